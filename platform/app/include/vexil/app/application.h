@@ -1,0 +1,68 @@
+#pragma once
+
+#include <vexil/app/messages.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vexil::app {
+
+// Called when the event queue has run empty. `done` comes preset to true; left true, the
+// application waits for the next event, set false, it calls the handler again at once.
+using IdleHandler = std::function<void(void* sender, bool& done)>;
+using NotifyHandler = std::function<void()>;
+
+class ApplicationPrivate;
+
+// The one application object of a windowed program: title, message loop, idle processing,
+// activation notifications, Terminate, the standard error box and owner-less message boxes.
+// Backed by QApplication; a QApplication created elsewhere (a test's) is adopted as it is.
+class Application {
+public:
+    static Application& instance();
+
+    // Creates the QApplication when there is none yet. argc and argv must outlive the application.
+    void initialize(int& argc, char** argv);
+    bool initialized() const;
+    // Destroys the QApplication that initialize() created; call before main returns.
+    void shutdown();
+
+    // The title captions plain message boxes and the error box; it defaults to the program
+    // file's name without its extension.
+    std::string title() const;
+    void setTitle(const std::string& title);
+
+    // Runs the message loop until terminate() or until the last window closes. Returns at once
+    // when terminate() was asked before.
+    int run();
+    // Ends the message loop once the current event handler has returned.
+    void terminate();
+    bool terminated() const;
+
+    // One handler slot; assigning replaces the handler before it.
+    IdleHandler onIdle() const;
+    void setOnIdle(IdleHandler handler);
+
+    NotifyHandler onActivate, onRestore, onMinimize;
+
+    // The standard error box: the exception's message, captioned with the title, error icon.
+    void showException(const std::exception& error);
+    void showException(const std::string& message);
+
+    MessageAnswer messageBox(const MessageRequest& request);
+    // Replaces the presenter (tests); nullptr puts the Qt one back. Returns the previous one.
+    std::shared_ptr<MessagePresenter> setMessagePresenter(std::shared_ptr<MessagePresenter> presenter);
+
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+private:
+    Application();
+    ~Application();
+    friend class ApplicationPrivate;
+    std::unique_ptr<ApplicationPrivate> d;
+};
+
+}  // namespace vexil::app

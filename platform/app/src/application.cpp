@@ -1,0 +1,241 @@
+#include <vexil/app/application.h>
+
+#include "qt_message_presenter.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindowStateChangeEvent>
+
+namespace vexil::app {
+
+namespace {
+
+// Exceptions must not unwind through Qt's event loop: the standard error box shows them and
+// the program carries on with the next event.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            Application::instance().showException(error);
+        } catch (...) {
+            Application::instance().showException(std::string("Unknown error"));
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+// Lives as a child of the QApplication, so it goes away with it (tests make several).
+class IdleDriver : public QObject {
+public:
+    IdleDriver(ApplicationPrivate& owner, QObject* parent);
+
+    void arm();
+    QTimer* timer() { return &timer_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void pass();
+
+    ApplicationPrivate& owner_;
+    QTimer timer_;
+    bool waiting_ = false;
+};
+
+class ApplicationPrivate {
+public:
+    explicit ApplicationPrivate(Application& q) : q(q) {}
+
+    IdleDriver* driver()
+    {
+        if (!driver_ && QCoreApplication::instance()) {
+            driver_ = new IdleDriver(*this, QCoreApplication::instance());
+            if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+                QObject::connect(gui, &QGuiApplication::applicationStateChanged, driver_,
+                                 [this](Qt::ApplicationState state) {
+                                     if (state == Qt::ApplicationActive && this->q.onActivate)
+                                         this->q.onActivate();
+                                 });
+            }
+        }
+        return driver_;
+    }
+
+    Application& q;
+    std::unique_ptr<QApplication> ownedApp;
+    std::string title;
+    bool titleSet = false;
+    bool terminated = false;
+    // Shared so that a handler may replace itself while it runs.
+    std::shared_ptr<IdleHandler> idle;
+    QPointer<IdleDriver> driver_;
+    std::shared_ptr<MessagePresenter> presenter;
+};
+
+IdleDriver::IdleDriver(ApplicationPrivate& owner, QObject* parent) : QObject(parent), owner_(owner)
+{
+    timer_.setInterval(0);
+    connect(&timer_, &QTimer::timeout, this, [this] { pass(); });
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+void IdleDriver::arm()
+{
+    waiting_ = false;
+    if (owner_.idle && !timer_.isActive())
+        timer_.start();
+}
+
+void IdleDriver::pass()
+{
+    std::shared_ptr<IdleHandler> handler = owner_.idle;
+    if (!handler || !*handler) {
+        timer_.stop();
+        return;
+    }
+    bool done = true;
+    try {
+        (*handler)(&owner_.q, done);
+    } catch (const std::exception& error) {
+        owner_.q.showException(error);
+    }
+    if (done) {
+        timer_.stop();
+        waiting_ = true;
+    }
+}
+
+bool IdleDriver::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &timer_)
+        return false;
+    if (waiting_)
+        arm();
+    if (event->type() == QEvent::WindowStateChange && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow()) {
+        auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        const bool was = change->oldState() & Qt::WindowMinimized;
+        const bool is = static_cast<QWidget*>(watched)->windowState() & Qt::WindowMinimized;
+        if (is && !was && owner_.q.onMinimize)
+            owner_.q.onMinimize();
+        else if (was && !is && owner_.q.onRestore)
+            owner_.q.onRestore();
+    }
+    return false;
+}
+
+Application& Application::instance()
+{
+    static Application application;
+    return application;
+}
+
+Application::Application() : d(std::make_unique<ApplicationPrivate>(*this)) {}
+Application::~Application()
+{
+    // Qt cannot be torn down from a static destructor (its own statics are gone by then);
+    // programs call shutdown() before main returns, anything else stays reachable until exit.
+    static QApplication* volatile leftAtExit = nullptr;
+    leftAtExit = d->ownedApp.release();
+    (void)leftAtExit;
+}
+
+void Application::shutdown()
+{
+    d->ownedApp.reset();
+}
+
+void Application::initialize(int& argc, char** argv)
+{
+    if (!QCoreApplication::instance())
+        d->ownedApp = std::make_unique<GuardedApplication>(argc, argv);
+    d->driver();
+}
+
+bool Application::initialized() const
+{
+    return QCoreApplication::instance() != nullptr;
+}
+
+std::string Application::title() const
+{
+    if (d->titleSet || !QCoreApplication::instance())
+        return d->title;
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
+}
+
+void Application::setTitle(const std::string& title)
+{
+    d->title = title;
+    d->titleSet = true;
+}
+
+int Application::run()
+{
+    if (d->terminated || !QCoreApplication::instance())
+        return 0;
+    if (auto* driver = d->driver())
+        driver->arm();
+    return QCoreApplication::exec();
+}
+
+void Application::terminate()
+{
+    d->terminated = true;
+    if (QCoreApplication::instance())
+        QCoreApplication::exit(0);
+}
+
+bool Application::terminated() const
+{
+    return d->terminated;
+}
+
+IdleHandler Application::onIdle() const
+{
+    return d->idle ? *d->idle : IdleHandler{};
+}
+
+void Application::setOnIdle(IdleHandler handler)
+{
+    d->idle = handler ? std::make_shared<IdleHandler>(std::move(handler)) : nullptr;
+    if (auto* driver = d->driver())
+        driver->arm();
+}
+
+void Application::showException(const std::exception& error)
+{
+    showException(std::string(error.what()));
+}
+
+void Application::showException(const std::string& message)
+{
+    messageBox({message, title(), MessageIcon::error, MessageButtons::ok, nullptr});
+}
+
+MessageAnswer Application::messageBox(const MessageRequest& request)
+{
+    if (!d->presenter)
+        d->presenter = std::make_shared<QtMessagePresenter>();
+    return d->presenter->show(request);
+}
+
+std::shared_ptr<MessagePresenter> Application::setMessagePresenter(std::shared_ptr<MessagePresenter> presenter)
+{
+    auto previous = std::move(d->presenter);
+    d->presenter = std::move(presenter);
+    return previous;
+}
+
+}  // namespace vexil::app

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a target needs, and nothing when all are present.
+# Usage: tools/bootstrap.sh build|test|run|bench|fuzz|memcheck
+set -euo pipefail
+
+build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev)
+test=(googletest libgtest-dev libgmock-dev)
+run=(xvfb xauth)
+bench=(libbenchmark-dev libpixman-1-dev libsdl2-dev)
+fuzz=(clang libclang-rt-14-dev)
+memcheck=(valgrind)
+
+wanted=("${build[@]}")
+case "${1:-build}" in
+  build) ;;
+  test) wanted+=("${test[@]}") ;;
+  run) wanted+=("${run[@]}") ;;
+  bench) wanted+=("${test[@]}" "${bench[@]}") ;;
+  fuzz) wanted+=("${test[@]}" "${fuzz[@]}") ;;
+  memcheck) wanted+=("${test[@]}" "${memcheck[@]}") ;;
+  *) echo "bootstrap: unknown target '$1'" >&2; exit 2 ;;
+esac
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+((${#missing[@]} == 0)) && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[[ $(id -u) -eq 0 ]] || sudo="sudo"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
