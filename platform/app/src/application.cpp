@@ -77,6 +77,7 @@ public:
     std::string title;
     bool titleSet = false;
     bool terminated = false;
+    int modalDepth = 0;
     // Shared so that a handler may replace itself while it runs.
     std::shared_ptr<IdleHandler> idle;
     QPointer<IdleDriver> driver_;
@@ -104,6 +105,12 @@ void IdleDriver::pass()
         timer_.stop();
         return;
     }
+    if (owner_.modalDepth > 0) {
+        // The end of the modal loop arms the idle calls again.
+        timer_.stop();
+        waiting_ = true;
+        return;
+    }
     bool done = true;
     try {
         (*handler)(&owner_.q, done);
@@ -120,7 +127,7 @@ bool IdleDriver::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &timer_)
         return false;
-    if (waiting_)
+    if (waiting_ && owner_.modalDepth == 0)
         arm();
     if (event->type() == QEvent::WindowStateChange && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow()) {
@@ -228,7 +235,27 @@ MessageAnswer Application::messageBox(const MessageRequest& request)
 {
     if (!d->presenter)
         d->presenter = std::make_shared<QtMessagePresenter>();
-    return d->presenter->show(request);
+    // Held, so that the presenter may be replaced while its box is up.
+    std::shared_ptr<MessagePresenter> presenter = d->presenter;
+    ModalScope modal;
+    return presenter->show(request);
+}
+
+Application::ModalScope::ModalScope()
+{
+    ++Application::instance().d->modalDepth;
+}
+
+Application::ModalScope::~ModalScope()
+{
+    ApplicationPrivate& d = *Application::instance().d;
+    if (--d.modalDepth == 0 && d.driver_)
+        d.driver_->arm();
+}
+
+bool Application::inModalLoop() const
+{
+    return d->modalDepth > 0;
 }
 
 std::shared_ptr<MessagePresenter> Application::setMessagePresenter(std::shared_ptr<MessagePresenter> presenter)

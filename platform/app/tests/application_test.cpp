@@ -1,4 +1,5 @@
 #include <vexil/app/application.h>
+#include <vexil/app/clock.h>
 #include <vexil/app/scripted_messages.h>
 
 #include <QApplication>
@@ -7,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
+#include <string>
+#include <vector>
 
 using namespace vexil::app;
 
@@ -120,4 +125,88 @@ TEST(ApplicationLoop, TerminateEndsTheLoopAfterTheCurrentHandler)
     EXPECT_TRUE(a.terminated());
     // Asked before: run returns at once.
     EXPECT_EQ(a.run(), 0);
+}
+
+namespace {
+
+// Runs a nested event loop for a while, as a real modal box does.
+class NestedLoopPresenter : public MessagePresenter {
+public:
+    MessageAnswer show(const MessageRequest& request) override
+    {
+        shown.push_back(request.text);
+        spin(40);
+        return MessageAnswer::ok;
+    }
+    std::vector<std::string> shown;
+};
+
+}  // namespace
+
+TEST(ApplicationIdle, AModalBoxRunsNoIdleCallsAndTheyResumeAfterIt)
+{
+    Application& a = app();
+    auto presenter = std::make_shared<NestedLoopPresenter>();
+    auto previous = a.setMessagePresenter(presenter);
+
+    // An idle handler that fails on every pass: with idle calls inside the box's loop the boxes
+    // would nest without end.
+    int calls = 0;
+    int callsWhileModal = 0;
+    a.setOnIdle([&](void*, bool& done) {
+        done = false;
+        ++calls;
+        if (a.inModalLoop())
+            ++callsWhileModal;
+        if (calls <= 2)
+            throw std::runtime_error("tick failed");
+    });
+    spin(150);
+    a.setOnIdle(nullptr);
+    a.setMessagePresenter(previous);
+
+    EXPECT_EQ(callsWhileModal, 0);
+    EXPECT_EQ(presenter->shown, (std::vector<std::string>{"tick failed", "tick failed"}));
+    EXPECT_GT(calls, 3) << "the idle calls must go on after the boxes closed";
+}
+
+TEST(ApplicationIdle, OtherEventsGetThroughWhileTheLoopSpins)
+{
+    Application& a = app();
+    long calls = 0;
+    a.setOnIdle([&](void*, bool& done) {
+        ++calls;
+        done = false;
+    });
+    int fired = 0;
+    QTimer repeating;
+    QObject::connect(&repeating, &QTimer::timeout, [&] { ++fired; });
+    repeating.start(5);
+    spin(60);
+    a.setOnIdle(nullptr);
+    EXPECT_GE(fired, 3);
+    EXPECT_GT(calls, fired);
+}
+
+TEST(SystemClock, CountsNanosecondsAndMillisecondsOfOneMonotonicClock)
+{
+    SystemClock clock;
+    std::int64_t frequency = 0, first = 0, second = 0;
+    ASSERT_TRUE(clock.QueryPerformanceFrequency(&frequency));
+    EXPECT_EQ(frequency, 1'000'000'000);
+    ASSERT_TRUE(clock.QueryPerformanceCounter(&first));
+    std::uint32_t ms = clock.timeGetTime();
+    ASSERT_TRUE(clock.QueryPerformanceCounter(&second));
+    // The millisecond count lies between the two counter readings (modulo 2^32).
+    const auto firstMs = std::uint32_t(first / 1'000'000);
+    EXPECT_LE(std::uint32_t(ms - firstMs), std::uint32_t(second / 1'000'000 - first / 1'000'000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(clock.QueryPerformanceCounter(&second));
+    EXPECT_GE(second - first, 20'000'000);
+    EXPECT_GE(clock.timeGetTime() - ms, 20u);
+
+    SystemClock noCounter(false);
+    EXPECT_FALSE(noCounter.QueryPerformanceFrequency(&frequency));
+    EXPECT_FALSE(noCounter.QueryPerformanceCounter(&first));
+    EXPECT_GT(noCounter.timeGetTime(), 0u);
 }

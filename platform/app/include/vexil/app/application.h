@@ -51,9 +51,23 @@ public:
     void showException(const std::exception& error);
     void showException(const std::string& message);
 
+    // Shows the box through the presenter. Like every modal loop, it runs no idle processing.
     MessageAnswer messageBox(const MessageRequest& request);
     // Replaces the presenter (tests); nullptr puts the Qt one back. Returns the previous one.
     std::shared_ptr<MessagePresenter> setMessagePresenter(std::shared_ptr<MessagePresenter> presenter);
+
+    // Held while a modal dialog or message box runs its own event loop: native modal loops do not
+    // run the application's idle processing, so an idle handler that shows a box (an error box
+    // for a failure it raised) cannot be entered again, and box on box, while the box is up.
+    // The idle calls resume when the last scope ends.
+    class ModalScope {
+    public:
+        ModalScope();
+        ~ModalScope();
+        ModalScope(const ModalScope&) = delete;
+        ModalScope& operator=(const ModalScope&) = delete;
+    };
+    bool inModalLoop() const;
 
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
