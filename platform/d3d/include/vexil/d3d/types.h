@@ -16,6 +16,9 @@ using BOOL = std::int32_t;
 using HRESULT = std::int32_t;
 using D3DCOLOR = std::uint32_t;
 
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
 struct LARGE_INTEGER {
     DWORD LowPart;
     LONG HighPart;

@@ -1,0 +1,80 @@
+#include <vexil/d3d/present_target.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace vexil::d3d {
+
+namespace {
+
+// The desktop: every window that exists, bottom to top. Windows are created and destroyed on
+// the main thread, but a lock costs nothing here and keeps a stray thread from corrupting it.
+struct Desktop {
+    std::mutex mutex;
+    std::vector<PresentTarget*> windows;
+};
+
+Desktop& desktop()
+{
+    static Desktop instance;
+    return instance;
+}
+
+}  // namespace
+
+PresentTarget::PresentTarget()
+{
+    Desktop& d = desktop();
+    std::lock_guard lock(d.mutex);
+    d.windows.push_back(this);
+}
+
+PresentTarget::~PresentTarget()
+{
+    Desktop& d = desktop();
+    std::lock_guard lock(d.mutex);
+    std::erase(d.windows, this);
+}
+
+std::vector<PresentTarget*> PresentTarget::liveTargets()
+{
+    Desktop& d = desktop();
+    std::lock_guard lock(d.mutex);
+    return d.windows;
+}
+
+bool PresentTarget::isLive(const PresentTarget* target)
+{
+    if (!target)
+        return false;
+    Desktop& d = desktop();
+    std::lock_guard lock(d.mutex);
+    return std::find(d.windows.begin(), d.windows.end(), target) != d.windows.end();
+}
+
+void HeadlessPresentTarget::present(std::shared_ptr<const Frame> frame)
+{
+    frame_ = std::move(frame);
+    ++presents_;
+}
+
+}  // namespace vexil::d3d
+
+BOOL GetClientRect(HWND hWnd, RECT* lpRect)
+{
+    if (!lpRect || !vexil::d3d::PresentTarget::isLive(hWnd))
+        return FALSE;
+    const vexil::d3d::ClientSize size = hWnd->clientSize();
+    *lpRect = {0, 0, size.width, size.height};
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hWnd, POINT* lpPoint)
+{
+    if (!lpPoint || !vexil::d3d::PresentTarget::isLive(hWnd))
+        return FALSE;
+    const POINT origin = hWnd->clientOrigin();
+    lpPoint->x += origin.x;
+    lpPoint->y += origin.y;
+    return TRUE;
+}
