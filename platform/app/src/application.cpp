@@ -78,6 +78,7 @@ public:
     bool titleSet = false;
     bool terminated = false;
     int modalDepth = 0;
+    bool running = false;
     // Shared so that a handler may replace itself while it runs.
     std::shared_ptr<IdleHandler> idle;
     QPointer<IdleDriver> driver_;
@@ -194,14 +195,24 @@ int Application::run()
         return 0;
     if (auto* driver = d->driver())
         driver->arm();
-    return QCoreApplication::exec();
+    d->running = true;
+    const int result = QCoreApplication::exec();
+    d->running = false;
+    return result;
 }
 
 void Application::terminate()
 {
     d->terminated = true;
-    if (QCoreApplication::instance())
+    // Only a running message loop is told; Qt would otherwise make every event loop started
+    // later return at once, and run() already returns at once when asked before.
+    if (d->running && QCoreApplication::instance())
         QCoreApplication::exit(0);
+}
+
+void Application::clearTerminated()
+{
+    d->terminated = false;
 }
 
 bool Application::terminated() const

@@ -210,3 +210,16 @@ TEST(SystemClock, CountsNanosecondsAndMillisecondsOfOneMonotonicClock)
     EXPECT_FALSE(noCounter.QueryPerformanceCounter(&first));
     EXPECT_GT(noCounter.timeGetTime(), 0u);
 }
+
+TEST(ApplicationLoop, TerminateOutsideTheLoopLeavesOtherEventLoopsWorking)
+{
+    Application& a = app();
+    a.terminate();
+    EXPECT_TRUE(a.terminated());
+    bool ran = false;
+    QTimer::singleShot(5, [&] { ran = true; });
+    spin(20);
+    EXPECT_TRUE(ran);
+    a.clearTerminated();
+    EXPECT_FALSE(a.terminated());
+}

@@ -40,6 +40,8 @@ public:
     // Ends the message loop once the current event handler has returned.
     void terminate();
     bool terminated() const;
+    // Forgets an earlier terminate(), so that tests can ask again whether it was called.
+    void clearTerminated();
 
     // One handler slot; assigning replaces the handler before it.
     IdleHandler onIdle() const;

@@ -1,0 +1,38 @@
+#pragma once
+
+// The platform calls of the kit in one place: the Direct3D object, the D3DX utilities and the
+// two window calls. The kit calls them only through the binding that is installed, so that
+// tests can put failing or recording ones in their place.
+
+#include <vexil/d3d/d3d8.h>
+#include <vexil/d3d/d3dx8.h>
+#include <vexil/d3d/device.h>
+#include <vexil/d3d/present_target.h>
+
+namespace vexil::kit {
+
+class Direct3DBinding {
+public:
+    virtual ~Direct3DBinding() = default;
+
+    // Each forwards to the platform call of the same name.
+    virtual IDirect3D8* Direct3DCreate8(UINT sdkVersion);
+    virtual HRESULT D3DXCreateSprite(IDirect3DDevice8* device, ID3DXSprite** sprite);
+    virtual HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size,
+                                                        UINT width, UINT height, UINT mipLevels, DWORD usage,
+                                                        D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                                                        DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info,
+                                                        PALETTEENTRY* palette, IDirect3DTexture8** texture);
+    virtual HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format,
+                                           IDirect3DSurface8* surface, const PALETTEENTRY* palette,
+                                           const RECT* rect);
+    virtual BOOL GetClientRect(HWND window, RECT* rect);
+    virtual BOOL ClientToScreen(HWND window, POINT* point);
+
+    // The binding in use: the platform's unless another was installed.
+    static Direct3DBinding& current();
+    // Installs `binding` (not owned; nullptr puts the platform's back) and returns the one before.
+    static Direct3DBinding* install(Direct3DBinding* binding);
+};
+
+}  // namespace vexil::kit

@@ -1,0 +1,158 @@
+#include <vexil/kit/VexilImageList.h>
+
+#include <vexil/kit/Direct3DBinding.h>
+#include <vexil/kit/VexilScreen.h>
+
+#include "KitMessages.h"
+
+#include <numbers>
+
+namespace vexil::kit {
+
+namespace {
+
+constexpr char textureFailedMessage[] = "Error creating texture";
+
+// Packs four components as A * 2^24 + R * 2^16 + G * 2^8 + B.
+D3DCOLOR packColor(int R, int G, int B, int A)
+{
+    return DWORD(A) * 0x1000000u + DWORD(R) * 0x10000u + DWORD(G) * 0x100u + DWORD(B);
+}
+
+}  // namespace
+
+TImageListItem::TImageListItem(app::TCollection* collection)
+    : TCollectionItem(collection), picture_(std::make_unique<app::TPicture>())
+{
+}
+
+TImageListItem::~TImageListItem()
+{
+    device_.reset();
+    sprite_.reset();
+    picture_.reset();
+    texture_.reset();
+}
+
+TVexilImageList* TImageListItem::imageList() const
+{
+    auto* owned = dynamic_cast<app::TOwnedCollection*>(Collection());
+    return owned ? dynamic_cast<TVexilImageList*>(owned->Owner()) : nullptr;
+}
+
+void TImageListItem::SetTileHeight(std::int32_t value)
+{
+    tileHeight_ = value == 0 ? picture_->Height() : value;
+}
+
+void TImageListItem::SetTileWidth(std::int32_t value)
+{
+    tileWidth_ = value == 0 ? picture_->Width() : value;
+}
+
+void TImageListItem::BuildTexture()
+{
+    if (picture_->Empty())
+        return;
+
+    TVexilImageList* list = imageList();
+    TVexilScreen* screen = list ? list->VexilScreen() : nullptr;
+    device_ = d3d::ComPtr<IDirect3DDevice8>::share(screen ? screen->Device() : nullptr);
+    sprite_ = d3d::ComPtr<ID3DXSprite>::share(list ? list->Sprite() : nullptr);
+
+    // The picture's own file image: the texture loader reads it like a file.
+    const std::span<const std::uint8_t> stream = picture_->FileImage();
+
+    if (tileHeight_ <= 0)
+        tileHeight_ = picture_->Height();
+    if (tileWidth_ <= 0)
+        tileWidth_ = picture_->Width();
+
+    D3DCOLOR colorKey = 0;
+    if (transparent_) {
+        const DWORD red = DWORD(transparentColor_) & 0xFF;
+        const DWORD green = (DWORD(transparentColor_) >> 8) & 0xFF;
+        const DWORD blue = (DWORD(transparentColor_) >> 16) & 0xFF;
+        colorKey = 0xFF000000u + (red << 16) + (green << 8) + blue;
+    }
+    texture_.reset();
+    HRESULT result = D3DERR_INVALIDCALL;
+    if (device_)
+        result = Direct3DBinding::current().D3DXCreateTextureFromFileInMemoryEx(
+            device_.get(), stream.data(), static_cast<UINT>(stream.size()), 0, 0, 0, 0, D3DFMT_UNKNOWN,
+            D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, colorKey, nullptr, nullptr, texture_.put());
+    if (FAILED(result)) {
+        texture_.reset();
+        showKitError(textureFailedMessage + name_);
+        terminateApplication();
+    }
+
+    imageHeight_ = picture_->Height() == 0 ? 1 : picture_->Height();
+    imageWidth_ = picture_->Width() == 0 ? 1 : picture_->Width();
+}
+
+void TImageListItem::ReleaseResources()
+{
+    texture_.reset();
+    sprite_.reset();
+    device_.reset();
+}
+
+RECT TImageListItem::GetPatternRect(std::int32_t Pattern, std::int32_t TileWidth, std::int32_t TileHeight) const
+{
+    // A tile width of 0 has no columns (instead of dividing by zero).
+    const std::int64_t columns = TileWidth == 0 ? 0 : std::int64_t(imageWidth_) / TileWidth;
+    std::int64_t left = 0;
+    std::int64_t top = 0;
+    if (columns > 0) {
+        left = (Pattern % columns) * TileWidth;
+        top = (Pattern / columns) * TileHeight;
+    }
+    // Coordinates wrap to 32 bits for absurd patterns rather than overflow.
+    auto to32 = [](std::int64_t value) { return static_cast<LONG>(static_cast<std::uint32_t>(value)); };
+    return RECT{to32(left), to32(top), to32(left + TileWidth), to32(top + TileHeight)};
+}
+
+void TImageListItem::Draw(std::int32_t X, std::int32_t Y, std::int32_t Pattern)
+{
+    DrawEx(X, Y, 0, 0.5f, 0.5f, 0, 0, 255, 255, 255, 255, false, Pattern);
+}
+
+void TImageListItem::DrawEx(std::int32_t X, std::int32_t Y, float Angle, float CenterX, float CenterY, float ScaleX,
+                            float ScaleY, int R, int G, int B, int A, bool Additive, std::int32_t Pattern)
+{
+    if (!texture_ || !sprite_ || !device_ || tileWidth_ < 1 || tileHeight_ < 1)
+        return;
+
+    const float rotation = static_cast<float>(-(double(Angle) * std::numbers::pi / 180.0));
+    if (Additive) {
+        device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    } else {
+        device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    }
+    const D3DCOLOR color = packColor(R, G, B, A);
+    const D3DXVECTOR2 translation(static_cast<float>(X), static_cast<float>(Y));
+    const bool scaled = !(ScaleX == 0.0f && ScaleY == 0.0f);
+    const D3DXVECTOR2 scaling(ScaleX, ScaleY);
+
+    const float tileW = static_cast<float>(tileWidth_);
+    const float tileH = static_cast<float>(tileHeight_);
+    D3DXVECTOR2 center;
+    if (scaled)
+        center = D3DXVECTOR2(tileW * ScaleX * CenterX, tileH * ScaleY * CenterY);
+    else if (Pattern == -1)
+        center = D3DXVECTOR2(static_cast<float>(imageWidth_) * CenterX, static_cast<float>(imageHeight_) * CenterY);
+    else
+        center = D3DXVECTOR2(tileW * CenterX, tileH * CenterY);
+
+    if (Pattern == -1) {
+        sprite_->Draw(texture_.get(), nullptr, scaled ? &scaling : nullptr, &center, rotation, &translation, color);
+    } else {
+        const RECT source = GetPatternRect(Pattern, tileWidth_, tileHeight_);
+        sprite_->Draw(texture_.get(), &source, scaled ? &scaling : nullptr, &center, rotation, &translation, color);
+    }
+}
+
+}  // namespace vexil::kit

@@ -1,0 +1,109 @@
+#pragma once
+
+// A recording, configurable stand-in for the Direct3D object, the device and the D3DX calls, so
+// that every failure path of the kit runs for real and every call it makes can be checked.
+
+#include <vexil/kit/Direct3DBinding.h>
+
+#include <string>
+#include <vector>
+
+namespace fake {
+
+// What the fakes do, and what they saw. Every call, Release and destruction is logged by name.
+struct World {
+    std::vector<std::string> log;
+
+    bool noDirect3D = false;
+    bool failDisplayMode = false;
+    D3DFORMAT desktopFormat = D3DFMT_X8R8G8B8;
+    bool failCreateDevice = false;
+    bool failCaps = false;
+    bool failSwapChain = false;
+    bool failDeviceDisplayMode = false;
+    bool failImageSurface = false;
+    bool failFrontBuffer = false;
+    bool hasDepthBuffer = false;
+    bool failSprite = false;
+    bool failTexture = false;
+    bool failSave = false;
+
+    D3DPRESENT_PARAMETERS deviceParams{};
+    HWND focusWindow = nullptr;
+    DWORD behaviorFlags = 0;
+    std::vector<D3DPRESENT_PARAMETERS> swapChainParams;
+
+    struct ClearCall {
+        DWORD count;
+        const D3DRECT* rects;
+        DWORD flags;
+        D3DCOLOR color;
+        float z;
+        DWORD stencil;
+    };
+    std::vector<ClearCall> clears;
+
+    struct TextureCall {
+        std::vector<std::uint8_t> bytes;
+        UINT width, height, mipLevels;
+        DWORD usage;
+        D3DFORMAT format;
+        D3DPOOL pool;
+        DWORD filter, mipFilter;
+        D3DCOLOR colorKey;
+        bool info, palette;
+    };
+    std::vector<TextureCall> textures;
+
+    struct DrawCall {
+        bool hasSource;
+        RECT source;
+        bool hasScaling;
+        D3DXVECTOR2 scaling;
+        D3DXVECTOR2 center;
+        float rotation;
+        D3DXVECTOR2 translation;
+        D3DCOLOR color;
+    };
+    std::vector<DrawCall> draws;
+
+    struct SaveCall {
+        std::string file;
+        D3DXIMAGE_FILEFORMAT format;
+        bool palette;
+        RECT rect;
+    };
+    std::vector<SaveCall> saves;
+
+    POINT clientOrigin{100, 50};
+    RECT clientRect{0, 0, 513, 365};
+
+    void note(std::string entry) { log.push_back(std::move(entry)); }
+    // The log entries that start with `prefix`, in order.
+    std::vector<std::string> entries(const std::string& prefix) const;
+};
+
+// Installs a binding whose calls go to the fakes of `world` for as long as it lives.
+class Binding : public vexil::kit::Direct3DBinding {
+public:
+    explicit Binding(World& world);
+    ~Binding() override;
+
+    IDirect3D8* Direct3DCreate8(UINT sdkVersion) override;
+    HRESULT D3DXCreateSprite(IDirect3DDevice8* device, ID3DXSprite** sprite) override;
+    HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size, UINT width,
+                                                UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
+                                                D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
+                                                D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
+                                                IDirect3DTexture8** texture) override;
+    HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface8* surface,
+                                   const PALETTEENTRY* palette, const RECT* rect) override;
+    BOOL GetClientRect(HWND window, RECT* rect) override;
+    BOOL ClientToScreen(HWND window, POINT* point) override;
+
+private:
+    World& world_;
+    vexil::kit::Direct3DBinding* previous_;
+};
+
+}  // namespace fake

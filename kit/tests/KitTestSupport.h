@@ -1,0 +1,71 @@
+#pragma once
+
+// What the kit's tests share: the application with a scripted message presenter, and the log
+// filters for the fake Direct3D world.
+
+#include "FakeDirect3D.h"
+
+#include <vexil/app/application.h>
+#include <vexil/app/scripted_messages.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kittest {
+
+// Answers every message box and forgets Terminate requests between tests.
+class KitFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousPresenter_ = vexil::app::Application::instance().setMessagePresenter(messages);
+        vexil::app::Application::instance().clearTerminated();
+        liveBefore_ = vexil::d3d::Unknown::liveObjects();
+    }
+    void TearDown() override
+    {
+        vexil::app::Application::instance().setMessagePresenter(previousPresenter_);
+        vexil::app::Application::instance().clearTerminated();
+    }
+
+    // The texts of the message boxes shown, after checking that each was a kit error box.
+    std::vector<std::string> errorBoxes() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& request : messages->shown()) {
+            EXPECT_EQ(request.caption, "Error");
+            EXPECT_EQ(request.icon, vexil::app::MessageIcon::error);
+            EXPECT_EQ(request.buttons, vexil::app::MessageButtons::ok);
+            EXPECT_EQ(request.owner, nullptr);
+            texts.push_back(request.text);
+        }
+        return texts;
+    }
+    static bool terminateAsked() { return vexil::app::Application::instance().terminated(); }
+    long liveSinceSetUp() const { return vexil::d3d::Unknown::liveObjects() - liveBefore_; }
+
+    // The calls the fakes saw, without releases and destructions.
+    std::vector<std::string> calls() const
+    {
+        std::vector<std::string> result;
+        for (const std::string& entry : world.log)
+            if (entry.rfind("Release ", 0) != 0 && entry.rfind("~", 0) != 0)
+                result.push_back(entry);
+        return result;
+    }
+    std::vector<std::string> destroyed() const { return world.entries("~"); }
+
+    std::shared_ptr<vexil::app::ScriptedMessagePresenter> messages =
+        std::make_shared<vexil::app::ScriptedMessagePresenter>();
+    fake::World world;
+    fake::Binding binding{world};
+
+private:
+    std::shared_ptr<vexil::app::MessagePresenter> previousPresenter_;
+    long liveBefore_ = 0;
+};
+
+}  // namespace kittest

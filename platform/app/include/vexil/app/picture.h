@@ -1,0 +1,58 @@
+#pragma once
+
+// The platform's picture object: one graphic read from a file, kept in its own file format so
+// that it can be written out again unchanged.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vexil::app {
+
+// A file that cannot be read as a picture; the message names the file and the reason.
+class PictureError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TPicture {
+public:
+    TPicture() = default;
+    TPicture(const TPicture& other) { Assign(other); }
+    TPicture& operator=(const TPicture& other)
+    {
+        Assign(other);
+        return *this;
+    }
+
+    // No graphic at all, or a graphic without pixels.
+    bool HasGraphic() const { return graphic_ != nullptr; }
+    bool Empty() const { return !graphic_ || graphic_->width == 0 || graphic_->height == 0; }
+    int Width() const { return graphic_ ? graphic_->width : 0; }
+    int Height() const { return graphic_ ? graphic_->height : 0; }
+
+    // Reads the file and checks that it decodes. Throws PictureError and keeps the graphic held
+    // before when the file cannot be read or is no picture.
+    void LoadFromFile(const std::string& fileName);
+    // The same from bytes; `name` stands for the file in the message.
+    void LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& name);
+    // Copies the other picture's graphic (shared: a graphic never changes once read).
+    void Assign(const TPicture& other) { graphic_ = other.graphic_; }
+    void Clear() { graphic_.reset(); }
+
+    // The graphic as a complete file image in its own format; empty without a graphic.
+    std::span<const std::uint8_t> FileImage() const;
+
+private:
+    struct Graphic {
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint8_t> file;
+    };
+    std::shared_ptr<const Graphic> graphic_;
+};
+
+}  // namespace vexil::app

@@ -1,0 +1,120 @@
+#include <vexil/app/collection.h>
+#include <vexil/app/picture.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using vexil::app::PictureError;
+using vexil::app::TPicture;
+
+namespace {
+
+// A 2 x 1 24-bit BMP: blue, then red.
+const std::vector<std::uint8_t> tinyBmp = {
+    'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+    40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
+    255, 0, 0, 0, 0, 255, 0, 0};                    // one row, padded to 8 bytes
+
+std::filesystem::path scratch(const std::string& name)
+{
+    auto dir = std::filesystem::temp_directory_path() / "vexil_picture_test";
+    std::filesystem::create_directories(dir);
+    return dir / name;
+}
+
+std::string loadError(const std::string& path)
+{
+    TPicture picture;
+    try {
+        picture.LoadFromFile(path);
+    } catch (const PictureError& error) {
+        EXPECT_FALSE(picture.HasGraphic());
+        return error.what();
+    }
+    return "no error";
+}
+
+}  // namespace
+
+TEST(Picture, LoadsAFileAndKeepsItsFileImage)
+{
+    const auto path = scratch("tiny.bmp");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(tinyBmp.data()), tinyBmp.size());
+    TPicture picture;
+    EXPECT_TRUE(picture.Empty());
+    picture.LoadFromFile(path.string());
+    EXPECT_EQ(picture.Width(), 2);
+    EXPECT_EQ(picture.Height(), 1);
+    EXPECT_FALSE(picture.Empty());
+    EXPECT_EQ(std::vector<std::uint8_t>(picture.FileImage().begin(), picture.FileImage().end()), tinyBmp);
+
+    TPicture copy;
+    copy.Assign(picture);
+    EXPECT_EQ(copy.Width(), 2);
+    copy.Clear();
+    EXPECT_FALSE(copy.HasGraphic());
+    EXPECT_EQ(picture.Width(), 2) << "the copy is independent";
+}
+
+TEST(Picture, AnUnreadableFileNamesTheFileAndTheReasonAndKeepsTheOldGraphic)
+{
+    const auto missing = scratch("missing.bmp");
+    std::filesystem::remove(missing);
+    EXPECT_EQ(loadError(missing.string()),
+              "Cannot load the picture \"" + missing.string() + "\": No such file or directory");
+
+    const auto folder = scratch("folder.bmp");
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(loadError(folder.string()), "Cannot load the picture \"" + folder.string() + "\": it is a folder, not a file");
+
+    const auto truncated = scratch("truncated.bmp");
+    std::ofstream(truncated, std::ios::binary).write(reinterpret_cast<const char*>(tinyBmp.data()), 30);
+    const std::string message = loadError(truncated.string());
+    EXPECT_EQ(message.rfind("Cannot load the picture \"" + truncated.string() + "\": ", 0), 0u) << message;
+    EXPECT_GT(message.size(), truncated.string().size() + 28) << "a reason follows";
+
+    TPicture picture;
+    picture.LoadFromBytes(tinyBmp, "tiny.bmp");
+    EXPECT_THROW(picture.LoadFromFile(missing.string()), PictureError);
+    EXPECT_EQ(picture.Width(), 2);
+}
+
+namespace {
+
+struct Item : vexil::app::TCollectionItem {
+    Item(vexil::app::TCollection* c, std::vector<int>& deaths, int id) : TCollectionItem(c), deaths(deaths), id(id) {}
+    ~Item() override { deaths.push_back(id); }
+    std::vector<int>& deaths;
+    int id;
+};
+
+struct Items : vexil::app::TOwnedCollection {
+    explicit Items(std::vector<int>& deaths) : TOwnedCollection(nullptr), deaths(deaths) {}
+    ~Items() override { Clear(); }
+    vexil::app::TCollectionItem* CreateItem() override { return new Item(this, deaths, next++); }
+    std::vector<int>& deaths;
+    int next = 0;
+};
+
+}  // namespace
+
+TEST(Collection, OwnsItsItemsAndAnItemLeavesWhenDestroyed)
+{
+    std::vector<int> deaths;
+    {
+        Items items(deaths);
+        for (int i = 0; i < 4; ++i)
+            items.Add();
+        EXPECT_EQ(items.GetItem(2)->Index(), 2);
+        items.Delete(1);
+        EXPECT_EQ(items.Count(), 3);
+        EXPECT_EQ(items.GetItem(1)->Index(), 1);
+        delete items.GetItem(0);
+        EXPECT_EQ(items.Count(), 2);
+        EXPECT_THROW(items.GetItem(2), std::out_of_range);
+    }
+    EXPECT_EQ(deaths, (std::vector<int>{1, 0, 3, 2}));
+}
