@@ -1,0 +1,63 @@
+#include "pixel_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace vexil::d3d {
+
+namespace {
+constexpr std::align_val_t kAlignment{64};
+}
+
+int bytesPerPixel(D3DFORMAT format)
+{
+    // Not a switch: D3DFORMAT has many members that we do not store.
+    if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8)
+        return 4;
+    if (format == D3DFMT_R5G6B5 || format == D3DFMT_D16)
+        return 2;
+    return 0;
+}
+
+bool isRenderTargetFormat(D3DFORMAT format)
+{
+    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5;
+}
+
+void PixelBuffer::AlignedDelete::operator()(std::uint8_t* p) const
+{
+    ::operator delete[](p, kAlignment);
+}
+
+std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, D3DFORMAT format, int maxSide)
+{
+    const int bpp = bytesPerPixel(format);
+    if (bpp == 0 || width < 1 || height < 1 || width > maxSide || height > maxSide)
+        return nullptr;
+    // Rows start on 16 bytes so vector loops may read whole rows; sides are capped, so no overflow.
+    const int pitch = (width * bpp + 15) & ~15;
+    const std::size_t bytes = std::size_t(pitch) * std::size_t(height);
+    auto* memory = static_cast<std::uint8_t*>(::operator new[](bytes, kAlignment, std::nothrow));
+    if (!memory)
+        return nullptr;
+    std::memset(memory, 0, bytes);
+    if (format == D3DFMT_X8R8G8B8) {
+        // The X byte of every pixel is 0xFF from the start, as drawing keeps it.
+        auto* pixels = reinterpret_cast<std::uint32_t*>(memory);
+        std::fill(pixels, pixels + bytes / 4, 0xFF000000u);
+    }
+    std::shared_ptr<PixelBuffer> buffer(new (std::nothrow) PixelBuffer);
+    if (!buffer) {
+        ::operator delete[](memory, kAlignment);
+        return nullptr;
+    }
+    buffer->width_ = width;
+    buffer->height_ = height;
+    buffer->format_ = format;
+    buffer->pitch_ = pitch;
+    buffer->data_.reset(memory);
+    return buffer;
+}
+
+}  // namespace vexil::d3d

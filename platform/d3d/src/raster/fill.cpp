@@ -1,0 +1,79 @@
+#include "fill.h"
+
+#include "convert.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vexil::d3d::raster {
+
+namespace {
+
+bool clip(const PixelBuffer& buffer, RECT& rect)
+{
+    rect.left = std::max<LONG>(rect.left, 0);
+    rect.top = std::max<LONG>(rect.top, 0);
+    rect.right = std::min<LONG>(rect.right, buffer.width());
+    rect.bottom = std::min<LONG>(rect.bottom, buffer.height());
+    return rect.left < rect.right && rect.top < rect.bottom;
+}
+
+void fill32(std::uint32_t* p, std::size_t n, std::uint32_t value)
+{
+#if defined(__SSE2__)
+    while (n > 0 && (reinterpret_cast<std::uintptr_t>(p) & 15) != 0) {
+        *p++ = value;
+        --n;
+    }
+    const __m128i v = _mm_set1_epi32(int(value));
+    for (; n >= 16; n -= 16, p += 16) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(p + 4), v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(p + 8), v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(p + 12), v);
+    }
+#endif
+    std::fill_n(p, n, value);
+}
+
+template <class Pixel, class Fill>
+void fillRows(PixelBuffer& buffer, RECT rect, Fill fill)
+{
+    const std::size_t width = std::size_t(rect.right - rect.left);
+    // A whole buffer is one run: the padding at the row ends may take the colour too.
+    if (rect.left == 0 && rect.top == 0 && rect.right == buffer.width() && rect.bottom == buffer.height()) {
+        fill(reinterpret_cast<Pixel*>(buffer.bits()), buffer.byteSize() / sizeof(Pixel));
+        return;
+    }
+    for (LONG y = rect.top; y < rect.bottom; ++y)
+        fill(reinterpret_cast<Pixel*>(buffer.row(y)) + rect.left, width);
+}
+
+}  // namespace
+
+void fillRect(PixelBuffer& target, RECT rect, D3DCOLOR colour)
+{
+    if (!clip(target, rect))
+        return;
+    if (target.format() == D3DFMT_R5G6B5) {
+        const std::uint16_t value = packRgb565(colour);
+        fillRows<std::uint16_t>(target, rect, [value](std::uint16_t* p, std::size_t n) { std::fill_n(p, n, value); });
+        return;
+    }
+    const std::uint32_t value = target.format() == D3DFMT_X8R8G8B8 ? (colour | 0xFF000000u) : colour;
+    fillRows<std::uint32_t>(target, rect, [value](std::uint32_t* p, std::size_t n) { fill32(p, n, value); });
+}
+
+void fillDepth(PixelBuffer& depth, RECT rect, float z)
+{
+    if (!clip(depth, rect))
+        return;
+    const auto value = std::uint16_t(std::lround(std::clamp(z, 0.0f, 1.0f) * 65535.0f));
+    fillRows<std::uint16_t>(depth, rect, [value](std::uint16_t* p, std::size_t n) { std::fill_n(p, n, value); });
+}
+
+}  // namespace vexil::d3d::raster

@@ -1,0 +1,121 @@
+#include "software_sprite.h"
+
+#include "raster/sprite_raster.h"
+#include "software_device.h"
+#include "software_texture.h"
+
+#include <new>
+
+namespace vexil::d3d {
+
+SoftwareSprite::SoftwareSprite(SoftwareDevice& device) : device_(device)
+{
+    device_.AddRef();
+}
+
+SoftwareSprite::~SoftwareSprite()
+{
+    if (begun_)
+        End();
+    device_.Release();
+}
+
+HRESULT SoftwareSprite::create(IDirect3DDevice8* device, ID3DXSprite** sprite)
+{
+    if (!sprite)
+        return D3DERR_INVALIDCALL;
+    *sprite = nullptr;
+    SoftwareDevice* ours = SoftwareDevice::from(device);
+    if (!ours)
+        return D3DERR_INVALIDCALL;
+    auto* created = new (std::nothrow) SoftwareSprite(*ours);
+    if (!created)
+        return E_OUTOFMEMORY;
+    *sprite = created;
+    return D3D_OK;
+}
+
+HRESULT SoftwareSprite::GetDevice(IDirect3DDevice8** ppDevice)
+{
+    if (!ppDevice)
+        return D3DERR_INVALIDCALL;
+    device_.AddRef();
+    *ppDevice = &device_;
+    return D3D_OK;
+}
+
+HRESULT SoftwareSprite::Begin()
+{
+    if (begun_)
+        return D3DERR_INVALIDCALL;
+    savedEnable_ = device_.renderState(D3DRS_ALPHABLENDENABLE);
+    savedSource_ = device_.renderState(D3DRS_SRCBLEND);
+    savedDestination_ = device_.renderState(D3DRS_DESTBLEND);
+    device_.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device_.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    begun_ = true;
+    return D3D_OK;
+}
+
+HRESULT SoftwareSprite::End()
+{
+    if (!begun_)
+        return D3DERR_INVALIDCALL;
+    device_.SetRenderState(D3DRS_ALPHABLENDENABLE, savedEnable_);
+    device_.SetRenderState(D3DRS_SRCBLEND, savedSource_);
+    device_.SetRenderState(D3DRS_DESTBLEND, savedDestination_);
+    begun_ = false;
+    return D3D_OK;
+}
+
+HRESULT SoftwareSprite::Draw(IDirect3DTexture8* pSrcTexture, const RECT* pSrcRect, const D3DXVECTOR2* pScaling,
+                             const D3DXVECTOR2* pRotationCenter, FLOAT Rotation, const D3DXVECTOR2* pTranslation,
+                             D3DCOLOR Color)
+{
+    SoftwareTexture* texture = SoftwareTexture::from(pSrcTexture);
+    if (!texture || &texture->device() != &device_)
+        return D3DERR_INVALIDCALL;
+    PixelBuffer& texels = texture->pixels();
+    PixelBuffer& target = device_.renderTarget();
+    if (texels.locked || target.locked)
+        return D3DERR_INVALIDCALL;
+    raster::SpriteGeometry geometry;
+    geometry.source = pSrcRect ? *pSrcRect : RECT{0, 0, texels.width(), texels.height()};
+    if (geometry.source.left >= geometry.source.right || geometry.source.top >= geometry.source.bottom)
+        return D3DERR_INVALIDCALL;
+    if (pScaling) {
+        geometry.scaleX = pScaling->x;
+        geometry.scaleY = pScaling->y;
+    }
+    if (pRotationCenter) {
+        geometry.centreX = pRotationCenter->x;
+        geometry.centreY = pRotationCenter->y;
+    }
+    geometry.rotation = Rotation;
+    if (pTranslation) {
+        geometry.translateX = pTranslation->x;
+        geometry.translateY = pTranslation->y;
+    }
+
+    // Outside Begin and End a draw blends as if it were between them.
+    const bool implicitScene = !begun_;
+    if (implicitScene)
+        Begin();
+    const raster::BlendChoice blend =
+        raster::chooseSpanBlender(target.format(), device_.renderState(D3DRS_ALPHABLENDENABLE),
+                                  device_.renderState(D3DRS_SRCBLEND), device_.renderState(D3DRS_DESTBLEND), Color);
+    HRESULT result = D3DERR_INVALIDCALL;
+    if (blend.blend && raster::drawSprite(target, texels, geometry, blend))
+        result = D3D_OK;
+    if (implicitScene)
+        End();
+    return result;
+}
+
+}  // namespace vexil::d3d
+
+HRESULT D3DXCreateSprite(IDirect3DDevice8* pDevice, ID3DXSprite** ppSprite)
+{
+    return vexil::d3d::SoftwareSprite::create(pDevice, ppSprite);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "software_surface.h"
+
+#include <vexil/d3d/device.h>
+
+#include <memory>
+#include <vector>
+
+namespace vexil::d3d {
+
+class SoftwareDevice;
+
+// An additional (windowed) swap chain: its own back buffers, presented into its window.
+class SoftwareSwapChain final : public IDirect3DSwapChain8 {
+public:
+    static HRESULT create(SoftwareDevice& device, HWND window, const D3DPRESENT_PARAMETERS& parameters,
+                          IDirect3DSwapChain8** swapChain);
+
+    HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                    const RGNDATA* pDirtyRegion) override;
+    HRESULT GetBackBuffer(UINT BackBuffer, D3DBACKBUFFER_TYPE Type, IDirect3DSurface8** ppBackBuffer) override;
+
+private:
+    SoftwareSwapChain(SoftwareDevice& device, HWND window);
+    ~SoftwareSwapChain() override;
+
+    SoftwareDevice& device_;
+    HWND window_;
+    std::vector<std::unique_ptr<SoftwareSurface>> backBuffers_;
+};
+
+}  // namespace vexil::d3d

@@ -1,0 +1,130 @@
+// The blending loops against the arithmetic they promise, on every length and alignment the
+// vector loops split differently.
+
+#include "raster/blend.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace vexil::d3d::raster {
+namespace {
+
+std::uint32_t channel(std::uint32_t pixel, int c)
+{
+    return (pixel >> (8 * c)) & 0xFF;
+}
+
+std::uint32_t roundDiv255(std::uint32_t x)
+{
+    return (x + 127) / 255;
+}
+
+// result = min(255, round((s * fs + d * fd) / 255)) per channel, after s = round(texel * colour / 255).
+std::uint32_t expected(std::uint32_t texel, std::uint32_t target, std::uint32_t colour, D3DBLEND sourceFactor,
+                       D3DBLEND destinationFactor, bool opaqueTarget)
+{
+    if (opaqueTarget)
+        target |= 0xFF000000u;
+    std::uint32_t s[4], d[4];
+    for (int c = 0; c < 4; ++c) {
+        s[c] = roundDiv255(channel(texel, c) * channel(colour, c));
+        d[c] = channel(target, c);
+    }
+    auto factor = [&](D3DBLEND f, int c) -> std::uint32_t {
+        if (f == D3DBLEND_ZERO)
+            return 0;
+        if (f == D3DBLEND_ONE)
+            return 255;
+        if (f == D3DBLEND_SRCALPHA)
+            return s[3];
+        if (f == D3DBLEND_INVSRCALPHA)
+            return 255 - s[3];
+        if (f == D3DBLEND_DESTCOLOR)
+            return d[c];
+        if (f == D3DBLEND_INVDESTALPHA)
+            return 255 - d[3];
+        ADD_FAILURE() << "factor not covered here";
+        return 0;
+    };
+    std::uint32_t result = 0;
+    for (int c = 0; c < 4; ++c) {
+        const std::uint32_t v = roundDiv255(s[c] * factor(sourceFactor, c) + d[c] * factor(destinationFactor, c));
+        result |= std::min<std::uint32_t>(v, 255) << (8 * c);
+    }
+    return opaqueTarget ? result | 0xFF000000u : result;
+}
+
+TEST(BlendLoopTest, EveryLoopComputesTheSameArithmetic)
+{
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<std::uint32_t> any;
+    std::vector<std::uint32_t> texels(67), targets(67);
+    for (std::size_t i = 0; i < texels.size(); ++i) {
+        texels[i] = any(random);
+        targets[i] = any(random);
+    }
+    // Fully transparent and fully opaque runs take shortcuts in the vector loops.
+    std::fill(texels.begin() + 8, texels.begin() + 16, 0x00FFFFFFu);
+    std::fill(texels.begin() + 16, texels.begin() + 24, 0xFF123456u);
+
+    const std::pair<D3DBLEND, D3DBLEND> modes[] = {
+        {D3DBLEND_ONE, D3DBLEND_ZERO},         {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE},     {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},
+        {D3DBLEND_ONE, D3DBLEND_INVDESTALPHA},
+    };
+    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+        for (const auto& [source, destination] : modes) {
+            for (std::uint32_t colour : {0xFFFFFFFFu, 0x80FF4010u, any(random)}) {
+                const BlendChoice choice = chooseSpanBlender(format, TRUE, source, destination, colour);
+                ASSERT_NE(choice.blend, nullptr);
+                for (int offset : {0, 1, 3}) {
+                    for (int count : {0, 1, 3, 4, 5, 17, 64}) {
+                        // An X8R8G8B8 target always holds 0xFF in its X byte.
+                        std::vector<std::uint32_t> out = targets;
+                        if (format == D3DFMT_X8R8G8B8)
+                            for (std::uint32_t& pixel : out)
+                                pixel |= 0xFF000000u;
+                        const std::vector<std::uint32_t> before = out;
+                        choice.blend(texels.data() + offset, reinterpret_cast<std::uint8_t*>(out.data() + offset),
+                                     count, choice.spec);
+                        for (int i = 0; i < 67; ++i) {
+                            const bool drawn = i >= offset && i < offset + count;
+                            const std::uint32_t want =
+                                drawn ? expected(texels[std::size_t(i)], before[std::size_t(i)], colour, source,
+                                                 destination, format == D3DFMT_X8R8G8B8)
+                                      : before[std::size_t(i)];
+                            ASSERT_EQ(out[std::size_t(i)], want)
+                                << "format " << format << " factors " << source << ", " << destination << " colour "
+                                << std::hex << colour << std::dec << " offset " << offset << " count " << count
+                                << " pixel " << i;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(BlendLoopTest, BlendingOffGivesTheModulatedTexel)
+{
+    const BlendChoice choice = chooseSpanBlender(D3DFMT_A8R8G8B8, FALSE, D3DBLEND_ZERO, D3DBLEND_ONE, 0xFF808080u);
+    ASSERT_NE(choice.blend, nullptr);
+    std::uint32_t texel = 0x40FF8000u, target = 0xFFFFFFFFu;
+    choice.blend(&texel, reinterpret_cast<std::uint8_t*>(&target), 1, choice.spec);
+    EXPECT_EQ(target, 0x40804000u);
+}
+
+TEST(BlendLoopTest, InvalidFactorsAndTargetsHaveNoLoop)
+{
+    EXPECT_EQ(chooseSpanBlender(D3DFMT_A8R8G8B8, TRUE, 0, D3DBLEND_ONE, 0xFFFFFFFFu).blend, nullptr);
+    EXPECT_EQ(chooseSpanBlender(D3DFMT_A8R8G8B8, TRUE, D3DBLEND_ONE, 14, 0xFFFFFFFFu).blend, nullptr);
+    EXPECT_EQ(chooseSpanBlender(D3DFMT_A8R8G8B8, TRUE, D3DBLEND_ONE, D3DBLEND_BOTHSRCALPHA, 0xFFFFFFFFu).blend,
+              nullptr);
+    EXPECT_EQ(chooseSpanBlender(D3DFMT_D16, TRUE, D3DBLEND_ONE, D3DBLEND_ONE, 0xFFFFFFFFu).blend, nullptr);
+}
+
+}  // namespace
+}  // namespace vexil::d3d::raster

@@ -1,0 +1,141 @@
+// Presenting into windows, the desktop's front buffer and the window calls.
+
+#include "test_support.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <memory>
+
+namespace vexil::d3d::testing {
+namespace {
+
+class PresentTest : public LeakCheck {
+protected:
+    HeadlessPresentTarget window{{4, 3}, {10, 20}};
+};
+
+TEST_F(PresentTest, PresentShowsTheBackBufferAsOpaquePixels)
+{
+    struct Case {
+        D3DFORMAT format;
+        D3DCOLOR colour;
+        std::uint32_t shown;
+    };
+    const Case cases[] = {
+        {D3DFMT_A8R8G8B8, 0x20A0B0C0u, 0xFFA0B0C0u},
+        {D3DFMT_X8R8G8B8, 0x00A0B0C0u, 0xFFA0B0C0u},
+        {D3DFMT_R5G6B5, 0xFFFF0000u, 0xFFFF0000u},  // full-range channels survive 5 bits
+    };
+    for (const Case& c : cases) {
+        auto device = createDevice(&window, windowedParameters(&window, 4, 3, c.format));
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, c.colour, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        auto frame = window.lastFrame();
+        ASSERT_TRUE(frame);
+        ASSERT_EQ(frame->pixels.size(), 12u);
+        for (std::uint32_t pixel : frame->pixels)
+            EXPECT_EQ(pixel, c.shown) << "format " << c.format;
+    }
+    EXPECT_EQ(window.presentCount(), 3);
+}
+
+TEST_F(PresentTest, PresentRefusesRectanglesAndClosedWindows)
+{
+    auto device = createDevice(&window, windowedParameters(&window, 4, 3));
+    const RECT rect{0, 0, 1, 1};
+    EXPECT_EQ(device->Present(&rect, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+    const HWND gone = closedWindowHandle();
+    EXPECT_EQ(device->Present(nullptr, nullptr, gone, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(window.presentCount(), 0);
+}
+
+TEST_F(PresentTest, FrontBufferHoldsEveryWindowsLastFrameAtItsPlace)
+{
+    // A second window, later and so on top, overlaps the first; a third shows a 2 x 1 frame
+    // stretched over its 4 x 2 client area.
+    HeadlessPresentTarget top({2, 2}, {12, 21});
+    HeadlessPresentTarget stretched({4, 2}, {0, 0});
+    HeadlessPresentTarget neverPresented({5, 5}, {30, 30});
+    auto device = createDevice(&window, windowedParameters(&window, 4, 3));
+    auto onTop = createDevice(&top, windowedParameters(&top, 2, 2));
+    auto small = createDevice(&stretched, windowedParameters(&stretched, 2, 1));
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF111111u, 1.0f, 0);
+    onTop->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF222222u, 1.0f, 0);
+    const D3DRECT right{1, 0, 2, 1};
+    small->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF333333u, 1.0f, 0);
+    small->Clear(1, &right, D3DCLEAR_TARGET, 0xFF444444u, 1.0f, 0);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_EQ(onTop->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_EQ(small->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    D3DDISPLAYMODE mode{};
+    ASSERT_EQ(device->GetDisplayMode(&mode), D3D_OK);
+    ComPtr<IDirect3DSurface8> screen;
+    ASSERT_EQ(device->CreateImageSurface(mode.Width, mode.Height, D3DFMT_A8R8G8B8, screen.put()), D3D_OK);
+    ASSERT_EQ(device->GetFrontBuffer(screen.get()), D3D_OK);
+    const auto pixels = readPixels(screen.get());
+    auto at = [&](int x, int y) { return pixels[std::size_t(y) * mode.Width + std::size_t(x)]; };
+    EXPECT_EQ(at(10, 20), 0xFF111111u);
+    EXPECT_EQ(at(13, 20), 0xFF111111u);
+    EXPECT_EQ(at(11, 22), 0xFF111111u);
+    EXPECT_EQ(at(12, 21), 0xFF222222u);
+    EXPECT_EQ(at(13, 22), 0xFF222222u);
+    EXPECT_EQ(at(14, 20), 0xFF000000u);
+    EXPECT_EQ(at(9, 20), 0xFF000000u);
+    EXPECT_EQ(at(10, 23), 0xFF000000u);
+    EXPECT_EQ(at(0, 0), 0xFF333333u);
+    EXPECT_EQ(at(1, 1), 0xFF333333u);
+    EXPECT_EQ(at(2, 0), 0xFF444444u);
+    EXPECT_EQ(at(3, 1), 0xFF444444u);
+    EXPECT_EQ(at(30, 30), 0xFF000000u);
+
+    ComPtr<IDirect3DSurface8> wrongSize, wrongFormat;
+    ASSERT_EQ(device->CreateImageSurface(16, 16, D3DFMT_A8R8G8B8, wrongSize.put()), D3D_OK);
+    ASSERT_EQ(device->CreateImageSurface(mode.Width, mode.Height, D3DFMT_X8R8G8B8, wrongFormat.put()), D3D_OK);
+    EXPECT_EQ(device->GetFrontBuffer(wrongSize.get()), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->GetFrontBuffer(wrongFormat.get()), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->GetFrontBuffer(nullptr), D3DERR_INVALIDCALL);
+}
+
+TEST_F(PresentTest, WindowCallsAnswerForLiveWindowsOnly)
+{
+    RECT client{};
+    ASSERT_EQ(GetClientRect(&window, &client), TRUE);
+    EXPECT_EQ(client.left, 0);
+    EXPECT_EQ(client.top, 0);
+    EXPECT_EQ(client.right, 4);
+    EXPECT_EQ(client.bottom, 3);
+    POINT origin{1, 2};
+    ASSERT_EQ(ClientToScreen(&window, &origin), TRUE);
+    EXPECT_EQ(origin.x, 11);
+    EXPECT_EQ(origin.y, 22);
+
+    const HWND gone = closedWindowHandle();
+    EXPECT_EQ(GetClientRect(gone, &client), FALSE);
+    EXPECT_EQ(ClientToScreen(gone, &origin), FALSE);
+    EXPECT_EQ(GetClientRect(nullptr, &client), FALSE);
+}
+
+TEST(DesktopModeTest, IsTheScreensSizeWhenThereIsOne)
+{
+    D3DDISPLAYMODE withoutScreen{};
+    ASSERT_EQ(desktopDisplayMode(&withoutScreen), D3D_OK);
+    EXPECT_EQ(withoutScreen.Format, D3DFMT_X8R8G8B8);
+    EXPECT_GT(withoutScreen.Width, 0u);
+
+    int argc = 1;
+    char name[] = "d3d_device_test";
+    char* argv[] = {name, nullptr};
+    QGuiApplication application(argc, argv);
+    ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
+    const QSize size = QGuiApplication::primaryScreen()->geometry().size();
+    D3DDISPLAYMODE mode{};
+    ASSERT_EQ(desktopDisplayMode(&mode), D3D_OK);
+    EXPECT_EQ(mode.Width, UINT(size.width()));
+    EXPECT_EQ(mode.Height, UINT(size.height()));
+    EXPECT_TRUE(mode.Format == D3DFMT_X8R8G8B8 || mode.Format == D3DFMT_R5G6B5);
+}
+
+}  // namespace
+}  // namespace vexil::d3d::testing

@@ -1,0 +1,176 @@
+// Textures from pictures and from file bytes.
+
+#include "test_support.h"
+
+#include "software_device.h"
+#include "texture_from_picture.h"
+
+namespace vexil::d3d::testing {
+namespace {
+
+std::vector<std::uint32_t> texelsOf(IDirect3DTexture8* texture)
+{
+    ComPtr<IDirect3DSurface8> level;
+    EXPECT_EQ(texture->GetSurfaceLevel(0, level.put()), D3D_OK);
+    return readPixels(level.get());
+}
+
+void putLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(std::uint8_t(value >> (8 * i)));
+}
+
+// An uncompressed 24-bit bottom-up bitmap file of the given pixels (0xRRGGBB, rows top-down).
+std::vector<std::uint8_t> bitmapFile(int width, int height, const std::vector<std::uint32_t>& pixels)
+{
+    const std::uint32_t rowBytes = (std::uint32_t(width) * 3 + 3) & ~3u;
+    std::vector<std::uint8_t> out = {'B', 'M'};
+    putLe(out, 54 + rowBytes * std::uint32_t(height), 4);
+    putLe(out, 0, 4);
+    putLe(out, 54, 4);
+    putLe(out, 40, 4);
+    putLe(out, std::uint32_t(width), 4);
+    putLe(out, std::uint32_t(height), 4);
+    putLe(out, 1, 2);
+    putLe(out, 24, 2);
+    putLe(out, 0, 4);
+    putLe(out, rowBytes * std::uint32_t(height), 4);
+    putLe(out, 2835, 4);
+    putLe(out, 2835, 4);
+    putLe(out, 0, 4);
+    putLe(out, 0, 4);
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x)
+            putLe(out, pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)], 3);
+        for (std::uint32_t pad = std::uint32_t(width) * 3; pad < rowBytes; ++pad)
+            out.push_back(0);
+    }
+    return out;
+}
+
+class TextureTest : public LeakCheck {
+protected:
+    SoftwareDevice& ours() { return *SoftwareDevice::from(device.get()); }
+
+    HRESULT load(const std::vector<std::uint8_t>& bytes, D3DCOLOR key, ComPtr<IDirect3DTexture8>& texture,
+                 D3DXIMAGE_INFO* info = nullptr)
+    {
+        // The values the image list passes.
+        return D3DXCreateTextureFromFileInMemoryEx(device.get(), bytes.data(), UINT(bytes.size()), 0, 0, 0, 0,
+                                                   D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                   D3DX_FILTER_NONE, key, info, nullptr, texture.put());
+    }
+
+    HeadlessPresentTarget window{{8, 8}};
+    ComPtr<IDirect3DDevice8> device = createDevice(&window, windowedParameters(&window, 8, 8));
+};
+
+TEST_F(TextureTest, AColourKeyTurnsExactlyThatColourIntoTransparentBlack)
+{
+    bitmap::Picture picture;
+    picture.width = 3;
+    picture.height = 1;
+    picture.pixels = {0xFFFF0000u, 0xFFFE0000u, 0x80FF0000u};
+    struct Case {
+        D3DCOLOR key;
+        std::vector<std::uint32_t> texels;
+    };
+    const Case cases[] = {
+        {0xFFFF0000u, {0x00000000u, 0xFFFE0000u, 0x80FF0000u}},
+        {0, {0xFFFF0000u, 0xFFFE0000u, 0x80FF0000u}},
+    };
+    for (const Case& c : cases) {
+        TextureRequest request;
+        request.colourKey = c.key;
+        ComPtr<IDirect3DTexture8> texture;
+        std::string reason;
+        ASSERT_EQ(createTextureFromPicture(ours(), picture, request, texture.put(), reason), D3D_OK);
+        EXPECT_EQ(texelsOf(texture.get()), c.texels) << "key " << std::hex << c.key;
+    }
+}
+
+TEST_F(TextureTest, APictureIsStoredUnscaledFromTheFirstTexel)
+{
+    bitmap::Picture picture;
+    picture.width = 2;
+    picture.height = 1;
+    picture.pixels = {0xFF010203u, 0xFF040506u};
+    TextureRequest request;
+    request.width = 3;
+    request.height = 2;
+    ComPtr<IDirect3DTexture8> texture;
+    std::string reason;
+    ASSERT_EQ(createTextureFromPicture(ours(), picture, request, texture.put(), reason), D3D_OK);
+    const std::vector<std::uint32_t> expected = {0xFF010203u, 0xFF040506u, 0, 0, 0, 0};
+    EXPECT_EQ(texelsOf(texture.get()), expected);
+}
+
+TEST_F(TextureTest, PicturesOverTheLimitOrEmptyAreRefusedWithAReason)
+{
+    bitmap::Picture wide;
+    wide.width = 8193;
+    wide.height = 1;
+    wide.pixels.assign(8193, 0xFFFFFFFFu);
+    ComPtr<IDirect3DTexture8> texture;
+    std::string reason;
+    EXPECT_TRUE(FAILED(createTextureFromPicture(ours(), wide, {}, texture.put(), reason)));
+    EXPECT_NE(reason.find("8192"), std::string::npos) << reason;
+    EXPECT_FALSE(texture);
+
+    bitmap::Picture empty;
+    reason.clear();
+    EXPECT_EQ(createTextureFromPicture(ours(), empty, {}, texture.put(), reason), D3DXERR_INVALIDDATA);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_FALSE(texture);
+}
+
+TEST_F(TextureTest, BitmapFileBytesBecomeATextureOfTheirSize)
+{
+    const auto bytes = bitmapFile(3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x102030, 0xFF0000, 0xFFFFFF});
+    ComPtr<IDirect3DTexture8> texture;
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(load(bytes, 0xFFFF0000u, texture, &info), D3D_OK) << lastD3DXError();
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+    EXPECT_EQ(desc.Width, 3u);
+    EXPECT_EQ(desc.Height, 2u);
+    EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
+    const std::vector<std::uint32_t> expected = {0x00000000u, 0xFF00FF00u, 0xFF0000FFu,
+                                                 0xFF102030u, 0x00000000u, 0xFFFFFFFFu};
+    EXPECT_EQ(texelsOf(texture.get()), expected);
+    EXPECT_EQ(info.Width, 3u);
+    EXPECT_EQ(info.Height, 2u);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_BMP);
+    EXPECT_TRUE(lastD3DXError().empty());
+}
+
+TEST_F(TextureTest, BrokenFileBytesFailCleanlyWithAReason)
+{
+    const auto good = bitmapFile(2, 2, {1, 2, 3, 4});
+    const std::vector<std::uint8_t> truncated(good.begin(), good.begin() + 30);
+    auto huge = bitmapFile(1, 1, {0});
+    huge[18] = 0x01;  // width 8193: over the texture limit
+    huge[19] = 0x20;
+    const std::vector<std::uint8_t> garbage(64, 0xA5);
+    const std::vector<std::uint8_t>* broken[] = {&truncated, &huge, &garbage};
+    for (const auto* bytes : broken) {
+        ComPtr<IDirect3DTexture8> texture;
+        EXPECT_TRUE(FAILED(load(*bytes, 0, texture)));
+        EXPECT_FALSE(texture);
+        EXPECT_FALSE(lastD3DXError().empty());
+    }
+    ComPtr<IDirect3DTexture8> texture;
+    EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device.get(), nullptr, 0, 0, 0, 0, 0, D3DFMT_UNKNOWN,
+                                                  D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr,
+                                                  nullptr, texture.put()),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(nullptr, good.data(), UINT(good.size()), 0, 0, 0, 0,
+                                                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                  D3DX_FILTER_NONE, 0, nullptr, nullptr, texture.put()),
+              D3DERR_INVALIDCALL);
+}
+
+}  // namespace
+}  // namespace vexil::d3d::testing
