@@ -4,6 +4,7 @@
 #include "flare.h"
 #include "ui_form1.h"
 
+#include <vexil/app/guarded.h>
 #include <vexil/bitmap/bmp_writer.h>
 
 #include <QEvent>
@@ -18,13 +19,14 @@ TForm1::TForm1(Services services, QWidget* parent)
     FormCreate(this);
 
     // Connected after FormCreate: choosing the first size there raises no change event.
-    connect(ui->CBSize, &QComboBox::currentIndexChanged, this, [this] { CBSizeChange(ui->CBSize); });
-    connect(ui->TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(ui->TrackBar1); });
-    connect(ui->TrackBar2, &QSlider::valueChanged, this, [this] { TrackBar1Change(ui->TrackBar2); });
-    connect(ui->CBInvert, &QCheckBox::toggled, this, [this] { CBInvertClick(ui->CBInvert); });
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(ui->Button1); });
-    connect(ui->Button2, &QPushButton::clicked, this, [this] { Button2Click(ui->Button2); });
-    connect(ui->BUCopy, &QPushButton::clicked, this, [this] { BUCopyClick(ui->BUCopy); });
+    using app::guarded;
+    connect(ui->CBSize, &QComboBox::currentIndexChanged, this, guarded([this] { CBSizeChange(ui->CBSize); }));
+    connect(ui->TrackBar1, &QSlider::valueChanged, this, guarded([this] { TrackBar1Change(ui->TrackBar1); }));
+    connect(ui->TrackBar2, &QSlider::valueChanged, this, guarded([this] { TrackBar1Change(ui->TrackBar2); }));
+    connect(ui->CBInvert, &QCheckBox::toggled, this, guarded([this] { CBInvertClick(ui->CBInvert); }));
+    connect(ui->Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(ui->Button1); }));
+    connect(ui->Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(ui->Button2); }));
+    connect(ui->BUCopy, &QPushButton::clicked, this, guarded([this] { BUCopyClick(ui->BUCopy); }));
     ui->PaintBox1->OnPaint = [this](QObject* sender) { PaintBox1Paint(sender); };
 
     for (QWidget* child : {static_cast<QWidget*>(ui->Panel1), static_cast<QWidget*>(ui->PaintBox1)})
