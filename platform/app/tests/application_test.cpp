@@ -1,5 +1,6 @@
 #include <vexil/app/application.h>
 #include <vexil/app/clock.h>
+#include <vexil/app/guarded.h>
 #include <vexil/app/scripted_messages.h>
 
 #include <QApplication>
@@ -222,4 +223,24 @@ TEST(ApplicationLoop, TerminateOutsideTheLoopLeavesOtherEventLoopsWorking)
     EXPECT_TRUE(ran);
     a.clearTerminated();
     EXPECT_FALSE(a.terminated());
+}
+
+TEST(ApplicationErrorBox, AGuardedHandlerShowsItsExceptionAndTheProgramCarriesOn)
+{
+    Application& a = app();
+    auto messages = std::make_shared<ScriptedMessagePresenter>();
+    auto previous = a.setMessagePresenter(messages);
+    QTimer sender;
+    int after = 0;
+    QObject::connect(&sender, &QTimer::timeout, vexil::app::guarded([] { throw std::runtime_error("Cannot open clipboard"); }));
+    QObject::connect(&sender, &QTimer::timeout, [&] { ++after; });
+    sender.setSingleShot(true);
+    sender.start(0);
+    spin(30);
+    a.setMessagePresenter(previous);
+
+    ASSERT_EQ(messages->shown().size(), 1u);
+    EXPECT_EQ(messages->shown()[0].text, "Cannot open clipboard");
+    EXPECT_EQ(messages->shown()[0].icon, MessageIcon::error);
+    EXPECT_EQ(after, 1) << "the next handler of the same event still runs";
 }
