@@ -1,0 +1,160 @@
+// The kit on the real software device: what reaches the window, what a screenshot holds, and
+// that nothing counted is left behind.
+
+#include <vexil/kit/VexilImageList.h>
+#include <vexil/kit/VexilScreen.h>
+
+#include "BmpFixture.h"
+
+#include <vexil/app/application.h>
+#include <vexil/app/scripted_messages.h>
+#include <vexil/bitmap/picture.h>
+#include <vexil/d3d/present_target.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using vexil::kit::TImageListItem;
+using vexil::kit::TVexilImageList;
+using vexil::kit::TVexilScreen;
+
+namespace {
+
+constexpr std::uint32_t magenta = 0xFF00FF;
+
+// A 2 x 1 sheet of 4 x 4 tiles: tile 0 red, tile 1 green with a magenta middle column.
+std::uint32_t sheetPixel(int x, int y)
+{
+    (void)y;
+    if (x < 4)
+        return 0xFF0000;
+    return x == 5 ? magenta : 0x00FF00;
+}
+
+class KitRender : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = vexil::app::Application::instance().setMessagePresenter(messages_);
+        vexil::app::Application::instance().clearTerminated();
+        live_ = vexil::d3d::Unknown::liveObjects();
+
+        window = std::make_unique<vexil::d3d::HeadlessPresentTarget>(vexil::d3d::ClientSize{16, 8}, POINT{30, 20});
+        screen = std::make_unique<TVexilScreen>();
+        screen->SetWidth(16);
+        screen->SetHeight(8);
+        screen->SetBpp(32);
+        screen->SetWindowHandle(window.get());
+        ASSERT_TRUE(screen->Initialize());
+        list = std::make_unique<TVexilImageList>();
+        list->SetVexilScreen(screen.get());
+        list->Initialize();
+
+        item = list->ImageList().Add();
+        vexil::app::TPicture picture;
+        picture.LoadFromBytes(kittest::makeBmp(8, 4, sheetPixel), "sheet.bmp");
+        item->SetPicture(picture);
+        item->SetTileWidth(4);
+        item->SetTileHeight(4);
+        item->SetTransparentColor(magenta);
+    }
+
+    void TearDown() override
+    {
+        list.reset();
+        screen.reset();
+        EXPECT_EQ(vexil::d3d::Unknown::liveObjects(), live_) << "every counted object is gone";
+        EXPECT_TRUE(messages_->shown().empty());
+        vexil::app::Application::instance().setMessagePresenter(previous_);
+    }
+
+    // One frame as the viewer draws it: clear to blue, pattern at (x, y), present.
+    void frame(int pattern, int x, int y)
+    {
+        screen->BeginScene();
+        screen->Clear(0, 0, 255, 255);
+        list->BeginDraw();
+        item->Draw(x, y, pattern);
+        list->EndDraw();
+        screen->EndScene();
+    }
+
+    std::uint32_t shown(int x, int y) const
+    {
+        auto frame = window->lastFrame();
+        return frame->pixels[std::size_t(y) * std::size_t(frame->width) + std::size_t(x)] & 0xFFFFFF;
+    }
+
+    std::unique_ptr<vexil::d3d::HeadlessPresentTarget> window;
+    std::unique_ptr<TVexilScreen> screen;
+    std::unique_ptr<TVexilImageList> list;
+    TImageListItem* item = nullptr;
+
+private:
+    std::shared_ptr<vexil::app::ScriptedMessagePresenter> messages_ =
+        std::make_shared<vexil::app::ScriptedMessagePresenter>();
+    std::shared_ptr<vexil::app::MessagePresenter> previous_;
+    long live_ = 0;
+};
+
+TEST_F(KitRender, ATileLandsAtItsPositionWithTheColourKeyOnAndOff)
+{
+    for (bool transparent : {true, false}) {
+        item->SetTransparent(transparent);
+        item->BuildTexture();
+        frame(1, 9, 2);
+        ASSERT_NE(window->lastFrame(), nullptr);
+        EXPECT_EQ(window->lastFrame()->width, 16);
+        EXPECT_EQ(shown(8, 2), 0x0000FFu) << "left of the tile: background";
+        EXPECT_EQ(shown(9, 2), 0x00FF00u);
+        EXPECT_EQ(shown(10, 5), transparent ? 0x0000FFu : magenta) << "the keyed column";
+        EXPECT_EQ(shown(12, 5), 0x00FF00u);
+        EXPECT_EQ(shown(13, 2), 0x0000FFu) << "right of the tile";
+        EXPECT_EQ(shown(9, 6), 0x0000FFu) << "below the tile";
+    }
+}
+
+TEST_F(KitRender, ResetSwapChainPresentsAtTheNewSize)
+{
+    item->BuildTexture();
+    window->resize({24, 12});
+    screen->SetWidth(24);
+    screen->SetHeight(12);
+    screen->ResetSwapChain();
+    frame(0, 20, 8);
+    auto presented = window->lastFrame();
+    ASSERT_NE(presented, nullptr);
+    EXPECT_EQ(presented->width, 24);
+    EXPECT_EQ(presented->height, 12);
+    EXPECT_EQ(shown(20, 8), 0xFF0000u) << "the tile keeps its pixel position, unstretched";
+    EXPECT_EQ(shown(23, 11), 0xFF0000u);
+    EXPECT_EQ(shown(19, 8), 0x0000FFu);
+}
+
+TEST_F(KitRender, AScreenshotHoldsTheFramePresentedBefore)
+{
+    item->BuildTexture();
+    frame(0, 0, 0);  // what the screen shows when the shot is taken
+    const auto path = std::filesystem::temp_directory_path() / "vexil_kit_screenshot.bmp";
+    std::filesystem::remove(path);
+    screen->SetScreenshotFileName(path.string());
+    screen->SetScreenshotPending(true);
+    frame(1, 0, 0);
+    EXPECT_FALSE(screen->ScreenshotPending());
+
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file) << path;
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto decoded = vexil::bitmap::decodeBmp(bytes);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    ASSERT_EQ(decoded.picture.width, 16);
+    ASSERT_EQ(decoded.picture.height, 8);
+    EXPECT_EQ(decoded.picture.pixels[0] & 0xFFFFFF, 0xFF0000u) << "tile 0, from the frame before";
+    EXPECT_EQ(decoded.picture.pixels[5] & 0xFFFFFF, 0x0000FFu);
+    std::filesystem::remove(path);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "CaptionFit.h"
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace vexil::viewer {
+
+namespace {
+
+struct Word {
+    QString text;
+    double x;  // where the blanks put it
+};
+
+QList<Word> words(const QString& text, const QFontMetricsF& metrics)
+{
+    QList<Word> result;
+    static const QRegularExpression word(QStringLiteral("\\S+"));
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        result.push_back({m.captured(), metrics.horizontalAdvance(text.left(m.capturedStart()))});
+    }
+    return result;
+}
+
+}  // namespace
+
+void SpacedLabel::setFields(const QList<QWidget*>& fields)
+{
+    fields_.clear();
+    for (QWidget* field : fields)
+        fields_.push_back(field);
+    update();
+}
+
+QList<double> SpacedLabel::wordPositions() const
+{
+    const QFontMetricsF metrics(font());
+    QList<double> positions;
+    const QList<Word> list = words(text(), metrics);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        double x = list[i].x;
+        if (i < fields_.size() && fields_[i]) {
+            const double end = fields_[i]->x() - this->x() - 1;
+            x = std::min(x, end - metrics.horizontalAdvance(list[i].text));
+            if (i > 0 && fields_[i - 1])
+                x = std::max(x, double(fields_[i - 1]->geometry().right() + 1 - this->x()));
+        }
+        positions.push_back(x);
+    }
+    return positions;
+}
+
+void SpacedLabel::paintEvent(QPaintEvent* event)
+{
+    if (fields_.isEmpty()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    const QFontMetricsF metrics(font());
+    const QList<Word> list = words(text(), metrics);
+    const QList<double> positions = wordPositions();
+    for (qsizetype i = 0; i < list.size(); ++i)
+        painter.drawText(QPointF(positions[i], metrics.ascent()), list[i].text);
+}
+
+void fitCaptionWidth(QAbstractButton* button, const QWidget* next)
+{
+    const int wanted = button->sizeHint().width();
+    if (wanted <= button->width())
+        return;
+    int width = wanted;
+    if (next)
+        width = std::min(width, next->x() - button->x());
+    if (width > button->width())
+        button->resize(width, button->height());
+}
+
+}  // namespace vexil::viewer

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+
+#include <functional>
+
+namespace vexil::viewer {
+
+// A raised panel that shows a colour and reports clicks.
+class ColorSwatch : public QFrame {
+public:
+    explicit ColorSwatch(QWidget* parent = nullptr);
+
+    QColor color() const { return color_; }
+    void setColor(const QColor& color);
+
+    std::function<void()> OnClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QColor color_;
+};
+
+}  // namespace vexil::viewer

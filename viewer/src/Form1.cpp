@@ -1,0 +1,310 @@
+#include "Form1.h"
+
+#include "Anchors.h"
+#include "CaptionFit.h"
+#include "ui_Form1.h"
+
+#include <vexil/app/application.h>
+#include <vexil/app/guarded.h>
+
+#include <vexil_version.h>
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QScreen>
+#include <QTimer>
+
+namespace vexil::viewer {
+
+namespace {
+
+kit::TColor toTColor(const QColor& color)
+{
+    return kit::TColor(color.red() | color.green() << 8 | color.blue() << 16);
+}
+
+}  // namespace
+
+QString viewerCaption()
+{
+    return QStringLiteral("VexilAnimationViewer 1.1 by the Vexil team (%1)").arg(QStringLiteral(VEXIL_HOME_PAGE));
+}
+
+TForm1::TForm1(ViewerServices services, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::Form1>()), anchors_(std::make_unique<Anchors>()),
+      dialogs_(std::move(services.dialogs))
+{
+    ui_->setupUi(this);
+    setWindowTitle(viewerCaption());
+    Ui::Form1& u = *ui_;
+    u.Label1->setFields({u.SpinEdit1, u.SpinEdit2, u.SpinEdit3, u.SpinEdit4, u.SpinEdit5, u.SpinEdit6});
+    fitCaptionWidth(u.CheckBox1, u.Panel3);
+    fitCaptionWidth(u.CheckBox2);
+    anchors_->capture(this);
+    if (!dialogs_.open || !dialogs_.color) {
+        ViewerDialogs qt = qtDialogs(this);
+        if (!dialogs_.open)
+            dialogs_.open = std::move(qt.open);
+        if (!dialogs_.color)
+            dialogs_.color = std::move(qt.color);
+    }
+
+    // The non-visual components with their stored settings.
+    screen_ = new kit::TVexilScreen(this);
+    screen_->SetFullScreen(false);
+    screen_->SetWidth(513);
+    screen_->SetHeight(365);
+    screen_->SetBpp(32);
+    screen_->SetBBCount(0);
+    screen_->SetZBuffer(false);
+
+    imageList_ = new kit::TVexilImageList(this);
+    imageList_->SetVexilScreen(screen_);
+
+    timer_ = services.clock ? new kit::TVexilTimer(this, *services.clock) : new kit::TVexilTimer(this);
+    timer_->SetEnabled(false);
+    timer_->SetTargetFPS(0);
+    timer_->SetMinFPS(0);
+    timer_->SetMaxFPS(0);
+    timer_->SetFPSWarningFrames(0);
+    timer_->SetOnTimer([this](QObject* sender) { VexilTimerTimer(sender); });
+
+    dialogs_.open->Filter = "Bitmaps (*.bmp)|*.bmp";
+
+    connectHandlers();
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+    // The components go with the window: the timer gives up the idle handler, the image list
+    // frees its (now empty) collection and its sprite, the screen its device.
+    delete timer_;
+    delete imageList_;
+    delete screen_;
+}
+
+void TForm1::connectHandlers()
+{
+    // An error in a handler goes to the standard error box; the program carries on.
+    using app::guarded;
+    Ui::Form1& u = *ui_;
+    connect(u.Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
+    connect(u.Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
+    connect(u.Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
+    connect(u.Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
+    connect(u.Button5, &QPushButton::clicked, this, guarded([this] { Button5Click(); }));
+    connect(u.Button6, &QPushButton::clicked, this, guarded([this] { Button6Click(); }));
+    connect(u.CheckBox1, &QCheckBox::toggled, this, guarded([this] { CheckBox1Click(); }));
+    connect(u.CheckBox2, &QCheckBox::toggled, this, guarded([this] { CheckBox2Click(); }));
+    u.Panel2->OnClick = guarded([this] { Panel2Click(); });
+    u.Panel3->OnClick = guarded([this] { Panel3Click(); });
+    u.SpinEdit1->OnChange = guarded([this] { SpinEdit1Change(); });
+    u.SpinEdit2->OnChange = guarded([this] { SpinEdit2Change(); });
+    u.SpinEdit4->OnChange = guarded([this] { SpinEdit4Change(); });
+    u.SpinEdit5->OnChange = guarded([this] { SpinEdit4Change(); });
+}
+
+kit::TImageListItem& TForm1::sheet()
+{
+    return *imageList_->ImageList().Items(0);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (shownBefore_)
+        return;
+    shownBefore_ = true;
+    if (!parentWidget()) {
+        // Centred on the desktop when first shown.
+        if (QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    // The platform's first resize event follows the show event, also when the show handler
+    // failed; it is what gives the swap chain the size of the render area.
+    app::guarded([this] { FormShow(); })();
+    if (closeRequested_)
+        QTimer::singleShot(0, this, &QWidget::close);
+    else
+        app::guarded([this] { FormResize(); })();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    anchors_->apply(size());
+    app::guarded([this] { FormResize(); })();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // Closing the main window ends the program.
+    QWidget::closeEvent(event);
+    app::Application::instance().terminate();
+}
+
+void TForm1::FormShow()
+{
+    if (playback_.Started)
+        return;
+    playback_.Started = true;
+    screen_->SetWindowHandle(ui_->Panel1);
+    screen_->Initialize();
+    imageList_->Initialize();
+    Button1Click();
+    if (ui_->Edit1->text().isEmpty()) {
+        // No sheet: the window closes and, as the main window, ends the program.
+        closeRequested_ = true;
+        app::Application::instance().terminate();
+        return;
+    }
+    const std::int32_t rate = ui_->SpinEdit4->value();
+    timer_->SetMaxFPS(rate);
+    timer_->SetMinFPS(rate);
+    timer_->SetTargetFPS(rate);
+    timer_->SetEnabled(true);
+}
+
+void TForm1::FormResize()
+{
+    // A size change reported before the show handler initialised the screen has nothing to resize.
+    if (!screen_->Initialized())
+        return;
+    timer_->SetEnabled(false);
+    screen_->SetWidth(ui_->Panel1->width());
+    screen_->SetHeight(ui_->Panel1->height());
+    screen_->ResetSwapChain();
+    timer_->SetEnabled(true);
+}
+
+void TForm1::FormDestroy()
+{
+    if (imageList_ && imageList_->ImageList().Count() > 0)
+        imageList_->ImageList().Delete(0);
+}
+
+void TForm1::Button1Click()
+{
+    OpenDialog& dialog = *dialogs_.open;
+    if (!dialog.Execute())
+        return;
+    ui_->Edit1->setText(QString::fromStdString(dialog.FileName));
+    kit::TImageListCollection& items = imageList_->ImageList();
+    items.Clear();
+    kit::TImageListItem& item = *items.Add();
+    // A file that is no picture raises the platform's error here; the rest is skipped.
+    item.Picture().LoadFromFile(dialog.FileName);
+    // Both are still 0 on the new item, so the tile becomes the whole picture.
+    item.SetTileHeight(item.ImageHeight());
+    item.SetTileWidth(item.ImageWidth());
+    item.SetTransparent(ui_->CheckBox1->isChecked());
+    item.SetTransparentColor(toTColor(ui_->Panel3->color()));
+    item.BuildTexture();
+    ui_->SpinEdit1->setValue(item.TileWidth());
+    ui_->SpinEdit2->setValue(item.TileHeight());
+    playback_.loaded();
+}
+
+void TForm1::Button2Click()
+{
+    playback_.animation();
+}
+
+void TForm1::Button3Click()
+{
+    playback_.first();
+}
+
+void TForm1::Button4Click()
+{
+    playback_.previous();
+}
+
+void TForm1::Button5Click()
+{
+    playback_.next(ui_->SpinEdit3->value());
+}
+
+void TForm1::Button6Click()
+{
+    playback_.last(ui_->SpinEdit3->value());
+}
+
+void TForm1::CheckBox1Click()
+{
+    kit::TImageListItem& item = sheet();
+    item.SetTransparent(ui_->CheckBox1->isChecked());
+    item.BuildTexture();
+}
+
+void TForm1::CheckBox2Click()
+{
+    playback_.loopClicked(ui_->CheckBox2->isChecked());
+}
+
+void TForm1::Panel2Click()
+{
+    ColorDialog& dialog = *dialogs_.color;
+    dialog.Color = ui_->Panel2->color();
+    if (dialog.Execute())
+        ui_->Panel2->setColor(dialog.Color);
+}
+
+void TForm1::Panel3Click()
+{
+    if (!ui_->CheckBox1->isChecked())
+        return;
+    ColorDialog& dialog = *dialogs_.color;
+    dialog.Color = ui_->Panel3->color();
+    if (!dialog.Execute())
+        return;
+    ui_->Panel3->setColor(dialog.Color);
+    kit::TImageListItem& item = sheet();
+    item.SetTransparentColor(toTColor(dialog.Color));
+    item.BuildTexture();
+}
+
+void TForm1::SpinEdit1Change()
+{
+    sheet().SetTileWidth(ui_->SpinEdit1->value());
+}
+
+void TForm1::SpinEdit2Change()
+{
+    sheet().SetTileHeight(ui_->SpinEdit2->value());
+}
+
+void TForm1::SpinEdit4Change()
+{
+    const std::int32_t rate = ui_->SpinEdit4->value();
+    timer_->SetEnabled(false);
+    timer_->SetMaxFPS(rate);
+    timer_->SetMinFPS(rate);
+    timer_->SetTargetFPS(rate);
+    timer_->SetEnabled(true);
+}
+
+void TForm1::VexilTimerTimer(QObject*)
+{
+    playback_.tick(ui_->SpinEdit3->value(), ui_->CheckBox2->isChecked());
+    DrawImage(playback_.FrameIndex);
+}
+
+void TForm1::DrawImage(std::int32_t FrameIndex)
+{
+    const QColor background = ui_->Panel2->color();
+    screen_->BeginScene();
+    screen_->Clear(background.red(), background.green(), background.blue(), 255);
+    imageList_->BeginDraw();
+    // Only a window whose start-up found no sheet has no item to draw.
+    if (imageList_->ImageList().Count() > 0)
+        sheet().Draw(ui_->SpinEdit5->value(), ui_->SpinEdit6->value(), FrameIndex);
+    imageList_->EndDraw();
+    screen_->EndScene();
+}
+
+}  // namespace vexil::viewer
