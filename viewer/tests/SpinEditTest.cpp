@@ -9,10 +9,14 @@ using vexil::viewer::TSpinEdit;
 
 namespace {
 
-struct SpinEditTest : ::testing::Test {
+// Widgets need the application before they are made.
+struct ApplicationFirst {
+    ApplicationFirst() { viewertest::ensureApplication(); }
+};
+
+struct SpinEditTest : ::testing::Test, ApplicationFirst {
     void SetUp() override
     {
-        viewertest::ensureApplication();
         spin.setMinimum(1);
         spin.setMaximum(99);
         spin.setValue(20);
