@@ -20,6 +20,8 @@
 #include <fstream>
 #include <optional>
 
+#include <unistd.h>
+
 namespace viewertest {
 
 class ScriptedOpenDialog : public vexil::viewer::OpenDialog {
@@ -87,11 +89,17 @@ inline void ensureApplication()
     vexil::app::Application::instance().setTitle("VexilAnimationViewer");
 }
 
+// One folder per process: CTest runs the cases side by side.
+inline std::filesystem::path scratchFolder()
+{
+    return std::filesystem::temp_directory_path() / ("vexil_viewer_tests_" + std::to_string(::getpid()));
+}
+
 // Writes a sheet into the tests' scratch folder and returns its path.
 inline std::string writeSheet(const std::string& name, int width, int height,
                               const std::function<std::uint32_t(int, int)>& rgb)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "vexil_viewer_tests";
+    const auto dir = scratchFolder();
     std::filesystem::create_directories(dir);
     const auto path = dir / name;
     const auto bytes = kittest::makeBmp(width, height, rgb);
@@ -138,6 +146,8 @@ protected:
         EXPECT_FALSE(vexil::app::Application::instance().onIdle()) << "nor an idle handler";
         vexil::app::Application::instance().setMessagePresenter(previous_);
         vexil::app::Application::instance().clearTerminated();
+        std::error_code ignored;
+        std::filesystem::remove_all(scratchFolder(), ignored);
     }
 
     // Shows the window, answering the start-up dialog with `sheet`.

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 using vexil::app::PictureError;
 using vexil::app::TPicture;
 
@@ -20,7 +22,8 @@ const std::vector<std::uint8_t> tinyBmp = {
 
 std::filesystem::path scratch(const std::string& name)
 {
-    auto dir = std::filesystem::temp_directory_path() / "vexil_picture_test";
+    // One folder per process: CTest runs the cases side by side.
+    auto dir = std::filesystem::temp_directory_path() / ("vexil_picture_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     return dir / name;
 }
