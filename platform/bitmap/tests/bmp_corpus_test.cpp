@@ -270,7 +270,10 @@ TEST(BmpRegressions, EveryKeptInputDecodesOrIsRejected)
         EXPECT_TRUE(outcome.everyPixelWritten);
         ++count;
     }
-    std::printf("%d regression inputs\n", count);
+    if (count == 0) {
+        GTEST_SKIP() << "no regression inputs kept yet";
+    }
+    std::printf("%d regression inputs decoded or rejected cleanly\n", count);
 }
 
 }  // namespace
