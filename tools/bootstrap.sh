@@ -5,7 +5,7 @@ set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev)
 test=(googletest libgtest-dev libgmock-dev)
-run=(xvfb xauth)
+run=(xvfb xauth fonts-dejavu-extra)
 bench=(libbenchmark-dev libpixman-1-dev libsdl2-dev)
 fuzz=(clang libclang-rt-14-dev)
 memcheck=(valgrind)

@@ -1,4 +1,5 @@
 #include <vexil/app/application.h>
+#include <vexil/app/guarded.h>
 #include <vexil/app/scripted_messages.h>
 
 #include <QApplication>
@@ -120,4 +121,24 @@ TEST(ApplicationLoop, TerminateEndsTheLoopAfterTheCurrentHandler)
     EXPECT_TRUE(a.terminated());
     // Asked before: run returns at once.
     EXPECT_EQ(a.run(), 0);
+}
+
+TEST(ApplicationErrorBox, AGuardedHandlerShowsItsExceptionAndTheProgramCarriesOn)
+{
+    Application& a = app();
+    auto messages = std::make_shared<ScriptedMessagePresenter>();
+    auto previous = a.setMessagePresenter(messages);
+    QTimer sender;
+    int after = 0;
+    QObject::connect(&sender, &QTimer::timeout, vexil::app::guarded([] { throw std::runtime_error("Cannot open clipboard"); }));
+    QObject::connect(&sender, &QTimer::timeout, [&] { ++after; });
+    sender.setSingleShot(true);
+    sender.start(0);
+    spin(30);
+    a.setMessagePresenter(previous);
+
+    ASSERT_EQ(messages->shown().size(), 1u);
+    EXPECT_EQ(messages->shown()[0].text, "Cannot open clipboard");
+    EXPECT_EQ(messages->shown()[0].icon, MessageIcon::error);
+    EXPECT_EQ(after, 1) << "the next handler of the same event still runs";
 }

@@ -3,6 +3,7 @@
 #include "device_entry.h"
 #include "presentation.h"
 #include "raster/fill.h"
+#include "software_caps.h"
 #include "software_swap_chain.h"
 #include "software_texture.h"
 
@@ -170,9 +171,10 @@ HRESULT SoftwareDevice::GetDirect3D(IDirect3D8** ppD3D8)
 HRESULT SoftwareDevice::GetDeviceCaps(D3DCAPS8* pCaps)
 {
     // The adapter's record is the device's: one place states what this device supports.
-    if (!pCaps || !direct3d_)
+    if (!pCaps)
         return D3DERR_INVALIDCALL;
-    return direct3d_->GetDeviceCaps(adapter_, type_, pCaps);
+    *pCaps = softwareDeviceCaps(adapter_);
+    return D3D_OK;
 }
 
 HRESULT SoftwareDevice::GetDisplayMode(D3DDISPLAYMODE* pMode)

@@ -1,7 +1,8 @@
 #pragma once
 
-// Picture loading from file bytes: BMP through our own decoder, other formats through Qt's
-// image readers. Every pixel of a returned image was written by the decoder.
+// Picture loading from file bytes: BMP through our own decoder, PNG, JPEG and GIF through Qt's
+// image readers. Every pixel of a returned image was written by the decoder; a broken file gives
+// ok == false and a reason, never a partly filled picture.
 
 #include <cstdint>
 #include <span>
@@ -17,9 +18,11 @@ struct Picture {
     std::vector<std::uint32_t> pixels;
 };
 
+// Checked against the header before anything is allocated.
 struct DecodeLimits {
     int maxWidth = 16384;
     int maxHeight = 16384;
+    std::int64_t maxPixels = std::int64_t{1} << 26;  // 256 MiB of pixels
 };
 
 struct DecodeResult {
@@ -27,6 +30,10 @@ struct DecodeResult {
     Picture picture;
     std::string error;  // the reason, for a person, when !ok
 };
+
+// Pixels that a run-length encoded BMP skips (delta, early end of line or of bitmap) become
+// transparent black, the same value a colour key gives.
+inline constexpr std::uint32_t skippedPixel = 0x00000000;
 
 DecodeResult decodeBmp(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 DecodeResult decodePicture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});

@@ -2,11 +2,10 @@
 
 // The Direct3D 8 object. The device-level interfaces are declared in device.h.
 
+#include <vexil/d3d/caps.h>
 #include <vexil/d3d/types.h>
 #include <vexil/d3d/unknown.h>
 
-struct D3DADAPTER_IDENTIFIER8;
-struct D3DCAPS8;
 class IDirect3DDevice8;
 
 class IDirect3D8 : public vexil::d3d::Unknown {

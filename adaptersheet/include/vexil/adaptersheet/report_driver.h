@@ -1,0 +1,51 @@
+#pragma once
+
+// AdapterSheet's run: it asks Direct3D for every adapter's identity and HAL capabilities and has
+// the report writer put them into "DeviceCaps.html". On a failure it says so on the console and
+// in "error.txt", removes the report and ends with a negative exit code.
+
+#include <vexil/d3d/d3d8.h>
+
+#include <iosfwd>
+#include <string_view>
+
+namespace vexil::adaptersheet {
+
+inline constexpr char errorFileName[] = "error.txt";
+
+enum ExitCode : int {
+    exitReportWritten = 0,
+    exitNoDirect3D = -1,
+    exitCapsFailed = -2,
+    exitIdentifierFailed = -3,
+    exitReportNotWritten = -4,
+};
+
+class ReportDriver {
+public:
+    // Console texts go to `console`; files land in the current directory.
+    explicit ReportDriver(std::ostream& console);
+    ReportDriver(const ReportDriver&) = delete;
+    ReportDriver& operator=(const ReportDriver&) = delete;
+
+    // One whole run; returns the exit code.
+    int run();
+
+    // The single failure routine: console, "error.txt", report deleted, Direct3D released.
+    // Returns `code`.
+    int ReportFailure(std::string_view message, int code);
+
+    // Releases the Direct3D object if one is held; safe to call again.
+    void ReleaseDirect3D();
+
+private:
+    std::ostream& console_;
+    vexil::d3d::ComPtr<IDirect3D8> direct3D_;
+    D3DADAPTER_IDENTIFIER8 identifier_{};
+    D3DCAPS8 caps_{};
+};
+
+// The program: one run, reading nothing but what Direct3D reports.
+int runAdapterSheet(std::ostream& console);
+
+}  // namespace vexil::adaptersheet

@@ -1,0 +1,35 @@
+#pragma once
+
+// The caps report "DeviceCaps.html": an HTML document with an identity table and a capability
+// table per adapter, written line by line into the current directory.
+//
+// The writer keeps no file open and no state between lines: each line is appended by opening the
+// file, writing the line and CR LF, and closing it again, so the file on disk is always a whole
+// prefix of the document. A call returns false at the first line that could not be written and
+// writes nothing after it; the caller decides what a lost report means.
+
+#include <vexil/d3d/caps.h>
+
+#include <string>
+#include <string_view>
+
+namespace vexil::adaptersheet {
+
+inline constexpr char reportFileName[] = "DeviceCaps.html";
+
+// Creates the report, or empties an old one, and writes the document's head.
+[[nodiscard]] bool StartReport();
+
+// Appends the identity table and the capability table of one adapter.
+[[nodiscard]] bool WriteAdapterTables(const D3DADAPTER_IDENTIFIER8& identifier, const D3DCAPS8& caps);
+
+// Appends the footer and closes the document.
+[[nodiscard]] bool FinishReport();
+
+// Appends `text` and CR LF as one line. The report must already exist.
+[[nodiscard]] bool AppendReportLine(std::string_view text);
+
+// The footer line, linking to `homePage` and showing it without its scheme and final file name.
+std::string footerLine(std::string_view homePage);
+
+}  // namespace vexil::adaptersheet

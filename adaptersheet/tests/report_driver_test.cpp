@@ -1,0 +1,202 @@
+#include "report_test_support.h"
+
+#include <vexil/adaptersheet/report_driver.h>
+#include <vexil/adaptersheet/report_writer.h>
+
+#include <cstdio>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vexil::adaptersheet {
+namespace {
+
+using testing::FakeAdapters;
+using testing::ScopedFakeDirect3D;
+
+const std::string banner = "AdapterSheet 1.0\n\n";
+const std::string created = "DeviceCaps.html has been created.\n\n";
+const std::string noObject = "Error creating Direct3D8 object. You need to have DirectX 8 installed!\n\n";
+const std::string noIdentifier = "Error retrieving adapter identifier form D3DADAPTER_IDENTIFIER8\n\n";
+const std::string noCaps = "Error retrieving caps form D3DCAPS8 using D3DDEVTYPE_HAL\n\n";
+const std::string notWritten = "Error writing DeviceCaps.html\n\n";
+const std::string deletionFailed = "Error deleting DeviceCaps.html";
+
+std::string crlf(std::string text)
+{
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
+        text.insert(at, 1, '\r');
+    return text;
+}
+
+class ReportDriverTest : public testing::ReportFolderTest {
+protected:
+    int run()
+    {
+        std::ostringstream out;
+        const int code = runAdapterSheet(out);
+        console = out.str();
+        return code;
+    }
+    std::string console;
+};
+
+TEST_F(ReportDriverTest, SoftwareAdapterGivesTheWholeReportAndFourConsoleLines)
+{
+    testing::writeBytes(errorFileName, "left by an earlier run\r\n");
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(console, banner + created);
+
+    const auto report = testing::parseReport(testing::reportLines());
+    EXPECT_EQ(testing::reportLines().size(), 1059u);
+    EXPECT_EQ(testing::valueCell(report, "Description"), "<td>Vexil tool set software rasterizer</td>");
+    EXPECT_EQ(testing::valueCell(report, "DeviceType"), "<td>D3DDEVTYPE_HAL</td>");
+    EXPECT_EQ(testing::valueCell(report, "MaxTextureWidth"), "<td>8192</td>");
+    EXPECT_EQ(testing::readFile(errorFileName), "left by an earlier run\r\n") << "a success leaves error.txt alone";
+}
+
+TEST_F(ReportDriverTest, AdaptersAreQueriedWithSdk120AndWrittenInOrder)
+{
+    for (UINT count : {0u, 2u}) {
+        FakeAdapters adapters;
+        adapters.count = count;
+        ScopedFakeDirect3D fake(adapters);
+        ASSERT_EQ(run(), 0);
+        EXPECT_EQ(fake.askedSdk(), 120u);
+        EXPECT_EQ(console, banner + created);
+        const auto lines = testing::reportLines();
+        EXPECT_EQ(lines.size(), count == 0 ? 6u : 2112u);
+        std::vector<std::string> ordinals;
+        for (const auto& row : testing::parseReport(lines).values)
+            if (row.name == "AdapterOrdinal")
+                ordinals.push_back(row.cell);
+        const std::vector<std::string> expected = count == 0 ? std::vector<std::string>{}
+                                                             : std::vector<std::string>{"<td>0</td>", "<td>1</td>"};
+        EXPECT_EQ(ordinals, expected);
+    }
+}
+
+TEST_F(ReportDriverTest, FailuresLeaveTheirMessageNoReportAndTheirExitCode)
+{
+    struct Case {
+        const char* what;
+        std::optional<FakeAdapters> adapters;
+        bool earlierReport;
+        int code;
+        std::string message;
+        bool deletionFails;
+    };
+    FakeAdapters identifierSuccessCode;
+    identifierSuccessCode.identifierFailsAt = 0;
+    identifierSuccessCode.identifierResult = S_FALSE;
+    FakeAdapters secondIdentifierFails;
+    secondIdentifierFails.count = 2;
+    secondIdentifierFails.identifierFailsAt = 1;
+    FakeAdapters secondCapsFail;
+    secondCapsFail.count = 2;
+    secondCapsFail.capsFailsAt = 1;
+    FakeAdapters capsSuccessCode;
+    capsSuccessCode.capsFailsAt = 0;
+    capsSuccessCode.capsResult = S_FALSE;
+
+    const Case cases[] = {
+        {"no object, no earlier report", std::nullopt, false, -1, noObject, true},
+        {"no object, an earlier report", std::nullopt, true, -1, noObject, false},
+        {"identity query answers S_FALSE", identifierSuccessCode, false, -3, noIdentifier, false},
+        {"second identity query fails", secondIdentifierFails, true, -3, noIdentifier, false},
+        {"second caps query fails", secondCapsFail, false, -2, noCaps, false},
+        {"caps query answers S_FALSE", capsSuccessCode, false, -2, noCaps, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(reportFileName);
+        std::filesystem::remove(errorFileName);
+        if (c.earlierReport)
+            testing::writeBytes(reportFileName, "<html>\r\n");
+        ScopedFakeDirect3D fake(c.adapters);
+
+        EXPECT_EQ(run(), c.code);
+        EXPECT_EQ(console, banner + c.message);
+        EXPECT_EQ(testing::readFile(errorFileName), crlf(c.message) + (c.deletionFails ? deletionFailed : ""));
+        EXPECT_FALSE(std::filesystem::exists(reportFileName));
+    }
+}
+
+TEST_F(ReportDriverTest, BothQueriesOfAnAdapterSucceedBeforeItsLinesAreWritten)
+{
+    std::size_t linesAtSecondCapsQuery = 0;
+    FakeAdapters adapters;
+    adapters.count = 2;
+    adapters.capsFailsAt = 1;
+    adapters.beforeCaps = [&](UINT ordinal) {
+        if (ordinal == 1)
+            linesAtSecondCapsQuery = testing::reportLines().size();
+    };
+    ScopedFakeDirect3D fake(adapters);
+    EXPECT_EQ(run(), -2);
+    // The head and the first adapter's two tables, nothing of the second.
+    EXPECT_EQ(linesAtSecondCapsQuery, 4u + 46u + 1007u);
+    EXPECT_FALSE(std::filesystem::exists(reportFileName)) << "the first adapter's tables are discarded too";
+}
+
+TEST_F(ReportDriverTest, AReportThatCannotBeCreatedFailsWithMinusFour)
+{
+    std::filesystem::create_directory(reportFileName);
+    EXPECT_EQ(run(), -4);
+    EXPECT_EQ(console, banner + notWritten);
+    EXPECT_EQ(testing::readFile(errorFileName), crlf(notWritten) + deletionFailed);
+    EXPECT_TRUE(std::filesystem::is_directory(reportFileName)) << "a folder is never deleted";
+}
+
+TEST_F(ReportDriverTest, AReportLostDuringTheRunFailsWithMinusFour)
+{
+    FakeAdapters adapters;
+    adapters.beforeCaps = [](UINT) { std::filesystem::remove(reportFileName); };
+    ScopedFakeDirect3D fake(adapters);
+    EXPECT_EQ(run(), -4);
+    EXPECT_EQ(console, banner + notWritten);
+    EXPECT_EQ(testing::readFile(errorFileName), crlf(notWritten) + deletionFailed);
+    EXPECT_FALSE(std::filesystem::exists(reportFileName)) << "appending never creates a report without its head";
+}
+
+TEST_F(ReportDriverTest, AFolderThatCannotBeWrittenFailsCleanly)
+{
+    // The working folder itself is gone: nothing can be created in it.
+    std::filesystem::remove(folder());
+    FakeAdapters adapters;
+    ScopedFakeDirect3D fake(adapters);
+    EXPECT_EQ(run(), -4);
+    EXPECT_EQ(console, banner + notWritten);
+    EXPECT_EQ(fake.created(), 1);
+}
+
+TEST_F(ReportDriverTest, AnErrorFileThatCannotBeWrittenDoesNotStopTheCleanUp)
+{
+    std::filesystem::create_directory(errorFileName);
+    FakeAdapters adapters;
+    adapters.capsFailsAt = 0;
+    ScopedFakeDirect3D fake(adapters);
+    EXPECT_EQ(run(), -2);
+    EXPECT_EQ(console, banner + noCaps);
+    EXPECT_FALSE(std::filesystem::exists(reportFileName)) << "the report is still deleted";
+    EXPECT_TRUE(std::filesystem::is_directory(errorFileName));
+    // The fixture checks that the Direct3D object was released.
+}
+
+TEST_F(ReportDriverTest, TheProgramIgnoresItsArgumentsAndExitsWithTheRunsCode)
+{
+    FILE* program = ::popen("'" ADAPTERSHEET_PROGRAM "' --help DeviceCaps.html 2>&1", "r");
+    ASSERT_NE(program, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, program))
+        output.append(buffer, n);
+    const int status = ::pclose(program);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(output, banner + created);
+    EXPECT_EQ(testing::reportLines().size(), 1059u);
+}
+
+}  // namespace
+}  // namespace vexil::adaptersheet

@@ -1,0 +1,86 @@
+#pragma once
+
+// Shared by the writer and driver tests: a fresh working folder per test, a fake Direct3D object
+// put in place through the factory seam, and a reader that splits the report into its rows.
+
+#include <vexil/d3d/d3d8.h>
+#include <vexil/d3d/factory.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vexil::adaptersheet::testing {
+
+// Runs each test in a new empty folder, goes back afterwards and checks that every Direct3D
+// object created during the test was released.
+class ReportFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    std::filesystem::path original_;
+    std::filesystem::path folder_;
+    long liveBefore_ = 0;
+};
+
+std::string readFile(const std::filesystem::path& path);
+void writeBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// The report's lines without their CR LF; flags a line end other than CR LF and blank lines.
+std::vector<std::string> reportLines();
+
+struct Row {
+    std::string name;
+    std::string cell;
+};
+struct Section {
+    std::string name;
+    std::vector<Row> rows;
+};
+struct ParsedReport {
+    std::vector<Row> values;         // value rows outside any flag section, in order
+    std::vector<Section> sections;   // flag sections, in order
+};
+ParsedReport parseReport(const std::vector<std::string>& lines);
+// The value cell of the first value row called `name`; empty when there is none.
+std::string valueCell(const ParsedReport& report, const std::string& name);
+
+D3DADAPTER_IDENTIFIER8 sampleIdentifier(UINT ordinal = 0);
+D3DCAPS8 sampleCaps(UINT ordinal = 0);
+
+// What the fake Direct3D object reports and where it fails.
+struct FakeAdapters {
+    UINT count = 1;
+    std::optional<UINT> identifierFailsAt;
+    HRESULT identifierResult = E_FAIL;
+    std::optional<UINT> capsFailsAt;
+    HRESULT capsResult = E_FAIL;
+    std::function<void(UINT ordinal)> beforeCaps;  // runs at each caps query
+};
+
+// Puts a factory in place for the test's lifetime: it hands out a fake with `adapters`,
+// or no object at all.
+class ScopedFakeDirect3D {
+public:
+    explicit ScopedFakeDirect3D(std::optional<FakeAdapters> adapters);
+    ~ScopedFakeDirect3D();
+    ScopedFakeDirect3D(const ScopedFakeDirect3D&) = delete;
+    ScopedFakeDirect3D& operator=(const ScopedFakeDirect3D&) = delete;
+
+    int created() const { return created_; }
+    UINT askedSdk() const { return askedSdk_; }
+
+private:
+    d3d::Direct3DFactory previous_;
+    int created_ = 0;
+    UINT askedSdk_ = 0;
+};
+
+}  // namespace vexil::adaptersheet::testing

@@ -1,0 +1,134 @@
+#include "form1.h"
+
+#include "dib_image.h"
+#include "flare.h"
+#include "ui_form1.h"
+
+#include <vexil/app/guarded.h>
+#include <vexil/bitmap/bmp_writer.h>
+
+#include <QEvent>
+#include <QPainter>
+
+namespace vexil::glowsmith {
+
+TForm1::TForm1(Services services, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), services_(services)
+{
+    ui->setupUi(this);
+    FormCreate(this);
+
+    // Connected after FormCreate: choosing the first size there raises no change event.
+    using app::guarded;
+    connect(ui->CBSize, &QComboBox::currentIndexChanged, this, guarded([this] { CBSizeChange(ui->CBSize); }));
+    connect(ui->TrackBar1, &QSlider::valueChanged, this, guarded([this] { TrackBar1Change(ui->TrackBar1); }));
+    connect(ui->TrackBar2, &QSlider::valueChanged, this, guarded([this] { TrackBar1Change(ui->TrackBar2); }));
+    connect(ui->CBInvert, &QCheckBox::toggled, this, guarded([this] { CBInvertClick(ui->CBInvert); }));
+    connect(ui->Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(ui->Button1); }));
+    connect(ui->Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(ui->Button2); }));
+    connect(ui->BUCopy, &QPushButton::clicked, this, guarded([this] { BUCopyClick(ui->BUCopy); }));
+    ui->PaintBox1->OnPaint = [this](QObject* sender) { PaintBox1Paint(sender); };
+
+    for (QWidget* child : {static_cast<QWidget*>(ui->Panel1), static_cast<QWidget*>(ui->PaintBox1)})
+        child->installEventFilter(this);
+    fitToContents();
+}
+
+TForm1::~TForm1()
+{
+    ui->PaintBox1->OnPaint = nullptr;
+    FormDestroy(this);
+}
+
+void TForm1::FormCreate(QObject*)
+{
+    ui->CBSize->setCurrentIndex(2);
+    FlareBitmap = std::make_unique<bitmap::Dib>();
+    GenerateFlare();
+}
+
+void TForm1::FormDestroy(QObject*)
+{
+    FlareBitmap.reset();
+}
+
+void TForm1::PaintBox1Paint(QObject*)
+{
+    QPainter* canvas = ui->PaintBox1->canvas();
+    if (canvas && FlareBitmap)
+        canvas->drawImage(0, 0, toQImage(*FlareBitmap));
+}
+
+void TForm1::CBSizeChange(QObject*)
+{
+    const int size = ui->CBSize->currentText().toInt();
+    ui->PaintBox1->resize(size, ui->PaintBox1->height());
+    ui->PaintBox1->resize(ui->PaintBox1->width(), ui->PaintBox1->width());
+    GenerateFlare();
+}
+
+void TForm1::TrackBar1Change(QObject*)
+{
+    GenerateFlare();
+    paintNow();
+}
+
+void TForm1::CBInvertClick(QObject*)
+{
+    GenerateFlare();
+    paintNow();
+}
+
+void TForm1::Button1Click(QObject*)
+{
+    if (const std::optional<std::uint32_t> chosen = services_.colorDialog.execute(ColorBoxColor, this))
+        ColorBoxColor = *chosen & 0x00FFFFFFu;
+    // Whatever the answer: a cancelled dialog recomputes the same image.
+    GenerateFlare();
+    paintNow();
+}
+
+void TForm1::BUCopyClick(QObject*)
+{
+    const std::optional<std::string> chosen = services_.saveDialog.execute(SaveDialog1, this);
+    if (!chosen)
+        return;
+    SaveDialog1.fileName = withDefaultExtension(*chosen, SaveDialog1.defaultExtension);
+    bitmap::saveBmp32(*FlareBitmap, SaveDialog1.fileName);
+}
+
+void TForm1::Button2Click(QObject*)
+{
+    services_.clipboard.setImage(toQImage(*FlareBitmap));
+}
+
+void TForm1::GenerateFlare()
+{
+    FlareInputs inputs;
+    inputs.size = ui->PaintBox1->width();
+    inputs.p1 = ui->TrackBar1->value();
+    inputs.p2 = ui->TrackBar2->value();
+    inputs.invert = ui->CBInvert->isChecked();
+    inputs.background = ColorBoxColor;
+    glowsmith::GenerateFlare(inputs, *FlareBitmap);
+}
+
+void TForm1::paintNow()
+{
+    ui->PaintBox1->repaint();
+}
+
+void TForm1::fitToContents()
+{
+    const QRect extent = childrenRect();
+    setFixedSize(extent.x() + extent.width(), extent.y() + extent.height());
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+        fitToContents();
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace vexil::glowsmith

@@ -1,0 +1,65 @@
+#pragma once
+
+// The generator's one window: size, the two shape sliders, invert and background colour feed the
+// flare computation; the image is shown at its own size, saved as a BMP file and copied.
+
+#include "dialogs.h"
+
+#include <vexil/bitmap/dib.h>
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+namespace Ui {
+class TForm1;
+}
+
+namespace vexil::glowsmith {
+
+class TForm1 : public QWidget {
+public:
+    struct Services {
+        SaveDialog& saveDialog;
+        ColorDialog& colorDialog;
+        Clipboard& clipboard;
+    };
+
+    explicit TForm1(Services services, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    void FormCreate(QObject* Sender);
+    void FormDestroy(QObject* Sender);
+    void PaintBox1Paint(QObject* Sender);
+    void CBSizeChange(QObject* Sender);
+    void TrackBar1Change(QObject* Sender);
+    void CBInvertClick(QObject* Sender);
+    void Button1Click(QObject* Sender);
+    void BUCopyClick(QObject* Sender);
+    void Button2Click(QObject* Sender);
+
+    // Recomputes FlareBitmap from the controls; does not paint.
+    void GenerateFlare();
+
+    const bitmap::Dib& flareBitmap() const { return *FlareBitmap; }
+    // The colour dialog's colour: red in the lowest byte.
+    std::uint32_t backgroundColor() const { return ColorBoxColor; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Qt paints only inside paint events: a synchronous repaint runs PaintBox1Paint at once.
+    void paintNow();
+    // The window fits its contents: the extent of its children from the top-left corner.
+    void fitToContents();
+
+    std::unique_ptr<Ui::TForm1> ui;
+    Services services_;
+    std::unique_ptr<bitmap::Dib> FlareBitmap;
+    std::uint32_t ColorBoxColor = 0;  // ColorBox starts with black
+    SaveDialogOptions SaveDialog1{"bitmaps (*.bmp)|*.bmp", "BMP", "*.bmp"};
+};
+
+}  // namespace vexil::glowsmith

@@ -1,0 +1,317 @@
+#include "form1.h"
+
+#include "dib_image.h"
+#include "flare.h"
+#include "qt_dialogs.h"
+
+#include <vexil/app/application.h>
+#include <vexil/app/scripted_messages.h>
+#include <vexil/bitmap/bmp_writer.h>
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+using namespace vexil::glowsmith;
+using vexil::app::Application;
+using vexil::app::ScriptedMessagePresenter;
+using vexil::bitmap::Dib;
+namespace fs = std::filesystem;
+
+namespace {
+
+Application& app()
+{
+    static int argc = 1;
+    static char name[] = "glowsmith_tests";
+    static char* argv[] = {name, nullptr};
+    Application::instance().initialize(argc, argv);
+    return Application::instance();
+}
+
+class ScriptedSaveDialog : public SaveDialog {
+public:
+    std::optional<std::string> execute(const SaveDialogOptions& options, QWidget*) override
+    {
+        seen.push_back(options);
+        if (answers.empty())
+            return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<std::optional<std::string>> answers;
+    std::vector<SaveDialogOptions> seen;
+};
+
+class ScriptedColorDialog : public ColorDialog {
+public:
+    std::optional<std::uint32_t> execute(std::uint32_t initial, QWidget*) override
+    {
+        seen.push_back(initial);
+        return answer;
+    }
+    std::optional<std::uint32_t> answer;
+    std::vector<std::uint32_t> seen;
+};
+
+// The system clipboard, or one that another program holds open.
+class TestClipboard : public Clipboard {
+public:
+    void setImage(const QImage& image) override
+    {
+        if (busy)
+            throw std::runtime_error("Cannot open clipboard");
+        system.setImage(image);
+    }
+    QtClipboard system;
+    bool busy = false;
+};
+
+std::vector<std::uint8_t> readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Dib expected(int size, int p1, int p2, bool invert, std::uint32_t background)
+{
+    Dib dib;
+    GenerateFlare({size, p1, p2, invert, background}, dib);
+    return dib;
+}
+
+class Form1Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app();
+        previous_ = Application::instance().setMessagePresenter(messages);
+        form = std::make_unique<TForm1>(TForm1::Services{saveDialog, colorDialog, clipboard});
+        form->show();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        Application::instance().setMessagePresenter(previous_);
+    }
+
+    template <typename T> T* control(const char* name)
+    {
+        T* widget = form->findChild<T*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    // Through the application's event delivery, as a user's click: an exception ends in the error box.
+    void click(const char* name) { QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton); }
+
+    std::shared_ptr<ScriptedMessagePresenter> messages = std::make_shared<ScriptedMessagePresenter>();
+    ScriptedSaveDialog saveDialog;
+    ScriptedColorDialog colorDialog;
+    TestClipboard clipboard;
+    std::unique_ptr<TForm1> form;
+
+private:
+    std::shared_ptr<vexil::app::MessagePresenter> previous_;
+};
+
+}  // namespace
+
+TEST_F(Form1Test, LayoutCaptionsRangesAndKeyboardOrderAreTheForm)
+{
+    EXPECT_EQ(form->windowTitle(), "GlowSmith");
+    EXPECT_EQ(form->size(), QSize(433, 337));
+
+    const std::pair<const char*, QRect> places[] = {
+        {"PaintBox1", {0, 81, 256, 256}}, {"Panel1", {0, 0, 433, 81}},       {"TrackBar1", {112, 8, 200, 20}},
+        {"TrackBar2", {111, 32, 200, 20}}, {"Button1", {64, 34, 33, 17}},    {"CBInvert", {112, 58, 73, 17}},
+        {"Button2", {322, 8, 95, 21}},     {"BUCopy", {322, 40, 95, 21}},
+    };
+    for (const auto& [name, rect] : places)
+        EXPECT_EQ(control<QWidget>(name)->geometry(), rect) << name;
+    EXPECT_EQ(control<QWidget>("Label1")->pos(), QPoint(8, 12));
+    EXPECT_EQ(control<QWidget>("Label2")->pos(), QPoint(8, 37));
+    EXPECT_EQ(control<QWidget>("CBSize")->pos(), QPoint(48, 8));
+    EXPECT_EQ(control<QWidget>("CBSize")->width(), 57);
+    for (const char* name : {"Label1", "Label2", "CBSize", "TrackBar1", "TrackBar2", "Button1", "CBInvert", "Button2", "BUCopy"})
+        EXPECT_EQ(control<QWidget>(name)->parentWidget(), control<QWidget>("Panel1")) << name;
+
+    EXPECT_EQ(control<QLabel>("Label1")->text(), "Size");
+    EXPECT_EQ(control<QLabel>("Label2")->text(), "BG Color");
+    EXPECT_EQ(control<QPushButton>("Button1")->text(), "...");
+    EXPECT_EQ(control<QPushButton>("Button2")->text(), "Copy to Clipboard");
+    EXPECT_EQ(control<QPushButton>("BUCopy")->text(), "Save as BMP");
+    EXPECT_EQ(control<QCheckBox>("CBInvert")->text(), "Invert");
+    EXPECT_FALSE(control<QCheckBox>("CBInvert")->isChecked());
+
+    auto* size = control<QComboBox>("CBSize");
+    EXPECT_FALSE(size->isEditable());
+    ASSERT_EQ(size->count(), 4);
+    EXPECT_EQ(size->itemText(0), "64");
+    EXPECT_EQ(size->itemText(3), "512");
+    EXPECT_EQ(size->currentText(), "256");
+    for (const auto& [name, position] : {std::pair{"TrackBar1", 1}, std::pair{"TrackBar2", 30}}) {
+        auto* bar = control<QSlider>(name);
+        EXPECT_EQ(bar->minimum(), 1);
+        EXPECT_EQ(bar->maximum(), 200);
+        EXPECT_EQ(bar->value(), position);
+        EXPECT_EQ(bar->tickInterval(), 10);
+        EXPECT_EQ(bar->tickPosition(), QSlider::TicksBelow);
+        EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+    }
+
+    // Tab from the size list runs through the panel in this order and back.
+    const char* order[] = {"CBSize", "BUCopy", "TrackBar1", "TrackBar2", "CBInvert", "Button1", "Button2", "CBSize"};
+    QWidget* at = control<QWidget>("CBSize");
+    for (const char* name : order) {
+        EXPECT_EQ(at->objectName().toStdString(), name);
+        do
+            at = at->nextInFocusChain();
+        while (!(at->focusPolicy() & Qt::TabFocus) || !at->isEnabled());
+    }
+
+    EXPECT_TRUE(form->flareBitmap() == expected(256, 1, 30, false, 0));
+}
+
+TEST_F(Form1Test, SizeChangeResizesTheWindowAndRecomputes)
+{
+    control<QSlider>("TrackBar1")->setValue(12);
+    auto* size = control<QComboBox>("CBSize");
+
+    size->setCurrentIndex(3);
+    EXPECT_EQ(control<QWidget>("PaintBox1")->size(), QSize(512, 512));
+    EXPECT_EQ(form->size(), QSize(512, 81 + 512));
+    EXPECT_TRUE(form->flareBitmap() == expected(512, 12, 30, false, 0));
+
+    size->setCurrentIndex(0);
+    EXPECT_EQ(control<QWidget>("PaintBox1")->size(), QSize(64, 64));
+    EXPECT_EQ(form->size(), QSize(433, 81 + 64)) << "never narrower than the panel";
+    EXPECT_TRUE(form->flareBitmap() == expected(64, 12, 30, false, 0));
+}
+
+TEST_F(Form1Test, EverySettingRecomputesAndRepaints)
+{
+    control<QSlider>("TrackBar2")->setValue(45);
+    EXPECT_TRUE(form->flareBitmap() == expected(256, 1, 45, false, 0));
+
+    const Dib before = form->flareBitmap();
+    control<QCheckBox>("CBInvert")->click();
+    EXPECT_TRUE(form->flareBitmap() == expected(256, 1, 45, true, 0));
+    control<QCheckBox>("CBInvert")->click();
+    EXPECT_TRUE(form->flareBitmap() == before) << "invert twice gives back the image";
+
+    colorDialog.answer = 0x000000FF;  // red
+    click("Button1");
+    EXPECT_EQ(colorDialog.seen, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(form->flareBitmap().scanLine(0)[0], 0x00FF0000u);
+    EXPECT_TRUE(form->flareBitmap() == expected(256, 1, 45, false, 0x000000FF));
+
+    const Dib red = form->flareBitmap();
+    colorDialog.answer.reset();
+    click("Button1");
+    EXPECT_EQ(colorDialog.seen.back(), 0x000000FFu) << "the dialog starts with the current colour";
+    EXPECT_TRUE(form->flareBitmap() == red) << "a cancelled colour dialog changes nothing";
+
+    // The paint box shows the bitmap at its own size, every pixel opaque.
+    const QImage shown = control<QWidget>("PaintBox1")->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(shown.size(), QSize(256, 256));
+    for (const QPoint p : {QPoint(0, 0), QPoint(127, 127), QPoint(200, 90), QPoint(255, 255)}) {
+        const QRgb px = shown.pixel(p);
+        EXPECT_EQ(qAlpha(px), 255);
+        EXPECT_EQ(px & 0xFFFFFFu, red.scanLine(p.y())[p.x()]) << p.x() << "," << p.y();
+    }
+    EXPECT_TRUE(messages->shown().empty());
+}
+
+TEST_F(Form1Test, SaveWritesTheBitmapAddsTheExtensionAndRemembersTheName)
+{
+    QTemporaryDir dir;
+    const fs::path root = dir.path().toStdString();
+    control<QComboBox>("CBSize")->setCurrentIndex(0);
+    colorDialog.answer = 0x00336699;
+    click("Button1");
+
+    saveDialog.answers = {(root / "flare").string(), (root / "second.bmp").string(), std::nullopt};
+    click("BUCopy");
+    click("BUCopy");
+    click("BUCopy");
+
+    ASSERT_EQ(saveDialog.seen.size(), 3u);
+    EXPECT_EQ(saveDialog.seen[0].fileName, "*.bmp");
+    EXPECT_EQ(saveDialog.seen[0].filter, "bitmaps (*.bmp)|*.bmp");
+    EXPECT_EQ(saveDialog.seen[0].defaultExtension, "BMP");
+    EXPECT_EQ(saveDialog.seen[1].fileName, (root / "flare.BMP").string());
+    EXPECT_EQ(saveDialog.seen[2].fileName, (root / "second.bmp").string());
+
+    const std::vector<std::uint8_t> bytes = readFile(root / "flare.BMP");
+    ASSERT_EQ(bytes.size(), 16438u);
+    EXPECT_EQ(bytes, vexil::bitmap::encodeBmp32(form->flareBitmap()));
+    EXPECT_EQ(readFile(root / "second.bmp"), bytes);
+    // The file's first pixel is the image's bottom-left corner: the background (red 0x99,
+    // green 0x66, blue 0x33), blue first.
+    EXPECT_EQ(bytes[54], 0x33);
+    EXPECT_EQ(bytes[55], 0x66);
+    EXPECT_EQ(bytes[56], 0x99);
+    EXPECT_EQ(bytes[57], 0);
+    EXPECT_TRUE(messages->shown().empty());
+}
+
+TEST_F(Form1Test, UnwritableTargetShowsTheErrorAndKeepsEverything)
+{
+    QTemporaryDir dir;
+    const fs::path root = dir.path().toStdString();
+    fs::create_directory(root / "taken.bmp");
+    std::ofstream(root / "taken.bmp" / "old.txt") << "old";
+    control<QSlider>("TrackBar1")->setValue(50);
+    const Dib before = form->flareBitmap();
+
+    const std::string targets[] = {(root / "taken.bmp").string(), (root / "missing" / "flare.bmp").string()};
+    for (const std::string& target : targets)
+        saveDialog.answers.push_back(target);
+    click("BUCopy");
+    click("BUCopy");
+
+    ASSERT_EQ(messages->shown().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(messages->shown()[i].text, "Cannot create file " + targets[i]);
+        EXPECT_EQ(messages->shown()[i].icon, vexil::app::MessageIcon::error);
+    }
+    EXPECT_TRUE(form->flareBitmap() == before);
+    EXPECT_EQ(control<QSlider>("TrackBar1")->value(), 50);
+    EXPECT_EQ(control<QComboBox>("CBSize")->currentText(), "256");
+    EXPECT_EQ(readFile(root / "taken.bmp" / "old.txt"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1) << "nothing left behind";
+    EXPECT_TRUE(form->isVisible()) << "the program carries on";
+}
+
+TEST_F(Form1Test, CopyPutsTheImageOnTheClipboardOrReportsABusyOne)
+{
+    QGuiApplication::clipboard()->setText("earlier");
+    click("Button2");
+    const QImage copied = QGuiApplication::clipboard()->image();
+    ASSERT_EQ(copied.size(), QSize(256, 256));
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), toQImage(form->flareBitmap()));
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasText()) << "earlier content is discarded";
+
+    clipboard.busy = true;
+    click("Button2");
+    ASSERT_EQ(messages->shown().size(), 1u);
+    EXPECT_EQ(messages->shown()[0].text, "Cannot open clipboard");
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <vexil/app/application.h>
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace vexil::app {
+
+// Wraps an event handler for connecting to a Qt signal: an exception it raises goes to the
+// standard error box and the program carries on. Qt's own frames are built without exception
+// support, so an exception must not leave a slot; unwinding through them skips their cleanup.
+template <typename Handler>
+auto guarded(Handler handler)
+{
+    return [handler = std::move(handler)]() mutable {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            Application::instance().showException(error);
+        } catch (...) {
+            Application::instance().showException(std::string("Unknown error"));
+        }
+    };
+}
+
+}  // namespace vexil::app

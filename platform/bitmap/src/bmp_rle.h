@@ -1,0 +1,18 @@
+#pragma once
+
+// Run-length encoded BMP pixels (RLE4, RLE8 and the OS/2 RLE24).
+
+#include "bmp_format.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace vexil::bitmap::detail {
+
+// Decodes `data` (the bytes from the pixel offset to the end of the file) into `pixels`,
+// format.width x format.height, rows top-down. Writes every pixel: skipped ones become
+// skippedPixel. Returns an empty string on success, otherwise the reason.
+std::string decodeRle(const BmpFormat& format, std::span<const std::uint8_t> data, std::uint32_t* pixels);
+
+}  // namespace vexil::bitmap::detail

@@ -1,0 +1,349 @@
+// Exact pixels of every BMP variant on tiny files built here, and the reasons malformed files
+// are rejected with.
+
+#include "bmp_decoder_internal.h"
+#include "vexil/bitmap/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vexil::bitmap {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put16(Bytes& out, std::uint32_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void put32(Bytes& out, std::uint32_t value)
+{
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+struct BmpSpec {
+    std::int32_t width = 1;
+    std::int32_t height = 1;
+    std::uint16_t bitCount = 24;
+    std::uint32_t compression = 0;
+    std::uint32_t headerSize = 40;            // 12 writes the OS/2 core header
+    std::vector<std::uint32_t> palette = {};   // 0x00RRGGBB
+    std::vector<std::uint32_t> masks = {};     // in the 40-byte header's tail, or inside larger ones
+    Bytes pixels = {};                         // stored rows, as the file holds them
+    std::uint16_t planes = 1;
+    std::int64_t dataOffset = -1;              // -1: right after the colour table
+};
+
+Bytes makeBmp(const BmpSpec& spec)
+{
+    Bytes info;
+    put32(info, spec.headerSize);
+    if (spec.headerSize == 12) {
+        put16(info, static_cast<std::uint32_t>(spec.width));
+        put16(info, static_cast<std::uint32_t>(spec.height));
+        put16(info, spec.planes);
+        put16(info, spec.bitCount);
+    } else {
+        put32(info, static_cast<std::uint32_t>(spec.width));
+        put32(info, static_cast<std::uint32_t>(spec.height));
+        put16(info, spec.planes);
+        put16(info, spec.bitCount);
+        put32(info, spec.compression);
+        put32(info, static_cast<std::uint32_t>(spec.pixels.size()));
+        put32(info, 2835);
+        put32(info, 2835);
+        put32(info, static_cast<std::uint32_t>(spec.palette.size()));
+        put32(info, 0);
+        const bool masksInside = spec.headerSize > 40;
+        for (std::size_t i = 0; masksInside && i < spec.masks.size(); ++i) {
+            put32(info, spec.masks[i]);
+        }
+        info.resize(spec.headerSize, 0);
+        for (std::size_t i = 0; !masksInside && i < spec.masks.size(); ++i) {
+            put32(info, spec.masks[i]);
+        }
+    }
+    for (std::uint32_t color : spec.palette) {
+        info.push_back(static_cast<std::uint8_t>(color));
+        info.push_back(static_cast<std::uint8_t>(color >> 8));
+        info.push_back(static_cast<std::uint8_t>(color >> 16));
+        if (spec.headerSize != 12) {
+            info.push_back(0);
+        }
+    }
+    const std::uint32_t offset = spec.dataOffset >= 0 ? static_cast<std::uint32_t>(spec.dataOffset)
+                                                      : static_cast<std::uint32_t>(14 + info.size());
+    Bytes file = {'B', 'M'};
+    put32(file, static_cast<std::uint32_t>(14 + info.size() + spec.pixels.size()));
+    put32(file, 0);
+    put32(file, offset);
+    file.insert(file.end(), info.begin(), info.end());
+    file.insert(file.end(), spec.pixels.begin(), spec.pixels.end());
+    return file;
+}
+
+constexpr std::uint32_t black = 0xFF000000;
+constexpr std::uint32_t red = 0xFFFF0000;
+constexpr std::uint32_t green = 0xFF00FF00;
+constexpr std::uint32_t blue = 0xFF0000FF;
+constexpr std::uint32_t white = 0xFFFFFFFF;
+constexpr std::uint32_t skip = skippedPixel;
+
+struct PixelCase {
+    const char* name;
+    BmpSpec spec;
+    int width;
+    int height;
+    std::vector<std::uint32_t> expected;  // top-down
+};
+
+// Decodes over two different prefills as well, so a pixel the decoder skipped shows.
+void expectPixels(const PixelCase& c)
+{
+    SCOPED_TRACE(c.name);
+    const Bytes file = makeBmp(c.spec);
+    const DecodeResult result = decodeBmp(file);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.picture.width, c.width);
+    EXPECT_EQ(result.picture.height, c.height);
+    EXPECT_EQ(result.picture.pixels, c.expected);
+    for (std::uint32_t prefill : {0xDEADBEEFu, 0x12345678u}) {
+        EXPECT_EQ(detail::decodeBmpPrefilled(file, {}, prefill).picture.pixels, c.expected);
+    }
+}
+
+TEST(BmpDecoder, UncompressedVariantsGiveExactPixels)
+{
+    const std::vector<PixelCase> cases = {
+        // 9 pixels: a full byte and one bit of the next; bottom-up rows padded to 4 bytes.
+        {"1 bit",
+         {.width = 9, .height = 2, .bitCount = 1, .palette = {0x000000, 0xFFFFFF},
+          .pixels = {0x80, 0x00, 0, 0, 0x55, 0x80, 0, 0}},
+         9, 2,
+         {black, white, black, white, black, white, black, white, white,
+          white, black, black, black, black, black, black, black, black}},
+        {"2 bit",
+         {.width = 5, .height = 1, .bitCount = 2, .palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF},
+          .pixels = {0x1B, 0x40, 0, 0}},
+         5, 1, {black, red, green, blue, red}},
+        {"4 bit, odd width",
+         {.width = 3, .height = 1, .bitCount = 4, .palette = {0x000000, 0xFF0000, 0x00FF00},
+          .pixels = {0x12, 0x00, 0, 0}},
+         3, 1, {red, green, black}},
+        {"8 bit, top-down",
+         {.width = 2, .height = -2, .bitCount = 8, .palette = {0xFF0000, 0x00FF00, 0x0000FF},
+          .pixels = {0, 1, 0, 0, 2, 2, 0, 0}},
+         2, 2, {red, green, blue, blue}},
+        // Five pixels per row: a block of four and a single one.
+        {"24 bit",
+         {.width = 5, .height = 2, .bitCount = 24,
+          .pixels = {0, 0, 255, 0, 255, 0, 255, 0, 0, 1, 2, 3, 4, 5, 6, 0,
+                     255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 8, 7, 0}},
+         5, 2,
+         {white, black, black, black, 0xFF070809, red, green, blue, 0xFF030201, 0xFF060504}},
+        {"24 bit, top-down",
+         {.width = 1, .height = -2, .bitCount = 24, .pixels = {0, 0, 255, 0, 0, 255, 0, 0}},
+         1, 2, {red, green}},
+        // Without bit-field compression the fourth byte is not alpha.
+        {"32 bit, fourth byte ignored",
+         {.width = 2, .height = 1, .bitCount = 32, .pixels = {1, 2, 3, 0x00, 4, 5, 6, 0x80}},
+         2, 1, {0xFF030201, 0xFF060504}},
+        {"32 bit with alpha mask",
+         {.width = 2, .height = 1, .bitCount = 32, .compression = 3, .headerSize = 124,
+          .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+          .pixels = {1, 2, 3, 0x00, 4, 5, 6, 0x80}},
+         2, 1, {0x00030201, 0x80060504}},
+        {"32 bit, masks in another order, alpha after the 40-byte header",
+         {.width = 1, .height = 1, .bitCount = 32, .compression = 6,
+          .masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000}, .pixels = {1, 2, 3, 0x40}},
+         1, 1, {0x40010203}},
+        // 555 by default; 5 bits scale by rounding: 1 -> 8, 16 -> 132, 31 -> 255.
+        {"16 bit 555",
+         {.width = 3, .height = 1, .bitCount = 16,
+          .pixels = {0xFF, 0x7F, 0x01, 0x00, 0x10, 0x00, 0, 0}},
+         3, 1, {white, 0xFF000008, 0xFF000084}},
+        // 6-bit green 32 -> 130 (129.5 rounded up), 1 -> 4.
+        {"16 bit 565",
+         {.width = 2, .height = 1, .bitCount = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F},
+          .pixels = {0x00, 0x04, 0x20, 0x00}},
+         2, 1, {0xFF008200, 0xFF000400}},
+        {"16 bit 4444 with alpha",
+         {.width = 1, .height = 1, .bitCount = 16, .compression = 3, .headerSize = 56,
+          .masks = {0x0F00, 0x00F0, 0x000F, 0xF000}, .pixels = {0x5A, 0x3F}},
+         1, 1, {0x33FF55AA}},
+        // 10-bit channels reduce by rounding: 3 -> 1, 512 -> 128, 1023 -> 255; 2-bit alpha 1 -> 85.
+        {"32 bit 10-10-10-2",
+         {.width = 1, .height = 1, .bitCount = 32, .compression = 3, .headerSize = 124,
+          .masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
+          .pixels = {0xFF, 0x03, 0x38, 0x40}},
+         1, 1, {0x550180FF}},
+        // Channels over 16 bits: 18-bit green 2^17 -> 128 (127.5005 rounded), 7-bit blue 3 -> 6.
+        {"32 bit with an 18-bit channel",
+         {.width = 1, .height = 1, .bitCount = 32, .compression = 3,
+          .masks = {0xFE000000, 0x01FFFF80, 0x0000007F}, .pixels = {0x03, 0x00, 0x00, 0xFF}},
+         1, 1, {0xFFFF8006}},
+        {"OS/2 core header, 3-byte colour table",
+         {.width = 2, .height = 1, .bitCount = 8, .headerSize = 12, .palette = {0x0000FF, 0x00FF00},
+          .pixels = {1, 0, 0, 0}},
+         2, 1, {green, blue}},
+        {"OS/2 2.x 16-byte header",
+         {.width = 2, .height = 1, .bitCount = 8, .headerSize = 16, .palette = {0x0000FF, 0x00FF00},
+          .pixels = {1, 0, 0, 0}},
+         2, 1, {green, blue}},
+        {"last row without padding",
+         {.width = 1, .height = 2, .bitCount = 24, .pixels = {0, 0, 255, 0, 0, 255, 0}},
+         1, 2, {green, red}},
+    };
+    for (const PixelCase& c : cases) {
+        expectPixels(c);
+    }
+}
+
+TEST(BmpDecoder, LongRowsGoThroughTheBlockLoopsExactly)
+{
+    // 24-bit rows of 3 to 11 pixels: blocks of four where the row has the bytes, single pixels
+    // after. Pixel k holds the bytes 3k, 3k + 1, 3k + 2 (blue, green, red).
+    for (int width = 3; width <= 11; ++width) {
+        const int stride = (3 * width + 3) / 4 * 4;
+        PixelCase c{"24 bit row", {.width = width, .height = 1, .bitCount = 24}, width, 1, {}};
+        c.spec.pixels.resize(static_cast<std::size_t>(stride), 0);
+        for (int k = 0; k < width; ++k) {
+            for (int i = 0; i < 3; ++i) {
+                c.spec.pixels[static_cast<std::size_t>(3 * k + i)] = static_cast<std::uint8_t>(3 * k + i);
+            }
+            const auto b = static_cast<std::uint32_t>(3 * k);
+            c.expected.push_back(0xFF000000 | (b + 2) << 16 | (b + 1) << 8 | b);
+        }
+        SCOPED_TRACE(width);
+        expectPixels(c);
+    }
+}
+
+TEST(BmpDecoder, PaletteIndexesBeyondTheTableAreOpaqueBlack)
+{
+    // Two colours listed; indexes 2 and 255 have none.
+    expectPixels({"8 bit", {.width = 4, .height = 1, .bitCount = 8, .palette = {0xFF0000, 0x00FF00},
+                            .pixels = {0, 1, 2, 255}},
+                  4, 1, {red, green, black, black}});
+    // A colour table cut short by the pixel offset (OS/2 writers size it by the offset).
+    expectPixels({"table ends at the pixel offset",
+                  {.width = 2, .height = 1, .bitCount = 8, .headerSize = 12, .palette = {0xFF0000},
+                   .pixels = {0, 1, 0, 0}},
+                  2, 1, {red, black}});
+}
+
+TEST(BmpDecoder, RunLengthEncodingFillsSkippedPixels)
+{
+    const std::vector<PixelCase> cases = {
+        // Bottom row: a run of 2, an absolute run of 3 (padded; its last pixel falls past the row
+        // and is dropped), end of line. Then a delta (1, 1) from x = 0 skips the middle row and
+        // one pixel of the top row, which the end of bitmap cuts short.
+        {"RLE8 with delta",
+         {.width = 4, .height = 3, .bitCount = 8, .compression = 1, .palette = {0xFF0000, 0x00FF00, 0x0000FF},
+          .pixels = {2, 1, 0, 3, 0, 2, 1, 0, 0, 0, 0, 2, 1, 1, 1, 2, 0, 1}},
+         4, 3,
+         {skip, blue, skip, skip,
+          skip, skip, skip, skip,
+          green, green, red, blue}},
+        // Runs alternate the two nibbles; an absolute run of 3 nibbles takes 2 bytes.
+        {"RLE4",
+         {.width = 5, .height = 2, .bitCount = 4, .compression = 2, .palette = {0xFF0000, 0x00FF00, 0x0000FF},
+          .pixels = {5, 0x12, 0, 0, 0, 3, 0x01, 0x20, 0, 1}},
+         5, 2, {red, green, blue, skip, skip, green, blue, green, blue, green}},
+        // A run longer than the row is clipped at the row's end.
+        {"RLE8 run past the row end",
+         {.width = 2, .height = 1, .bitCount = 8, .compression = 1, .palette = {0xFF0000},
+          .pixels = {9, 0, 0, 1}},
+         2, 1, {red, red}},
+        // A run of 2, an absolute run of 3 pixels (9 bytes and a pad byte).
+        {"RLE24",
+         {.width = 5, .height = 1, .bitCount = 24, .compression = 4, .headerSize = 64,
+          .pixels = {2, 0, 0, 255, 0, 3, 255, 0, 0, 0, 255, 0, 255, 255, 255, 0, 0, 1}},
+         5, 1, {red, red, blue, green, white}},
+        {"no end-of-bitmap after the last full row",
+         {.width = 2, .height = 1, .bitCount = 8, .compression = 1, .palette = {0xFF0000}, .pixels = {2, 0}},
+         2, 1, {red, red}},
+    };
+    for (const PixelCase& c : cases) {
+        expectPixels(c);
+    }
+}
+
+struct MalformedCase {
+    const char* name;
+    Bytes bytes;
+    std::string error;
+    DecodeLimits limits = {};
+};
+
+Bytes truncated(Bytes bytes, std::size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
+TEST(BmpDecoder, MalformedFilesAreRejectedWithTheReason)
+{
+    const Bytes rgb2x2 = makeBmp({.width = 2, .height = 2, .bitCount = 24, .pixels = Bytes(16, 0)});
+    const std::vector<MalformedCase> cases = {
+        {"empty", {}, "Not a BMP file: it does not start with \"BM\""},
+        {"other signature", {'B', 'A', 0, 0}, "Not a BMP file: it does not start with \"BM\""},
+        {"file header only", truncated(rgb2x2, 14), "The BMP header is truncated"},
+        {"info header cut", truncated(rgb2x2, 30), "The BMP header is truncated"},
+        {"header size 66", makeBmp({.headerSize = 66, .pixels = Bytes(4, 0)}), "Unsupported BMP header size 66"},
+        {"pixels cut", truncated(rgb2x2, 54 + 9),
+         "The file is truncated: the pixels need 14 bytes, only 9 are present"},
+        {"huge dimensions", makeBmp({.width = 3000000, .height = 2000000, .pixels = Bytes(4, 0)}),
+         "The image is 3000000 x 2000000 pixels, larger than the limit of 16384 x 16384"},
+        {"too many pixels", makeBmp({.width = 16384, .height = 16384, .pixels = Bytes(4, 0)}),
+         "The image is 16384 x 16384 pixels, more than the limit of 67108864 pixels"},
+        {"over the caller's limit", rgb2x2, "The image is 2 x 2 pixels, larger than the limit of 1 x 4", {1, 4}},
+        {"bit count 3", makeBmp({.bitCount = 3, .pixels = Bytes(4, 0)}), "Unsupported bit count 3"},
+        {"bit count 64", makeBmp({.bitCount = 64, .pixels = Bytes(8, 0)}), "64-bit BMP files are not supported"},
+        {"planes 0", makeBmp({.pixels = Bytes(4, 0), .planes = 0}),
+         "Invalid number of colour planes 0 (must be 1)"},
+        {"negative width", makeBmp({.width = -2, .pixels = Bytes(4, 0)}), "Invalid width -2"},
+        {"zero height", makeBmp({.height = 0, .pixels = Bytes(4, 0)}), "Invalid height 0"},
+        {"RLE8 with 4 bits", makeBmp({.bitCount = 4, .compression = 1, .pixels = {0, 1}}),
+         "RLE8 compression needs 8 bits per pixel, not 4"},
+        {"top-down RLE", makeBmp({.height = -1, .bitCount = 8, .compression = 1, .pixels = {0, 1}}),
+         "A run-length encoded BMP file cannot be top-down"},
+        {"RLE without end", makeBmp({.width = 4, .height = 2, .bitCount = 8, .compression = 1, .pixels = {2, 0}}),
+         "The run-length encoded pixels end before the end of the image"},
+        {"RLE absolute run cut", makeBmp({.width = 4, .bitCount = 8, .compression = 1, .pixels = {0, 4, 1}}),
+         "The run-length encoded pixels end before the end of the image"},
+        {"embedded JPEG", makeBmp({.bitCount = 0, .compression = 4, .headerSize = 124, .pixels = {0xFF, 0xD8}}),
+         "JPEG-compressed BMP files are not supported"},
+        {"OS/2 Huffman", makeBmp({.bitCount = 1, .compression = 3, .headerSize = 64, .pixels = {0, 0}}),
+         "Huffman-compressed BMP files are not supported"},
+        {"mask with a gap", makeBmp({.bitCount = 16, .compression = 3, .masks = {0xF000, 0x0F00, 0x00F1},
+                                     .pixels = {0, 0, 0, 0}}),
+         "Bit-field mask 0x000000F1 is not contiguous"},
+        {"masks overlap", makeBmp({.bitCount = 16, .compression = 3, .masks = {0xF800, 0x0FE0, 0x001F},
+                                   .pixels = {0, 0, 0, 0}}),
+         "The bit-field masks overlap"},
+        {"mask wider than the pixel", makeBmp({.bitCount = 16, .compression = 3,
+                                               .masks = {0xF8000, 0x07E0, 0x001F}, .pixels = {0, 0, 0, 0}}),
+         "Bit-field mask 0x000F8000 does not fit 16-bit pixels"},
+        {"pixel offset past the end", makeBmp({.pixels = Bytes(4, 0), .dataOffset = 1000}),
+         "The pixel data offset 1000 lies outside the file"},
+        {"pixel offset inside the header", makeBmp({.pixels = Bytes(40, 0), .dataOffset = 20}),
+         "The pixel data offset 20 overlaps the headers"},
+    };
+    for (const MalformedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodeResult result = decodeBmp(c.bytes, c.limits);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_TRUE(result.picture.pixels.empty());
+    }
+}
+
+}  // namespace
+}  // namespace vexil::bitmap

@@ -1,0 +1,120 @@
+// Pictures from file bytes: BMP through our decoder, PNG, JPEG and GIF through Qt's readers.
+
+#include "vexil/bitmap/picture.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vexil::bitmap {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes encode(const QImage& image, const char* format)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format));
+    return Bytes(data.begin(), data.end());
+}
+
+QImage sample()
+{
+    QImage image(3, 2, QImage::Format_ARGB32);
+    const std::uint32_t pixels[] = {0xFFFF0000, 0x8000FF00, 0x00000000, 0xFF0000FF, 0x40FFFFFF, 0xFF123456};
+    for (int i = 0; i < 6; ++i) {
+        image.setPixel(i % 3, i / 3, pixels[i]);
+    }
+    return image;
+}
+
+TEST(Picture, PngKeepsItsStraightAlpha)
+{
+    const DecodeResult result = decodePicture(encode(sample(), "PNG"));
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.picture.width, 3);
+    EXPECT_EQ(result.picture.height, 2);
+    EXPECT_EQ(result.picture.pixels,
+              (std::vector<std::uint32_t>{0xFFFF0000, 0x8000FF00, 0x00000000, 0xFF0000FF, 0x40FFFFFF, 0xFF123456}));
+}
+
+TEST(Picture, JpegIsOpaque)
+{
+    QImage image(16, 8, QImage::Format_RGB32);
+    image.fill(0xFF808080);
+    const DecodeResult result = decodePicture(encode(image, "JPEG"));
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.picture.width, 16);
+    EXPECT_EQ(result.picture.height, 8);
+    for (std::uint32_t pixel : result.picture.pixels) {
+        EXPECT_EQ(pixel >> 24, 0xFFu);
+        EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 0x80, 2);
+    }
+}
+
+TEST(Picture, GifWithATransparentPixel)
+{
+    // 1 x 1, a two-colour table, graphic control extension marking index 0 transparent.
+    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+                       0x21, 0xF9, 4, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B};
+    const DecodeResult result = decodePicture(gif);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.picture.width, 1);
+    EXPECT_EQ(result.picture.height, 1);
+    ASSERT_EQ(result.picture.pixels.size(), 1u);
+    EXPECT_EQ(result.picture.pixels[0] >> 24, 0u);
+}
+
+TEST(Picture, BmpGoesThroughOurDecoder)
+{
+    // A 2-bit palette image, which Qt's own BMP reader does not take.
+    const Bytes bmp = {'B', 'M', 74, 0, 0, 0, 0, 0, 0, 0, 70, 0, 0, 0,
+                       40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0, 4, 0, 0, 0,
+                       0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0,
+                       0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0,
+                       0x70, 0, 0, 0};
+    const DecodeResult result = decodePicture(bmp);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.picture.pixels, (std::vector<std::uint32_t>{0xFF00FF00, 0xFFFFFFFF}));
+}
+
+TEST(Picture, RejectsWithAReason)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        DecodeLimits limits;
+        std::string error;
+    };
+    QImage wide(40, 2, QImage::Format_RGB32);
+    wide.fill(0xFF000000);
+    const Bytes png = encode(wide, "PNG");
+    Bytes cutPng = png;
+    cutPng.resize(png.size() / 2);
+    const std::vector<Case> cases = {
+        {"empty", {}, {}, "Unknown picture format"},
+        {"text", {'h', 'e', 'l', 'l', 'o'}, {}, "Unknown picture format"},
+        {"a format we do not take", {'P', '1', '\n', '1', ' ', '1', '\n', '0', '\n'}, {}, "Unsupported picture format pbm"},
+        {"wider than the limit", png, {32, 32}, "The image is 40 x 2 pixels, larger than the limit of 32 x 32"},
+        {"more pixels than the limit", png, {64, 64, 79}, "The image is 40 x 2 pixels, more than the limit of 79 pixels"},
+        {"cut PNG", cutPng, {}, "Cannot read the png picture: Unable to read image data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodeResult result = decodePicture(c.bytes, c.limits);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_TRUE(result.picture.pixels.empty());
+    }
+}
+
+}  // namespace
+}  // namespace vexil::bitmap

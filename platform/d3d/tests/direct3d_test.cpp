@@ -1,0 +1,184 @@
+#include <vexil/d3d/d3d8.h>
+#include <vexil/d3d/factory.h>
+#include <vexil_version.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using vexil::d3d::ComPtr;
+using vexil::d3d::Unknown;
+
+namespace {
+
+// Every test must leave no Direct3D object alive behind it.
+class Direct3DTest : public testing::Test {
+protected:
+    void SetUp() override { liveBefore_ = Unknown::liveObjects(); }
+    void TearDown() override { EXPECT_EQ(Unknown::liveObjects(), liveBefore_) << "an object was not released"; }
+
+    static ComPtr<IDirect3D8> create(UINT sdk = 120) { return ComPtr<IDirect3D8>::adopt(Direct3DCreate8(sdk)); }
+
+    long liveBefore_ = 0;
+};
+
+TEST_F(Direct3DTest, AcceptsOnlyTheTwoSdkVersionsTheToolsPass)
+{
+    struct Case {
+        UINT sdk;
+        bool object;
+    };
+    for (Case c : {Case{120, true}, Case{220, true}, Case{0, false}, Case{119, false}, Case{121, false},
+                   Case{219, false}, Case{221, false}, Case{32, false}, Case{0xFFFFFFFF, false}}) {
+        IDirect3D8* d3d = Direct3DCreate8(c.sdk);
+        EXPECT_EQ(d3d != nullptr, c.object) << "SDK " << c.sdk;
+        if (d3d) {
+            EXPECT_EQ(Unknown::liveObjects(), liveBefore_ + 1) << "SDK " << c.sdk;
+            EXPECT_EQ(d3d->GetAdapterCount(), 1u);
+            EXPECT_EQ(d3d->Release(), 0u);
+        }
+    }
+}
+
+TEST_F(Direct3DTest, CountedReferenceKeepsTheObjectUntilTheLastRelease)
+{
+    IDirect3D8* d3d = Direct3DCreate8(220);
+    ASSERT_NE(d3d, nullptr);
+    EXPECT_EQ(d3d->AddRef(), 2u);
+    EXPECT_EQ(d3d->Release(), 1u);
+    EXPECT_EQ(Unknown::liveObjects(), liveBefore_ + 1);
+    EXPECT_EQ(d3d->Release(), 0u);
+}
+
+TEST_F(Direct3DTest, IdentityNamesTheSoftwareRasterizerAndTheToolSetVersion)
+{
+    auto d3d = create();
+    D3DADAPTER_IDENTIFIER8 id;
+    std::memset(&id, 0xCC, sizeof id);
+    ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), D3D_OK);
+
+    ASSERT_NE(std::memchr(id.Driver, 0, sizeof id.Driver), nullptr);
+    ASSERT_NE(std::memchr(id.Description, 0, sizeof id.Description), nullptr);
+    EXPECT_NE(std::string(id.Driver).find("software rasterizer"), std::string::npos) << id.Driver;
+    EXPECT_EQ(std::string(id.Description), "Vexil tool set software rasterizer");
+
+    EXPECT_EQ(DWORD(id.DriverVersion.HighPart), DWORD(VEXIL_VERSION_MAJOR << 16 | VEXIL_VERSION_MINOR));
+    EXPECT_EQ(id.DriverVersion.LowPart, DWORD(VEXIL_VERSION_PATCH << 16 | VEXIL_VERSION_TWEAK));
+    EXPECT_EQ(id.VendorId, 0u);
+    EXPECT_EQ(id.DeviceId, 0u);
+    EXPECT_EQ(id.SubSysId, 0u);
+    EXPECT_EQ(id.Revision, 0u);
+    EXPECT_EQ(id.WHQLLevel, 0u);
+
+    // The identifier is fixed: a second object and the no-WHQL query report the same one.
+    D3DADAPTER_IDENTIFIER8 again{};
+    ASSERT_EQ(create(220)->GetAdapterIdentifier(0, D3DENUM_NO_WHQL_LEVEL, &again), D3D_OK);
+    EXPECT_EQ(std::memcmp(&again.DeviceIdentifier, &id.DeviceIdentifier, sizeof(GUID)), 0);
+    EXPECT_NE(id.DeviceIdentifier.Data1, 0u);
+}
+
+TEST_F(Direct3DTest, BadCallsAreRefusedAndLeaveTheRecordsAlone)
+{
+    auto d3d = create();
+    D3DADAPTER_IDENTIFIER8 id{};
+    id.VendorId = 77;
+    EXPECT_EQ(d3d->GetAdapterIdentifier(1, 0, &id), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->GetAdapterIdentifier(0xFFFFFFFF, 0, &id), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->GetAdapterIdentifier(0, 0x1, &id), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->GetAdapterIdentifier(0, 0, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(id.VendorId, 77u);
+
+    D3DCAPS8 caps{};
+    caps.MaxTextureWidth = 77;
+    EXPECT_EQ(d3d->GetDeviceCaps(1, D3DDEVTYPE_HAL, &caps), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_REF, &caps), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_SW, &caps), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->GetDeviceCaps(0, static_cast<D3DDEVTYPE>(0), &caps), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(caps.MaxTextureWidth, 77u);
+
+    D3DDISPLAYMODE mode{};
+    EXPECT_EQ(d3d->GetAdapterDisplayMode(1, &mode), D3DERR_INVALIDCALL);
+}
+
+TEST_F(Direct3DTest, HalCapsStateWhatTheSoftwareDeviceRenders)
+{
+    auto d3d = create();
+    D3DCAPS8 caps;
+    std::memset(&caps, 0xCC, sizeof caps);
+    ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+
+    EXPECT_EQ(caps.DeviceType, D3DDEVTYPE_HAL);
+    EXPECT_EQ(caps.AdapterOrdinal, 0u);
+    EXPECT_EQ(caps.Caps2, D3DCAPS2_CANRENDERWINDOWED);
+    EXPECT_EQ(caps.PresentationIntervals, D3DPRESENT_INTERVAL_IMMEDIATE);
+    EXPECT_EQ(caps.DevCaps, D3DDEVCAPS_TEXTURESYSTEMMEMORY);
+
+    // Ordinary alpha blending (SRCALPHA, INVSRCALPHA), additive (SRCALPHA, ONE) and opaque (ONE, ZERO).
+    const DWORD blend = D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_SRCALPHA | D3DPBLENDCAPS_INVSRCALPHA;
+    EXPECT_EQ(caps.SrcBlendCaps, blend);
+    EXPECT_EQ(caps.DestBlendCaps, blend);
+
+    // Textures of any size up to 8192 x 8192, with alpha, filtered by point or bilinear, clamped.
+    EXPECT_EQ(caps.TextureCaps, D3DPTEXTURECAPS_ALPHA);
+    EXPECT_EQ(caps.TextureCaps & (D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_SQUAREONLY), 0u);
+    EXPECT_EQ(caps.MaxTextureWidth, 8192u);
+    EXPECT_EQ(caps.MaxTextureHeight, 8192u);
+    EXPECT_EQ(caps.TextureFilterCaps, D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR |
+                                          D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR);
+    EXPECT_EQ(caps.TextureAddressCaps, D3DPTADDRESSCAPS_CLAMP);
+
+    // What the device does not do is 0: no cursor, 3D pipeline, depth, stencil, shaders or lights.
+    for (DWORD word : {caps.Caps, caps.Caps3, caps.CursorCaps, caps.PrimitiveMiscCaps, caps.RasterCaps,
+                       caps.ZCmpCaps, caps.AlphaCmpCaps, caps.ShadeCaps, caps.CubeTextureFilterCaps,
+                       caps.VolumeTextureFilterCaps, caps.VolumeTextureAddressCaps, caps.LineCaps,
+                       caps.StencilCaps, caps.FVFCaps, caps.TextureOpCaps, caps.VertexProcessingCaps,
+                       caps.MaxActiveLights, caps.MaxVolumeExtent, caps.VertexShaderVersion,
+                       caps.PixelShaderVersion, caps.MaxPrimitiveCount, caps.MaxStreams})
+        EXPECT_EQ(word, 0u);
+    EXPECT_EQ(caps.MaxPixelShaderValue, 0.0f);
+}
+
+class FakeDirect3D final : public IDirect3D8 {
+public:
+    explicit FakeDirect3D(UINT adapters) : adapters_(adapters) {}
+    UINT GetAdapterCount() override { return adapters_; }
+    HRESULT GetAdapterIdentifier(UINT, DWORD, D3DADAPTER_IDENTIFIER8*) override { return E_FAIL; }
+    HRESULT GetAdapterDisplayMode(UINT, D3DDISPLAYMODE*) override { return E_FAIL; }
+    HRESULT GetDeviceCaps(UINT, D3DDEVTYPE, D3DCAPS8*) override { return E_FAIL; }
+    HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*, IDirect3DDevice8**) override
+    {
+        return E_FAIL;
+    }
+
+private:
+    UINT adapters_;
+};
+
+TEST_F(Direct3DTest, AnInstalledFactoryServesCreationUntilTheSoftwareOneIsPutBack)
+{
+    UINT askedSdk = 0;
+    auto previous = vexil::d3d::setDirect3DFactory([&](UINT sdk) -> IDirect3D8* {
+        askedSdk = sdk;
+        return new FakeDirect3D(5);
+    });
+    ASSERT_TRUE(previous);
+    EXPECT_EQ(create(120)->GetAdapterCount(), 5u);
+    EXPECT_EQ(askedSdk, 120u);
+
+    auto fake = vexil::d3d::setDirect3DFactory([](UINT) -> IDirect3D8* { return nullptr; });
+    EXPECT_FALSE(create(220));
+    // The factory handed back is the one that was in place, and it still works.
+    EXPECT_EQ(ComPtr<IDirect3D8>::adopt(fake(7))->GetAdapterCount(), 5u);
+    EXPECT_EQ(askedSdk, 7u);
+
+    vexil::d3d::setDirect3DFactory(previous);
+    EXPECT_EQ(create()->GetAdapterCount(), 1u);
+
+    vexil::d3d::setDirect3DFactory(fake);
+    vexil::d3d::setDirect3DFactory(nullptr);
+    EXPECT_EQ(create()->GetAdapterCount(), 1u) << "an empty factory restores the software object";
+}
+
+}  // namespace
