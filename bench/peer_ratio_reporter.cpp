@@ -32,6 +32,8 @@ void PeerRatioReporter::ReportRuns(const std::vector<Run>& reports)
 void PeerRatioReporter::Finalize()
 {
     ConsoleReporter::Finalize();
+    if (cases_.empty())
+        return;
     std::printf("\n%-28s %-8s %14s %14s\n", "case", "library", "figure", "ours / peer");
     for (const std::string& caseName : cases_) {
         const auto& libraries = figures_[caseName];

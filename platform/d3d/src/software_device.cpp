@@ -53,8 +53,8 @@ HRESULT resolveParameters(const D3DPRESENT_PARAMETERS& given, HWND window, D3DPR
 
 }  // namespace
 
-SoftwareDevice::SoftwareDevice(IDirect3D8* direct3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow)
-    : direct3d_(direct3d), adapter_(adapter), type_(type), focusWindow_(focusWindow)
+SoftwareDevice::SoftwareDevice(IDirect3D8* direct3d, UINT adapter, HWND focusWindow)
+    : direct3d_(direct3d), adapter_(adapter), focusWindow_(focusWindow)
 {
     if (direct3d_)
         direct3d_->AddRef();
@@ -106,7 +106,7 @@ HRESULT SoftwareDevice::create(IDirect3D8* direct3d, UINT adapter, D3DDEVTYPE ty
     if (HRESULT hr = resolveParameters(*parameters, window, resolved); FAILED(hr))
         return hr;
 
-    auto* created = new (std::nothrow) SoftwareDevice(direct3d, adapter, type, focusWindow);
+    auto* created = new (std::nothrow) SoftwareDevice(direct3d, adapter, focusWindow);
     if (!created)
         return E_OUTOFMEMORY;
     created->parameters_ = resolved;
