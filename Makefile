@@ -46,4 +46,33 @@ bench:
 	@tools/bench.sh $(BENCH_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-memcheck build-fuzz
+
+# BMP decoder checks outside CI: the decoder's tests under valgrind memcheck, and a short
+# libFuzzer run seeded with the BMP corpus. Crash inputs land in build-fuzz/bmp-crashes/; keep
+# each one in platform/bitmap/tests/regressions/ once it is fixed.
+MEMCHECK_BUILD := build-memcheck
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS := 60
+BMP_CORPUS := ../shared/testdata/bmpsuite
+VALGRIND := valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite --track-origins=yes
+
+.PHONY: memcheck fuzz
+
+memcheck:
+	@tools/bootstrap.sh memcheck
+	@cmake -S . -B $(MEMCHECK_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVEXIL_BUILD_TESTS=ON >/dev/null
+	@cmake --build $(MEMCHECK_BUILD) --target bmp_corpus_tests bmp_decoder_tests
+	@echo "== BMP decoder under valgrind memcheck =="
+	@for t in bmp_corpus_tests bmp_decoder_tests; do \
+	  QT_QPA_PLATFORM=offscreen $(VALGRIND) $(MEMCHECK_BUILD)/platform/bitmap/$$t || exit 1; done
+
+fuzz:
+	@tools/bootstrap.sh fuzz
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVEXIL_BUILD_TESTS=OFF -DVEXIL_BUILD_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) --target bmp_decoder_fuzz
+	@mkdir -p $(FUZZ_BUILD)/bmp-corpus $(FUZZ_BUILD)/bmp-crashes
+	@$(FUZZ_BUILD)/platform/bitmap/bmp_decoder_fuzz -max_total_time=$(FUZZ_SECONDS) \
+	  -artifact_prefix=$(FUZZ_BUILD)/bmp-crashes/ $(FUZZ_BUILD)/bmp-corpus \
+	  $(wildcard $(BMP_CORPUS)/g $(BMP_CORPUS)/q $(BMP_CORPUS)/b) platform/bitmap/tests/regressions

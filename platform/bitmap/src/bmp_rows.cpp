@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace vexil::bitmap::detail {
 namespace {
 
@@ -64,6 +68,24 @@ void rowBgr24(const std::uint8_t* source, std::uint32_t* target, int width, cons
         target[x] = opaqueAlpha | std::uint32_t{source[2]} << 16 | std::uint32_t{source[1]} << 8 | source[0];
     }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VEXIL_BMP_SSSE3 1
+// The same with a byte shuffle: four pixels from one 16-byte load. Chosen when the processor
+// has SSSE3; the 16-byte load stays inside the row's own bytes, the rest goes the plain way.
+__attribute__((target("ssse3"))) void rowBgr24Ssse3(const std::uint8_t* source, std::uint32_t* target, int width,
+                                                    const RowContext& context)
+{
+    const __m128i shuffle = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(opaqueAlpha));
+    int x = 0;
+    for (; 3 * x + 16 <= 3 * width; x += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(_mm_shuffle_epi8(bytes, shuffle), alpha));
+    }
+    rowBgr24(source + 3 * x, target + x, width - x, context);
+}
+#endif
 
 // 8 bits each of blue, green, red and a byte that is not alpha.
 void rowXrgb32(const std::uint8_t* source, std::uint32_t* target, int width, const RowContext&)
@@ -184,6 +206,11 @@ RowConverter RowConverter::create(const BmpFormat& format)
         break;
     case BmpEncoding::rgb24:
         converter.m_function = rowBgr24;
+#ifdef VEXIL_BMP_SSSE3
+        if (__builtin_cpu_supports("ssse3")) {
+            converter.m_function = rowBgr24Ssse3;
+        }
+#endif
         break;
     case BmpEncoding::bitFields: {
         const bool wide = std::any_of(format.masks.begin(), format.masks.end(),

@@ -244,8 +244,8 @@ TEST_F(BmpCorpus, BadFilesAreRejectedOrFullyWritten)
             continue;
         }
         std::printf("  decoded %s\n", name.c_str());
-        ++decoded;
         EXPECT_TRUE(outcome.everyPixelWritten);
+        decoded += outcome.everyPixelWritten ? 1 : 0;
         // Where the corpus shows a correct display, a decoded picture must be it.
         if (const auto listed = referencesOf(file); !listed.empty()) {
             EXPECT_EQ(matchAny(outcome.result.picture, listed), "");
@@ -270,7 +270,10 @@ TEST(BmpRegressions, EveryKeptInputDecodesOrIsRejected)
         EXPECT_TRUE(outcome.everyPixelWritten);
         ++count;
     }
-    std::printf("%d regression inputs\n", count);
+    if (count == 0) {
+        GTEST_SKIP() << "no regression inputs kept yet";
+    }
+    std::printf("%d regression inputs decoded or rejected cleanly\n", count);
 }
 
 }  // namespace

@@ -205,6 +205,26 @@ TEST(BmpDecoder, UncompressedVariantsGiveExactPixels)
     }
 }
 
+TEST(BmpDecoder, LongRowsGoThroughTheBlockLoopsExactly)
+{
+    // 24-bit rows of 3 to 11 pixels: blocks of four where the row has the bytes, single pixels
+    // after. Pixel k holds the bytes 3k, 3k + 1, 3k + 2 (blue, green, red).
+    for (int width = 3; width <= 11; ++width) {
+        const int stride = (3 * width + 3) / 4 * 4;
+        PixelCase c{"24 bit row", {.width = width, .height = 1, .bitCount = 24}, width, 1, {}};
+        c.spec.pixels.resize(static_cast<std::size_t>(stride), 0);
+        for (int k = 0; k < width; ++k) {
+            for (int i = 0; i < 3; ++i) {
+                c.spec.pixels[static_cast<std::size_t>(3 * k + i)] = static_cast<std::uint8_t>(3 * k + i);
+            }
+            const auto b = static_cast<std::uint32_t>(3 * k);
+            c.expected.push_back(0xFF000000 | (b + 2) << 16 | (b + 1) << 8 | b);
+        }
+        SCOPED_TRACE(width);
+        expectPixels(c);
+    }
+}
+
 TEST(BmpDecoder, PaletteIndexesBeyondTheTableAreOpaqueBlack)
 {
     // Two colours listed; indexes 2 and 255 have none.

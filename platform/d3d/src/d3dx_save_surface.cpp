@@ -88,7 +88,9 @@ HRESULT D3DXSaveSurfaceToFileA(const char* pDestFile, D3DXIMAGE_FILEFORMAT DestF
 
     const std::filesystem::path target(pDestFile);
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string hiddenName(1, '.');
+    hiddenName.append(target.filename().string()).append(".XXXXXX");
+    std::string temporary = (folder / hiddenName).string();
     const int descriptor = mkstemp(temporary.data());
     if (descriptor < 0) {
         setD3DXError("Cannot create " + std::string(pDestFile) + ": " + systemReason());

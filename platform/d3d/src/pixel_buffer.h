@@ -2,6 +2,8 @@
 
 // The memory behind every surface and texture level: rows of one pixel format, 64-byte aligned.
 
+#include "software_caps.h"
+
 #include <vexil/d3d/types.h>
 
 #include <cstddef>
@@ -10,8 +12,8 @@
 
 namespace vexil::d3d {
 
-// Largest texture side; the adapter's caps record states the same limit.
-constexpr int kMaxTextureSize = 8192;
+// Largest texture side: the limit the adapter's caps record states.
+constexpr int kMaxTextureSize = int(softwareMaxTextureSize);
 // Largest side of any other surface (back buffers, image surfaces).
 constexpr int kMaxSurfaceSize = 16384;
 

@@ -3,6 +3,7 @@
 #include "device_entry.h"
 #include "presentation.h"
 #include "raster/fill.h"
+#include "software_caps.h"
 #include "software_swap_chain.h"
 #include "software_texture.h"
 
@@ -52,8 +53,8 @@ HRESULT resolveParameters(const D3DPRESENT_PARAMETERS& given, HWND window, D3DPR
 
 }  // namespace
 
-SoftwareDevice::SoftwareDevice(IDirect3D8* direct3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow)
-    : direct3d_(direct3d), adapter_(adapter), type_(type), focusWindow_(focusWindow)
+SoftwareDevice::SoftwareDevice(IDirect3D8* direct3d, UINT adapter, HWND focusWindow)
+    : direct3d_(direct3d), adapter_(adapter), focusWindow_(focusWindow)
 {
     if (direct3d_)
         direct3d_->AddRef();
@@ -105,7 +106,7 @@ HRESULT SoftwareDevice::create(IDirect3D8* direct3d, UINT adapter, D3DDEVTYPE ty
     if (HRESULT hr = resolveParameters(*parameters, window, resolved); FAILED(hr))
         return hr;
 
-    auto* created = new (std::nothrow) SoftwareDevice(direct3d, adapter, type, focusWindow);
+    auto* created = new (std::nothrow) SoftwareDevice(direct3d, adapter, focusWindow);
     if (!created)
         return E_OUTOFMEMORY;
     created->parameters_ = resolved;
@@ -170,9 +171,10 @@ HRESULT SoftwareDevice::GetDirect3D(IDirect3D8** ppD3D8)
 HRESULT SoftwareDevice::GetDeviceCaps(D3DCAPS8* pCaps)
 {
     // The adapter's record is the device's: one place states what this device supports.
-    if (!pCaps || !direct3d_)
+    if (!pCaps)
         return D3DERR_INVALIDCALL;
-    return direct3d_->GetDeviceCaps(adapter_, type_, pCaps);
+    *pCaps = softwareDeviceCaps(adapter_);
+    return D3D_OK;
 }
 
 HRESULT SoftwareDevice::GetDisplayMode(D3DDISPLAYMODE* pMode)

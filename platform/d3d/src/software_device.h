@@ -52,12 +52,11 @@ public:
     void forgetSurface(SoftwareSurface* surface);
 
 private:
-    SoftwareDevice(IDirect3D8* direct3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow);
+    SoftwareDevice(IDirect3D8* direct3d, UINT adapter, HWND focusWindow);
     ~SoftwareDevice() override;
 
     IDirect3D8* direct3d_;
     UINT adapter_;
-    D3DDEVTYPE type_;
     HWND focusWindow_;
     D3DPRESENT_PARAMETERS parameters_{};
     bool windowed_ = true;

@@ -2,11 +2,14 @@
 // vector loops split differently.
 
 #include "raster/blend.h"
+#include "raster/blend_kernels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace vexil::d3d::raster {
@@ -57,55 +60,95 @@ std::uint32_t expected(std::uint32_t texel, std::uint32_t target, std::uint32_t 
     return opaqueTarget ? result | 0xFF000000u : result;
 }
 
-TEST(BlendLoopTest, EveryLoopComputesTheSameArithmetic)
+struct Data {
+    std::vector<std::uint32_t> texels = std::vector<std::uint32_t>(67);
+    std::vector<std::uint32_t> targets = std::vector<std::uint32_t>(67);
+};
+
+Data testData()
 {
     std::mt19937 random(20240611);
     std::uniform_int_distribution<std::uint32_t> any;
-    std::vector<std::uint32_t> texels(67), targets(67);
-    for (std::size_t i = 0; i < texels.size(); ++i) {
-        texels[i] = any(random);
-        targets[i] = any(random);
+    Data data;
+    for (std::size_t i = 0; i < data.texels.size(); ++i) {
+        data.texels[i] = any(random);
+        data.targets[i] = any(random);
     }
     // Fully transparent and fully opaque runs take shortcuts in the vector loops.
-    std::fill(texels.begin() + 8, texels.begin() + 16, 0x00FFFFFFu);
-    std::fill(texels.begin() + 16, texels.begin() + 24, 0xFF123456u);
+    std::fill(data.texels.begin() + 8, data.texels.begin() + 16, 0x00FFFFFFu);
+    std::fill(data.texels.begin() + 16, data.texels.begin() + 24, 0xFF123456u);
+    return data;
+}
 
+// Runs a loop over every length and start the vector loops split differently and compares each
+// pixel with the arithmetic; pixels outside the span stay as they were.
+void checkLoop(SpanBlender blend, const BlendSpec& spec, D3DFORMAT format, const std::string& what)
+{
+    ASSERT_NE(blend, nullptr) << what;
+    const Data data = testData();
+    for (int offset : {0, 1, 3}) {
+        for (int count : {0, 1, 3, 4, 5, 8, 9, 17, 64}) {
+            // An X8R8G8B8 target always holds 0xFF in its X byte.
+            std::vector<std::uint32_t> out = data.targets;
+            if (format == D3DFMT_X8R8G8B8)
+                for (std::uint32_t& pixel : out)
+                    pixel |= 0xFF000000u;
+            const std::vector<std::uint32_t> before = out;
+            blend(data.texels.data() + offset, reinterpret_cast<std::uint8_t*>(out.data() + offset), count, spec);
+            for (int i = 0; i < 67; ++i) {
+                const auto at = std::size_t(i);
+                const bool drawn = i >= offset && i < offset + count;
+                const std::uint32_t want = drawn ? expected(data.texels[at], before[at], spec.colour, spec.source,
+                                                            spec.destination, format == D3DFMT_X8R8G8B8)
+                                                 : before[at];
+                ASSERT_EQ(out[at], want) << what << " colour " << std::hex << spec.colour << std::dec << " offset "
+                                         << offset << " count " << count << " pixel " << i;
+            }
+        }
+    }
+}
+
+const std::uint32_t kColours[] = {0xFFFFFFFFu, 0x80FF4010u, 0x3C9AE107u};
+
+TEST(BlendLoopTest, EveryChosenLoopComputesTheSameArithmetic)
+{
     const std::pair<D3DBLEND, D3DBLEND> modes[] = {
         {D3DBLEND_ONE, D3DBLEND_ZERO},         {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
         {D3DBLEND_SRCALPHA, D3DBLEND_ONE},     {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},
         {D3DBLEND_ONE, D3DBLEND_INVDESTALPHA},
     };
-    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
-        for (const auto& [source, destination] : modes) {
-            for (std::uint32_t colour : {0xFFFFFFFFu, 0x80FF4010u, any(random)}) {
+    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8})
+        for (const auto& [source, destination] : modes)
+            for (std::uint32_t colour : kColours) {
                 const BlendChoice choice = chooseSpanBlender(format, TRUE, source, destination, colour);
-                ASSERT_NE(choice.blend, nullptr);
-                for (int offset : {0, 1, 3}) {
-                    for (int count : {0, 1, 3, 4, 5, 17, 64}) {
-                        // An X8R8G8B8 target always holds 0xFF in its X byte.
-                        std::vector<std::uint32_t> out = targets;
-                        if (format == D3DFMT_X8R8G8B8)
-                            for (std::uint32_t& pixel : out)
-                                pixel |= 0xFF000000u;
-                        const std::vector<std::uint32_t> before = out;
-                        choice.blend(texels.data() + offset, reinterpret_cast<std::uint8_t*>(out.data() + offset),
-                                     count, choice.spec);
-                        for (int i = 0; i < 67; ++i) {
-                            const bool drawn = i >= offset && i < offset + count;
-                            const std::uint32_t want =
-                                drawn ? expected(texels[std::size_t(i)], before[std::size_t(i)], colour, source,
-                                                 destination, format == D3DFMT_X8R8G8B8)
-                                      : before[std::size_t(i)];
-                            ASSERT_EQ(out[std::size_t(i)], want)
-                                << "format " << format << " factors " << source << ", " << destination << " colour "
-                                << std::hex << colour << std::dec << " offset " << offset << " count " << count
-                                << " pixel " << i;
-                        }
-                    }
-                }
+                checkLoop(choice.blend, choice.spec, format,
+                          "format " + std::to_string(format) + " factors " + std::to_string(source) + ", " +
+                              std::to_string(destination));
             }
-        }
+}
+
+TEST(BlendLoopTest, EveryVectorWidthComputesTheSameArithmetic)
+{
+    const std::tuple<FastBlend, D3DBLEND, D3DBLEND> modes[] = {
+        {FastBlend::copy, D3DBLEND_ONE, D3DBLEND_ZERO},
+        {FastBlend::over, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+        {FastBlend::add, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
+    };
+    int widthsRun = 0;
+    for (VectorWidth width : {VectorWidth::sse2, VectorWidth::avx2}) {
+        if (!canRun(width))
+            continue;
+        ++widthsRun;
+        for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8})
+            for (const auto& [mode, source, destination] : modes)
+                for (std::uint32_t colour : kColours) {
+                    const SpanBlender blend =
+                        fastSpanBlender(mode, colour != 0xFFFFFFFFu, format == D3DFMT_X8R8G8B8, width);
+                    checkLoop(blend, {colour, source, destination}, format,
+                              "width " + std::to_string(int(width)) + " mode " + std::to_string(int(mode)));
+                }
     }
+    EXPECT_GE(widthsRun, 1);
 }
 
 TEST(BlendLoopTest, BlendingOffGivesTheModulatedTexel)

@@ -2,6 +2,7 @@
 
 #include "test_support.h"
 
+#include <vexil/d3d/caps.h>
 #include <vexil/d3d/d3d8.h>
 
 #include <array>
@@ -366,47 +367,30 @@ TEST_F(DeviceTest, LocksAreExclusiveAndRectanglesMustLieOnTheSurface)
     surface->UnlockRect();
 }
 
-// Records what the device asks of the Direct3D object that created it.
-class RecordingDirect3D final : public IDirect3D8 {
-public:
-    UINT GetAdapterCount() override { return 1; }
-    HRESULT GetAdapterIdentifier(UINT, DWORD, D3DADAPTER_IDENTIFIER8*) override { return D3D_OK; }
-    HRESULT GetAdapterDisplayMode(UINT, D3DDISPLAYMODE*) override { return D3D_OK; }
-    HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) override
-    {
-        askedAdapter = adapter;
-        askedType = type;
-        askedCaps = caps;
-        return D3D_OK;
-    }
-    HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*, IDirect3DDevice8**) override
-    {
-        return D3DERR_NOTAVAILABLE;
-    }
-    UINT askedAdapter = 99;
-    D3DDEVTYPE askedType = D3DDEVTYPE_SW;
-    D3DCAPS8* askedCaps = nullptr;
-};
-
-TEST_F(DeviceTest, DeviceCapsAreTheAdaptersRecordAndTheDeviceHoldsItsDirect3D)
+TEST_F(DeviceTest, TheDirect3DObjectCreatesTheDeviceAndBothStateTheSameCaps)
 {
-    auto* direct3d = new RecordingDirect3D;
-    D3DPRESENT_PARAMETERS parameters = windowedParameters(&window, 4, 4);
+    ComPtr<IDirect3D8> direct3d = ComPtr<IDirect3D8>::adopt(Direct3DCreate8(D3D_SDK_VERSION));
+    ASSERT_TRUE(direct3d);
+    D3DDISPLAYMODE desktop{};
+    ASSERT_EQ(direct3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop), D3D_OK);
+    D3DPRESENT_PARAMETERS parameters = windowedParameters(&window, 64, 48, desktop.Format);
     ComPtr<IDirect3DDevice8> device;
-    ASSERT_EQ(createSoftwareDevice(direct3d, 0, D3DDEVTYPE_HAL, &window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                   &parameters, device.put()),
+    ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                     &parameters, device.put()),
               D3D_OK);
-    EXPECT_EQ(direct3d->Release(), 1u);  // the device's reference remains
+    D3DCAPS8 adapterCaps{}, deviceCaps{};
+    ASSERT_EQ(direct3d->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &adapterCaps), D3D_OK);
+    ASSERT_EQ(device->GetDeviceCaps(&deviceCaps), D3D_OK);
+    EXPECT_EQ(std::memcmp(&adapterCaps, &deviceCaps, sizeof adapterCaps), 0);
+    EXPECT_EQ(deviceCaps.MaxTextureWidth, 8192u);
+    EXPECT_EQ(deviceCaps.MaxTextureHeight, 8192u);
 
-    alignas(16) std::array<unsigned char, 512> storage{};
-    auto* caps = reinterpret_cast<D3DCAPS8*>(storage.data());  // filled by the Direct3D object only
-    ASSERT_EQ(device->GetDeviceCaps(caps), D3D_OK);
-    EXPECT_EQ(direct3d->askedAdapter, 0u);
-    EXPECT_EQ(direct3d->askedType, D3DDEVTYPE_HAL);
-    EXPECT_EQ(direct3d->askedCaps, caps);
+    // The device holds the Direct3D object: the screen releases it before the device.
+    IDirect3D8* raw = direct3d.get();
+    direct3d.reset();
     ComPtr<IDirect3D8> fromDevice;
     ASSERT_EQ(device->GetDirect3D(fromDevice.put()), D3D_OK);
-    EXPECT_EQ(fromDevice.get(), direct3d);
+    EXPECT_EQ(fromDevice.get(), raw);
 }
 
 }  // namespace

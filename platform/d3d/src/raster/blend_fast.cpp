@@ -5,6 +5,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VEXIL_HAS_AVX2_LOOPS 1
+#define VEXIL_AVX2 __attribute__((target("avx2")))
+#endif
 
 namespace vexil::d3d::raster {
 
@@ -36,95 +41,8 @@ inline std::uint32_t blendPixel(std::uint32_t texel, std::uint32_t target, std::
     return result;
 }
 
-#if defined(__SSE2__)
-
-struct Vectors {
-    __m128i zero = _mm_setzero_si128();
-    __m128i k128 = _mm_set1_epi16(128);
-    __m128i k257 = _mm_set1_epi16(257);
-    __m128i k255 = _mm_set1_epi16(255);
-    __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
-    __m128i colour;
-    explicit Vectors(std::uint32_t c)
-    {
-        const __m128i packed = _mm_set1_epi32(int(c));
-        colour = _mm_unpacklo_epi8(packed, _mm_setzero_si128());
-    }
-};
-
-// Eight 16-bit products divided by 255, rounded.
-inline __m128i div255x8(__m128i x, const Vectors& k)
-{
-    return _mm_mulhi_epu16(_mm_add_epi16(x, k.k128), k.k257);
-}
-
-inline __m128i broadcastAlpha(__m128i pixels16)
-{
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels16, 0xFF), 0xFF);
-}
-
-// Two pixels widened to 16 bits per channel.
-template <FastBlend Mode, bool Modulate>
-inline __m128i blendHalf(__m128i s, __m128i d, const Vectors& k)
-{
-    if constexpr (Modulate)
-        s = div255x8(_mm_mullo_epi16(s, k.colour), k);
-    if constexpr (Mode == FastBlend::copy) {
-        (void)d;
-        return s;
-    } else {
-        const __m128i a = broadcastAlpha(s);
-        if constexpr (Mode == FastBlend::over) {
-            const __m128i inverse = _mm_xor_si128(a, k.k255);
-            return div255x8(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, inverse)), k);
-        } else {
-            return div255x8(_mm_mullo_epi16(s, a), k);  // added to the target after packing
-        }
-    }
-}
-
 template <FastBlend Mode, bool Modulate, bool ForceOpaque>
-void blendSpan(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendSpec& spec)
-{
-    const Vectors k(spec.colour);
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
-        __m128i* out = reinterpret_cast<__m128i*>(target + 4 * i);
-        if constexpr (Mode != FastBlend::copy) {
-            // Four fully transparent texels leave the target as it is.
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, k.alphaMask), k.zero)) == 0xFFFF)
-                continue;
-        }
-        const __m128i d = _mm_loadu_si128(out);
-        __m128i result;
-        if constexpr (Mode == FastBlend::copy && !Modulate) {
-            result = s;
-        } else {
-            const __m128i low = blendHalf<Mode, Modulate>(_mm_unpacklo_epi8(s, k.zero), _mm_unpacklo_epi8(d, k.zero), k);
-            const __m128i high = blendHalf<Mode, Modulate>(_mm_unpackhi_epi8(s, k.zero), _mm_unpackhi_epi8(d, k.zero), k);
-            result = _mm_packus_epi16(low, high);
-            if constexpr (Mode == FastBlend::add)
-                result = _mm_adds_epu8(result, d);
-        }
-        if constexpr (ForceOpaque)
-            result = _mm_or_si128(result, k.alphaMask);
-        _mm_storeu_si128(out, result);
-    }
-    for (; i < count; ++i) {
-        std::uint32_t d;
-        std::memcpy(&d, target + 4 * i, 4);
-        std::uint32_t result = blendPixel<Mode, Modulate>(texels[i], d, spec.colour);
-        if constexpr (ForceOpaque)
-            result |= 0xFF000000u;
-        std::memcpy(target + 4 * i, &result, 4);
-    }
-}
-
-#else
-
-template <FastBlend Mode, bool Modulate, bool ForceOpaque>
-void blendSpan(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendSpec& spec)
+void blendScalar(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendSpec& spec)
 {
     for (int i = 0; i < count; ++i) {
         std::uint32_t d;
@@ -136,27 +54,198 @@ void blendSpan(const std::uint32_t* texels, std::uint8_t* target, int count, con
     }
 }
 
+#if defined(__SSE2__)
+
+// Eight 16-bit products divided by 255, rounded.
+inline __m128i div255x8(__m128i x)
+{
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
+// Two pixels widened to 16 bits per channel.
+template <FastBlend Mode, bool Modulate>
+inline __m128i blendHalf(__m128i s, __m128i d, __m128i colour)
+{
+    if constexpr (Modulate)
+        s = div255x8(_mm_mullo_epi16(s, colour));
+    if constexpr (Mode == FastBlend::copy) {
+        (void)d;
+        return s;
+    } else {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+        if constexpr (Mode == FastBlend::over) {
+            const __m128i inverse = _mm_xor_si128(a, _mm_set1_epi16(255));
+            return div255x8(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, inverse)));
+        } else {
+            return div255x8(_mm_mullo_epi16(s, a));  // added to the target after packing
+        }
+    }
+}
+
+template <FastBlend Mode, bool Modulate, bool ForceOpaque>
+void blendSse2(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendSpec& spec)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int(spec.colour)), zero);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
+        __m128i* out = reinterpret_cast<__m128i*>(target + 4 * i);
+        if constexpr (Mode != FastBlend::copy) {
+            // Four fully transparent texels leave the target as it is.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaMask), zero)) == 0xFFFF)
+                continue;
+        }
+        const __m128i d = _mm_loadu_si128(out);
+        __m128i result;
+        if constexpr (Mode == FastBlend::copy && !Modulate) {
+            result = s;
+        } else {
+            const __m128i low =
+                blendHalf<Mode, Modulate>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), colour);
+            const __m128i high =
+                blendHalf<Mode, Modulate>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), colour);
+            result = _mm_packus_epi16(low, high);
+            if constexpr (Mode == FastBlend::add)
+                result = _mm_adds_epu8(result, d);
+        }
+        if constexpr (ForceOpaque)
+            result = _mm_or_si128(result, alphaMask);
+        _mm_storeu_si128(out, result);
+    }
+    blendScalar<Mode, Modulate, ForceOpaque>(texels + i, target + 4 * i, count - i, spec);
+}
+
 #endif
 
+#if defined(VEXIL_HAS_AVX2_LOOPS)
+
+VEXIL_AVX2 inline __m256i div255x16(__m256i x)
+{
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+// Four pixels (two per 128-bit lane) widened to 16 bits per channel.
+template <FastBlend Mode, bool Modulate>
+VEXIL_AVX2 inline __m256i blendQuarter(__m256i s, __m256i d, __m256i colour, __m256i alphaShuffle)
+{
+    if constexpr (Modulate)
+        s = div255x16(_mm256_mullo_epi16(s, colour));
+    if constexpr (Mode == FastBlend::copy) {
+        (void)d;
+        (void)alphaShuffle;
+        return s;
+    } else {
+        const __m256i a = _mm256_shuffle_epi8(s, alphaShuffle);
+        if constexpr (Mode == FastBlend::over) {
+            const __m256i inverse = _mm256_xor_si256(a, _mm256_set1_epi16(255));
+            return div255x16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, inverse)));
+        } else {
+            return div255x16(_mm256_mullo_epi16(s, a));
+        }
+    }
+}
+
+template <FastBlend Mode, bool Modulate, bool ForceOpaque>
+VEXIL_AVX2 void blendAvx2(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendSpec& spec)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i colour = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(spec.colour)), zero);
+    // Copies each widened pixel's alpha (bytes 6-7 and 14-15 of a lane) into its four channels.
+    const __m256i alphaShuffle = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7,
+                                                  6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
+        __m256i* out = reinterpret_cast<__m256i*>(target + 4 * i);
+        if constexpr (Mode != FastBlend::copy) {
+            if (_mm256_testz_si256(s, alphaMask))
+                continue;
+        }
+        const __m256i d = _mm256_loadu_si256(out);
+        __m256i result;
+        if constexpr (Mode == FastBlend::copy && !Modulate) {
+            result = s;
+        } else {
+            const __m256i low = blendQuarter<Mode, Modulate>(_mm256_unpacklo_epi8(s, zero),
+                                                             _mm256_unpacklo_epi8(d, zero), colour, alphaShuffle);
+            const __m256i high = blendQuarter<Mode, Modulate>(_mm256_unpackhi_epi8(s, zero),
+                                                              _mm256_unpackhi_epi8(d, zero), colour, alphaShuffle);
+            result = _mm256_packus_epi16(low, high);
+            if constexpr (Mode == FastBlend::add)
+                result = _mm256_adds_epu8(result, d);
+        }
+        if constexpr (ForceOpaque)
+            result = _mm256_or_si256(result, alphaMask);
+        _mm256_storeu_si256(out, result);
+    }
+    blendSse2<Mode, Modulate, ForceOpaque>(texels + i, target + 4 * i, count - i, spec);
+}
+
+#endif
+
+template <FastBlend Mode, bool Modulate, bool ForceOpaque>
+SpanBlender pickWidth(VectorWidth width)
+{
+    switch (width) {
+    case VectorWidth::best:
+        return pickWidth<Mode, Modulate, ForceOpaque>(canRun(VectorWidth::avx2) ? VectorWidth::avx2
+                                                                                : VectorWidth::sse2);
+    case VectorWidth::avx2:
+#if defined(VEXIL_HAS_AVX2_LOOPS)
+        return blendAvx2<Mode, Modulate, ForceOpaque>;
+#else
+        return nullptr;
+#endif
+    case VectorWidth::sse2:
+#if defined(__SSE2__)
+        return blendSse2<Mode, Modulate, ForceOpaque>;
+#else
+        return blendScalar<Mode, Modulate, ForceOpaque>;
+#endif
+    }
+    return nullptr;
+}
+
 template <FastBlend Mode>
-SpanBlender pick(bool modulate, bool forceOpaque)
+SpanBlender pick(bool modulate, bool forceOpaque, VectorWidth width)
 {
     if (modulate)
-        return forceOpaque ? blendSpan<Mode, true, true> : blendSpan<Mode, true, false>;
-    return forceOpaque ? blendSpan<Mode, false, true> : blendSpan<Mode, false, false>;
+        return forceOpaque ? pickWidth<Mode, true, true>(width) : pickWidth<Mode, true, false>(width);
+    return forceOpaque ? pickWidth<Mode, false, true>(width) : pickWidth<Mode, false, false>(width);
 }
 
 }  // namespace
 
-SpanBlender fastSpanBlender(FastBlend mode, bool modulate, bool forceOpaque)
+bool canRun(VectorWidth width)
 {
+    switch (width) {
+    case VectorWidth::best:
+    case VectorWidth::sse2:
+        return true;
+    case VectorWidth::avx2:
+#if defined(VEXIL_HAS_AVX2_LOOPS)
+        return __builtin_cpu_supports("avx2");
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+SpanBlender fastSpanBlender(FastBlend mode, bool modulate, bool forceOpaque, VectorWidth width)
+{
+    if (!canRun(width))
+        return nullptr;
     switch (mode) {
     case FastBlend::copy:
-        return pick<FastBlend::copy>(modulate, forceOpaque);
+        return pick<FastBlend::copy>(modulate, forceOpaque, width);
     case FastBlend::over:
-        return pick<FastBlend::over>(modulate, forceOpaque);
+        return pick<FastBlend::over>(modulate, forceOpaque, width);
     case FastBlend::add:
-        return pick<FastBlend::add>(modulate, forceOpaque);
+        return pick<FastBlend::add>(modulate, forceOpaque, width);
     }
     return nullptr;
 }

@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace vexil::d3d::raster {
 
@@ -22,8 +25,34 @@ bool clip(const PixelBuffer& buffer, RECT& rect)
     return rect.left < rect.right && rect.top < rect.bottom;
 }
 
+#if defined(__x86_64__)
+// 32-byte stores where the processor has them: a clear is bound by how fast stores retire.
+__attribute__((target("avx"))) void fill32Avx(std::uint32_t* p, std::size_t n, std::uint32_t value)
+{
+    while (n > 0 && (reinterpret_cast<std::uintptr_t>(p) & 31) != 0) {
+        *p++ = value;
+        --n;
+    }
+    const __m256i v = _mm256_set1_epi32(int(value));
+    for (; n >= 32; n -= 32, p += 32) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p + 8), v);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p + 16), v);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p + 24), v);
+    }
+    std::fill_n(p, n, value);
+}
+#endif
+
 void fill32(std::uint32_t* p, std::size_t n, std::uint32_t value)
 {
+#if defined(__x86_64__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) {
+        fill32Avx(p, n, value);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     while (n > 0 && (reinterpret_cast<std::uintptr_t>(p) & 15) != 0) {
         *p++ = value;

@@ -4,11 +4,11 @@
 // the records and constants they take. Shapes and values are those of the documented
 // Direct3D 8 interfaces; only the calls the tools use are declared.
 
+#include <vexil/d3d/caps.h>
 #include <vexil/d3d/d3d8.h>
 #include <vexil/d3d/types.h>
 #include <vexil/d3d/unknown.h>
 
-struct D3DCAPS8;
 struct RGNDATA;
 
 constexpr HRESULT D3DERR_NOTFOUND = makeD3DError(2150);
@@ -60,9 +60,6 @@ constexpr DWORD D3DCLEAR_TARGET = 0x00000001;
 constexpr DWORD D3DCLEAR_ZBUFFER = 0x00000002;
 constexpr DWORD D3DCLEAR_STENCIL = 0x00000004;
 
-constexpr UINT D3DPRESENT_INTERVAL_DEFAULT = 0x00000000;
-constexpr UINT D3DPRESENT_INTERVAL_ONE = 0x00000001;
-constexpr UINT D3DPRESENT_INTERVAL_IMMEDIATE = 0x80000000;
 constexpr UINT D3DPRESENT_RATE_DEFAULT = 0x00000000;
 
 // The render states the device keeps. Every other state is accepted and stored but has no effect.

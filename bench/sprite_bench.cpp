@@ -1,0 +1,294 @@
+// Destination megapixels per second of the device's clear and sprite draws, against pixman and
+// SDL2's software renderer doing the same work on the same pixels.
+
+#include "device_entry.h"
+
+#include <vexil/d3d/d3dx8.h>
+#include <vexil/d3d/present_target.h>
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+#include <SDL.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using vexil::d3d::ComPtr;
+
+constexpr int kWidth = 640, kHeight = 480;          // clear and unscaled draws
+constexpr int kWideWidth = 800, kWideHeight = 600;  // the turned draw fits whole
+constexpr int kTile = 256;
+constexpr float kScale = 1.5f;
+constexpr double kDegrees = 30.0;
+// The modulating colour: alpha 200, and red, green, blue that change every channel.
+constexpr std::uint8_t kA = 200, kR = 255, kG = 180, kB = 120;
+constexpr D3DCOLOR kColour = D3DCOLOR(kA) << 24 | D3DCOLOR(kR) << 16 | D3DCOLOR(kG) << 8 | kB;
+
+enum class Blend { over, add };
+
+// A sprite with alpha over its whole range, in no regular blocks.
+std::vector<std::uint32_t> spriteTexels()
+{
+    std::vector<std::uint32_t> texels(std::size_t(kTile) * kTile);
+    std::uint32_t state = 12345;
+    for (auto& texel : texels) {
+        state = state * 1664525u + 1013904223u;
+        texel = state;
+    }
+    return texels;
+}
+
+double unscaledPixels()
+{
+    return double(kTile) * kTile;
+}
+
+double turnedPixels()
+{
+    return double(kTile) * kScale * kTile * kScale;
+}
+
+void countPixels(benchmark::State& state, double perIteration)
+{
+    state.counters["Mpix/s"] =
+        benchmark::Counter(perIteration * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
+// --- ours -------------------------------------------------------------------------------------
+
+struct OurScene {
+    vexil::d3d::HeadlessPresentTarget window;
+    ComPtr<IDirect3DDevice8> device;
+    ComPtr<ID3DXSprite> sprite;
+    ComPtr<IDirect3DTexture8> texture;
+
+    OurScene(int width, int height) : window({width, height})
+    {
+        D3DPRESENT_PARAMETERS parameters{};
+        parameters.BackBufferWidth = UINT(width);
+        parameters.BackBufferHeight = UINT(height);
+        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+        parameters.Windowed = TRUE;
+        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        parameters.hDeviceWindow = &window;
+        vexil::d3d::createSoftwareDevice(nullptr, 0, D3DDEVTYPE_HAL, &window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                         &parameters, device.put());
+        D3DXCreateSprite(device.get(), sprite.put());
+        device->CreateTexture(kTile, kTile, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.put());
+        D3DLOCKED_RECT locked{};
+        texture->LockRect(0, &locked, nullptr, 0);
+        const auto texels = spriteTexels();
+        for (int y = 0; y < kTile; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, texels.data() + y * kTile,
+                        kTile * 4);
+        texture->UnlockRect(0);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF306090u, 1.0f, 0);
+    }
+
+    void draw(Blend blend, const D3DXVECTOR2* scaling, D3DXVECTOR2 centre, float rotation, D3DXVECTOR2 position)
+    {
+        sprite->Begin();
+        if (blend == Blend::add) {
+            device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+            device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        }
+        sprite->Draw(texture.get(), nullptr, scaling, &centre, rotation, &position, kColour);
+        sprite->End();
+    }
+};
+
+void oursClear(benchmark::State& state)
+{
+    OurScene scene(kWidth, kHeight);
+    for (auto _ : state)
+        scene.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+    countPixels(state, double(kWidth) * kHeight);
+}
+
+void oursUnscaled(benchmark::State& state, Blend blend)
+{
+    OurScene scene(kWidth, kHeight);
+    for (auto _ : state)
+        scene.draw(blend, nullptr, {0, 0}, 0.0f, {100, 100});
+    countPixels(state, unscaledPixels());
+}
+
+void oursTurned(benchmark::State& state)
+{
+    OurScene scene(kWideWidth, kWideHeight);
+    const D3DXVECTOR2 scaling{kScale, kScale};
+    const float half = kTile * kScale / 2;
+    const float rotation = float(kDegrees * std::numbers::pi / 180.0);
+    for (auto _ : state)
+        scene.draw(Blend::over, &scaling, {half, half}, rotation, {kWideWidth / 2 - half, kWideHeight / 2 - half});
+    countPixels(state, turnedPixels());
+}
+
+// --- pixman -----------------------------------------------------------------------------------
+
+struct PixmanScene {
+    std::vector<std::uint32_t> targetPixels;
+    std::vector<std::uint32_t> spritePixels;  // premultiplied, as pixman wants
+    pixman_image_t* target = nullptr;
+    pixman_image_t* sprite = nullptr;
+    pixman_image_t* mask = nullptr;
+    int width, height;
+
+    PixmanScene(int w, int h) : targetPixels(std::size_t(w) * h, 0xFF306090u), width(w), height(h)
+    {
+        target = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, targetPixels.data(), w * 4);
+        spritePixels = spriteTexels();
+        for (auto& p : spritePixels) {
+            const std::uint32_t a = p >> 24;
+            auto mul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+            p = a << 24 | mul((p >> 16) & 0xFF) << 16 | mul((p >> 8) & 0xFF) << 8 | mul(p & 0xFF);
+        }
+        sprite = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTile, kTile, spritePixels.data(), kTile * 4);
+        // A solid mask modulates by its alpha (pixman's fast paths take no per-channel colour).
+        const pixman_color_t colour = {std::uint16_t(kA * 257), std::uint16_t(kA * 257), std::uint16_t(kA * 257),
+                                       std::uint16_t(kA * 257)};
+        mask = pixman_image_create_solid_fill(&colour);
+    }
+    ~PixmanScene()
+    {
+        pixman_image_unref(mask);
+        pixman_image_unref(sprite);
+        pixman_image_unref(target);
+    }
+};
+
+void pixmanClear(benchmark::State& state)
+{
+    PixmanScene scene(kWidth, kHeight);
+    for (auto _ : state)
+        pixman_fill(scene.targetPixels.data(), kWidth, 32, 0, 0, kWidth, kHeight, 0xFF102030u);
+    countPixels(state, double(kWidth) * kHeight);
+}
+
+void pixmanUnscaled(benchmark::State& state, Blend blend)
+{
+    PixmanScene scene(kWidth, kHeight);
+    const pixman_op_t op = blend == Blend::over ? PIXMAN_OP_OVER : PIXMAN_OP_ADD;
+    for (auto _ : state)
+        pixman_image_composite32(op, scene.sprite, scene.mask, scene.target, 0, 0, 0, 0, 100, 100, kTile, kTile);
+    countPixels(state, unscaledPixels());
+}
+
+void pixmanTurned(benchmark::State& state)
+{
+    PixmanScene scene(kWideWidth, kWideHeight);
+    // Target to source: translate the target centre to the origin, turn back, unscale, and move
+    // to the sprite's centre.
+    const double angle = kDegrees * std::numbers::pi / 180.0;
+    pixman_f_transform forward;
+    pixman_f_transform_init_identity(&forward);
+    pixman_f_transform_translate(&forward, nullptr, -kTile / 2.0, -kTile / 2.0);
+    pixman_f_transform_scale(&forward, nullptr, kScale, kScale);
+    pixman_f_transform_rotate(&forward, nullptr, std::cos(angle), std::sin(angle));
+    pixman_f_transform_translate(&forward, nullptr, kWideWidth / 2.0, kWideHeight / 2.0);
+    pixman_f_transform inverse;
+    pixman_f_transform_invert(&inverse, &forward);
+    pixman_transform transform;
+    pixman_transform_from_pixman_f_transform(&transform, &inverse);
+    pixman_image_set_transform(scene.sprite, &transform);
+    pixman_image_set_filter(scene.sprite, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(scene.sprite, PIXMAN_REPEAT_NONE);
+    // The turned sprite's bounding box.
+    const double extent = kTile * kScale * (std::abs(std::cos(angle)) + std::abs(std::sin(angle)));
+    const int x = int(std::floor(kWideWidth / 2.0 - extent / 2)), y = int(std::floor(kWideHeight / 2.0 - extent / 2));
+    const int size = int(std::ceil(extent)) + 1;
+    for (auto _ : state)
+        pixman_image_composite32(PIXMAN_OP_OVER, scene.sprite, scene.mask, scene.target, x, y, 0, 0, x, y, size, size);
+    countPixels(state, turnedPixels());
+}
+
+// --- SDL2 software renderer -------------------------------------------------------------------
+
+struct SdlScene {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+
+    SdlScene(int width, int height, Blend blend)
+    {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kTile, kTile);
+        const auto texels = spriteTexels();
+        SDL_UpdateTexture(texture, nullptr, texels.data(), kTile * 4);
+        SDL_SetTextureBlendMode(texture, blend == Blend::over ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_ADD);
+        SDL_SetTextureColorMod(texture, kR, kG, kB);
+        SDL_SetTextureAlphaMod(texture, kA);
+        SDL_SetRenderDrawColor(renderer, 0x30, 0x60, 0x90, 0xFF);
+        SDL_RenderClear(renderer);
+        SDL_RenderFlush(renderer);
+    }
+    ~SdlScene()
+    {
+        SDL_DestroyTexture(texture);
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+};
+
+void sdlClear(benchmark::State& state)
+{
+    SdlScene scene(kWidth, kHeight, Blend::over);
+    SDL_SetRenderDrawColor(scene.renderer, 0x10, 0x20, 0x30, 0xFF);
+    for (auto _ : state) {
+        SDL_RenderClear(scene.renderer);
+        SDL_RenderFlush(scene.renderer);
+    }
+    countPixels(state, double(kWidth) * kHeight);
+}
+
+void sdlUnscaled(benchmark::State& state, Blend blend)
+{
+    SdlScene scene(kWidth, kHeight, blend);
+    const SDL_Rect target{100, 100, kTile, kTile};
+    for (auto _ : state) {
+        SDL_RenderCopy(scene.renderer, scene.texture, nullptr, &target);
+        SDL_RenderFlush(scene.renderer);
+    }
+    countPixels(state, unscaledPixels());
+}
+
+void sdlTurned(benchmark::State& state)
+{
+    SdlScene scene(kWideWidth, kWideHeight, Blend::over);
+    const int size = int(kTile * kScale);
+    const SDL_Rect target{kWideWidth / 2 - size / 2, kWideHeight / 2 - size / 2, size, size};
+    for (auto _ : state) {
+        SDL_RenderCopyEx(scene.renderer, scene.texture, nullptr, &target, kDegrees, nullptr, SDL_FLIP_NONE);
+        SDL_RenderFlush(scene.renderer);
+    }
+    countPixels(state, turnedPixels());
+}
+
+// --- cases ------------------------------------------------------------------------------------
+
+void registerAll()
+{
+    benchmark::RegisterBenchmark("clear_640x480/ours", oursClear);
+    benchmark::RegisterBenchmark("clear_640x480/pixman", pixmanClear);
+    benchmark::RegisterBenchmark("clear_640x480/sdl2", sdlClear);
+    for (const auto& [name, blend] : {std::pair{"alpha_256_colour", Blend::over}, std::pair{"add_256_colour", Blend::add}}) {
+        const std::string caseName = name;
+        benchmark::RegisterBenchmark((caseName + "/ours").c_str(), oursUnscaled, blend);
+        benchmark::RegisterBenchmark((caseName + "/pixman").c_str(), pixmanUnscaled, blend);
+        benchmark::RegisterBenchmark((caseName + "/sdl2").c_str(), sdlUnscaled, blend);
+    }
+    benchmark::RegisterBenchmark("turn30_scale1.5_bilinear/ours", oursTurned);
+    benchmark::RegisterBenchmark("turn30_scale1.5_bilinear/pixman", pixmanTurned);
+    benchmark::RegisterBenchmark("turn30_scale1.5_bilinear/sdl2", sdlTurned);
+}
+
+const bool registered = (registerAll(), true);
+
+}  // namespace
