@@ -1,7 +1,7 @@
 # The two commands a new user needs: `make run` and `make test`.
 # Both install missing Debian packages first (tools/bootstrap.sh), and are quick when all is present.
 
-APP ?= adaptersheet
+APP ?= viewer
 BUILD := build
 ASAN_BUILD := build-asan
 BENCH_BUILD := build-bench
