@@ -12,6 +12,8 @@ using namespace viewertest;
 
 namespace {
 
+const auto* const applicationEnvironment = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
 struct Place {
     const char* name;
     QRect rect;

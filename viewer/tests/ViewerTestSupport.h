@@ -190,3 +190,13 @@ private:
 };
 
 }  // namespace viewertest
+
+namespace viewertest {
+
+// Tears the Qt application down once every test has run, as the program does before it returns.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { vexil::app::Application::instance().shutdown(); }
+};
+
+}  // namespace viewertest
