@@ -3,6 +3,7 @@
 // FramePacing/<rate>: the window plays a sheet for a few seconds with TargetFPS = MinFPS = MaxFPS
 // = rate and records when each tick arrives. Reported: the achieved rate, its error against the
 // target, and the mean and 99th-percentile deviation of the frame period from 1 / rate.
+// IdlePassGaps: the gaps between idle passes of the bare loop.
 // DrawImage: one frame at 640 x 480 with one 256 x 256 tile (clear, sprite draw, present).
 
 #include "Form1.h"
@@ -138,6 +139,9 @@ void FramePacing(benchmark::State& state)
         deviations.push_back(std::abs(double((ticks[i] - ticks[i - 1]).count()) - target));
     const double span = double((ticks.back() - ticks.front()).count());
     const double achieved = double(ticks.size() - 1) * 1e9 / span;
+    // Ticks held up by more than a millisecond: on a busy machine, time slices lost to other
+    // processes (run at a higher priority, or with the other core idle, they disappear).
+    const auto late = std::count_if(deviations.begin(), deviations.end(), [](double d) { return d > 1e6; });
     std::sort(deviations.begin(), deviations.end());
     const double mean = std::accumulate(deviations.begin(), deviations.end(), 0.0) / double(deviations.size());
     const double p99 = deviations[std::min(deviations.size() - 1, std::size_t(double(deviations.size()) * 0.99))];
@@ -147,8 +151,39 @@ void FramePacing(benchmark::State& state)
     state.counters["mean_dev_us"] = mean / 1000.0;
     state.counters["p99_dev_us"] = p99 / 1000.0;
     state.counters["frames"] = double(ticks.size());
+    state.counters["late_over_1ms"] = double(late);
 }
 BENCHMARK(FramePacing)->Arg(20)->Arg(60)->Arg(120)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The gaps between consecutive idle passes of the bare message loop (nothing drawn): the
+// resolution with which any timer on it can see a deadline.
+void IdlePassGaps(benchmark::State& state)
+{
+    vexil::app::Application& application = vexil::app::Application::instance();
+    std::vector<Clock::time_point> passes;
+    passes.reserve(4'000'000);
+    application.setOnIdle([&](void*, bool& done) {
+        passes.push_back(Clock::now());
+        done = false;
+    });
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    application.setOnIdle(nullptr);
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < passes.size(); ++i)
+        gaps.push_back(double((passes[i] - passes[i - 1]).count()));
+    std::sort(gaps.begin(), gaps.end());
+    if (gaps.empty())
+        return;
+    state.counters["passes"] = double(passes.size());
+    state.counters["mean_gap_us"] = std::accumulate(gaps.begin(), gaps.end(), 0.0) / double(gaps.size()) / 1000.0;
+    state.counters["p99_gap_us"] = gaps[std::size_t(double(gaps.size()) * 0.99)] / 1000.0;
+    state.counters["max_gap_us"] = gaps.back() / 1000.0;
+}
+BENCHMARK(IdlePassGaps)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void DrawImage(benchmark::State& state)
 {
