@@ -125,6 +125,8 @@ std::vector<Drive> PathMapper::drives() const
 std::optional<fs::path> PathMapper::toHost(std::string_view windowsPath) const
 {
     if (!prefix_) {
+        if (windowsPath.size() >= 2 && isDriveLetter(windowsPath[0]) && windowsPath[1] == ':')
+            return std::nullopt;  // drives exist only in a prefix
         std::string host(windowsPath);
         std::replace(host.begin(), host.end(), '\\', '/');
         if (host.empty())

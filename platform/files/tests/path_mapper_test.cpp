@@ -101,6 +101,7 @@ TEST(PathMapperWithoutPrefix, UsesHostPaths)
     EXPECT_TRUE(mapper.drives().empty());
     EXPECT_EQ(*mapper.toHost("/usr/share\\doc\\"), fs::path("/usr/share/doc"));
     EXPECT_EQ(mapper.toWindows("/usr/share"), "/usr/share");
+    EXPECT_FALSE(mapper.toHost("C:\\windows\\system32").has_value()) << "no drives without a prefix";
 }
 
 TEST(NameComparison, IgnoresCaseBeyondAscii)

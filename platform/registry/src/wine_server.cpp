@@ -25,6 +25,20 @@ fs::path locateWinePrefix()
     return fs::path(home ? home : "/") / ".wine";
 }
 
+files::PrefixArch readPrefixArch(const fs::path& prefix)
+{
+    // The option sits in the header, before the first key.
+    std::ifstream in(prefix / "system.reg");
+    std::string line;
+    for (int i = 0; i < 16 && std::getline(in, line) && !line.starts_with("["); ++i) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "#arch=win64")
+            return files::PrefixArch::win64;
+    }
+    return files::PrefixArch::win32;
+}
+
 WineServerPlaces WineServerPlaces::forThisProcess()
 {
     WineServerPlaces places;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <vexil/files/path_mapper.h>
 #include <vexil/registry/registry.h>
 
 #include <filesystem>
@@ -11,6 +12,9 @@ namespace vexil::registry {
 
 // The Wine prefix a Windows program would run in: WINEPREFIX, else ~/.wine.
 std::filesystem::path locateWinePrefix();
+
+// 64-bit when the machine hive says "#arch=win64"; 32-bit otherwise or when it cannot be read.
+files::PrefixArch readPrefixArch(const std::filesystem::path& prefix);
 
 // Where a running wineserver keeps its folder (see wineServerFolders).
 struct WineServerPlaces {
