@@ -71,10 +71,19 @@ TfrmMain::TfrmMain(InstallerEnvironment environment, QWidget* parent)
     dlgFolder->setTitle("Select folder");
     dlgFolder->setPaths(environment_.files.paths());
 
-    connect(btGo, &QPushButton::clicked, this, [this] { btGoClick(btGo); });
-    connect(btGoForReal, &QPushButton::clicked, this, [this] { btGoForRealClick(btGoForReal); });
-    connect(btVexil, &QToolButton::clicked, this, [this] { btVexilClick(btVexil); });
-    connect(btDirectX, &QToolButton::clicked, this, [this] { btDirectXClick(btDirectX); });
+    // An error that ends a handler goes to the application's error box here, at the edge of the
+    // event loop, rather than unwinding through Qt's event delivery.
+    auto handle = [](auto&& handler) {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            app::Application::instance().showException(error);
+        }
+    };
+    connect(btGo, &QPushButton::clicked, this, [this, handle] { handle([this] { btGoClick(btGo); }); });
+    connect(btGoForReal, &QPushButton::clicked, this, [this, handle] { handle([this] { btGoForRealClick(btGoForReal); }); });
+    connect(btVexil, &QToolButton::clicked, this, [this, handle] { handle([this] { btVexilClick(btVexil); }); });
+    connect(btDirectX, &QToolButton::clicked, this, [this, handle] { handle([this] { btDirectXClick(btDirectX); }); });
 
     FormCreate(this);
 }
