@@ -225,7 +225,7 @@ struct Parser {
         return line;
     }
 
-    Hive::Data parse(std::string_view text)
+    Hive::Data parse()
     {
         Hive::Data data;
         if (!lines.next() || lines.content() != kHeader)
@@ -295,7 +295,6 @@ struct Parser {
                 fail("unrecognised line");
             }
         }
-        (void)text;
         return data;
     }
 };
@@ -314,7 +313,7 @@ Hive Hive::parse(std::string_view text, std::string fileName)
 {
     Parser parser{LineReader(text), std::move(fileName)};
     Hive hive;
-    *hive.d = parser.parse(text);
+    *hive.d = parser.parse();
     return hive;
 }
 
