@@ -3,6 +3,7 @@
 #include "ui_Main.h"
 
 #include <vexil/app/application.h>
+#include <vexil/app/guarded.h>
 #include <vexil/files/ini_file.h>
 
 #include <QApplication>
@@ -71,30 +72,17 @@ TfrmMain::TfrmMain(InstallerEnvironment environment, QWidget* parent)
     dlgFolder->setTitle("Select folder");
     dlgFolder->setPaths(environment_.files.paths());
 
-    // An error that ends a handler goes to the application's error box here, at the edge of the
-    // event loop, rather than unwinding through Qt's event delivery.
-    auto handle = [](auto&& handler) {
-        try {
-            handler();
-        } catch (const std::exception& error) {
-            app::Application::instance().showException(error);
-        }
-    };
-    connect(btGo, &QPushButton::clicked, this, [this, handle] { handle([this] { btGoClick(btGo); }); });
-    connect(btGoForReal, &QPushButton::clicked, this, [this, handle] { handle([this] { btGoForRealClick(btGoForReal); }); });
-    connect(btVexil, &QToolButton::clicked, this, [this, handle] { handle([this] { btVexilClick(btVexil); }); });
-    connect(btDirectX, &QToolButton::clicked, this, [this, handle] { handle([this] { btDirectXClick(btDirectX); }); });
+    connect(btGo, &QPushButton::clicked, this, app::guarded([this] { btGoClick(btGo); }));
+    connect(btGoForReal, &QPushButton::clicked, this, app::guarded([this] { btGoForRealClick(btGoForReal); }));
+    connect(btVexil, &QToolButton::clicked, this, app::guarded([this] { btVexilClick(btVexil); }));
+    connect(btDirectX, &QToolButton::clicked, this, app::guarded([this] { btDirectXClick(btDirectX); }));
 
     FormCreate(this);
 }
 
 TfrmMain::~TfrmMain()
 {
-    try {
-        FormDestroy(this);
-    } catch (const std::exception& error) {
-        app::Application::instance().showException(error);
-    }
+    app::guarded([this] { FormDestroy(this); })();
 }
 
 std::filesystem::path TfrmMain::settingsFile() const
