@@ -4,9 +4,12 @@ namespace vexil::d3d {
 
 D3DCAPS8 softwareDeviceCaps(UINT adapterOrdinal)
 {
-    // Blending computes src * factor + dest * factor per channel; these are the factors it knows.
+    // Sprite blending computes src * factor + dest * factor per channel with every factor.
     constexpr DWORD blendFactors =
-        D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_SRCALPHA | D3DPBLENDCAPS_INVSRCALPHA;
+        D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_SRCCOLOR | D3DPBLENDCAPS_INVSRCCOLOR |
+        D3DPBLENDCAPS_SRCALPHA | D3DPBLENDCAPS_INVSRCALPHA | D3DPBLENDCAPS_DESTALPHA |
+        D3DPBLENDCAPS_INVDESTALPHA | D3DPBLENDCAPS_DESTCOLOR | D3DPBLENDCAPS_INVDESTCOLOR |
+        D3DPBLENDCAPS_SRCALPHASAT | D3DPBLENDCAPS_BOTHSRCALPHA | D3DPBLENDCAPS_BOTHINVSRCALPHA;
 
     D3DCAPS8 caps{};
     caps.DeviceType = D3DDEVTYPE_HAL;

@@ -115,8 +115,8 @@ TEST_F(Direct3DTest, HalCapsStateWhatTheSoftwareDeviceRenders)
     EXPECT_EQ(caps.PresentationIntervals, D3DPRESENT_INTERVAL_IMMEDIATE);
     EXPECT_EQ(caps.DevCaps, D3DDEVCAPS_TEXTURESYSTEMMEMORY);
 
-    // Ordinary alpha blending (SRCALPHA, INVSRCALPHA), additive (SRCALPHA, ONE) and opaque (ONE, ZERO).
-    const DWORD blend = D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_SRCALPHA | D3DPBLENDCAPS_INVSRCALPHA;
+    // The sprite blends with all thirteen factors, on either side (the blend tests cover each one).
+    const DWORD blend = 0x1FFF;
     EXPECT_EQ(caps.SrcBlendCaps, blend);
     EXPECT_EQ(caps.DestBlendCaps, blend);
 

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "FolderBrowser.h"
+#include "engine_host.h"
+#include "install_engine.h"
+
+#include <vexil/files/file_system.h>
+
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+class QToolButton;
+
+namespace Ui {
+class TfrmMain;
+}
+
+namespace vexil::installer {
+
+// What the window works on: the files as a Windows program sees them (which also names the
+// program file) and the registry of the Wine prefix.
+struct InstallerEnvironment {
+    files::FileSystem files;
+    RegistryOpener openRegistry;
+};
+
+// The installer's one window: the welcome text that becomes the run's log, the two folders with
+// their "..." buttons, "Preview!" and "Go!". Creating it loads the folders from the settings file
+// beside the program (FormCreate); destroying it saves them (FormDestroy).
+class TfrmMain : public QWidget, private EngineHost {
+    Q_OBJECT
+public:
+    explicit TfrmMain(InstallerEnvironment environment, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    QTextEdit* memoLog;
+    QPushButton* btGo;
+    TFolderBrowser* dlgFolder;
+    QLineEdit* edVexil;
+    QToolButton* btVexil;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLineEdit* edDirectX;
+    QToolButton* btDirectX;
+    QPushButton* btGoForReal;
+
+    void btGoClick(QObject* Sender);
+    void FormCreate(QObject* Sender);
+    void btVexilClick(QObject* Sender);
+    void btDirectXClick(QObject* Sender);
+    void FormDestroy(QObject* Sender);
+    void btGoForRealClick(QObject* Sender);
+
+    InstallEngine& engine() { return *engine_; }
+    // The program file's path with the extension ".ini".
+    std::filesystem::path settingsFile() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::string vexilFolder() const override;
+    std::string directXFolder() const override;
+    void clearLog() override;
+    void appendLog(const std::string& line) override;
+    void setBusy(bool busy) override;
+
+    std::unique_ptr<Ui::TfrmMain> ui_;
+    InstallerEnvironment environment_;
+    std::unique_ptr<InstallEngine> engine_;
+    int logLines_ = -1;  // lines appended since the log was cleared; -1 while it shows the welcome
+};
+
+}  // namespace vexil::installer

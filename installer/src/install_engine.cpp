@@ -1,0 +1,285 @@
+#include "install_engine.h"
+
+#include <vexil/app/application.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace vexil::installer {
+
+namespace {
+
+const char* const kConfirmRun =
+    "You are about to change your Delphi set up. We do not guarantee anything from this point on since actually "
+    "installed packages and paths will be deleted and changed. Are you sure you want to continue?";
+
+// Outside text goes in as data, never as a format.
+std::string formatLine(std::string_view format, const std::string& argument)
+{
+    std::string line(format);
+    if (size_t at = line.find("%s"); at != std::string::npos)
+        line.replace(at, 2, argument);
+    return line;
+}
+
+std::string asciiLower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string withBackslash(const std::string& folder)
+{
+    return !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
+}
+
+// Entries between ";" separators; an empty value has none, and a final ";" ends the last one.
+std::vector<std::string> splitPathList(const std::string& value)
+{
+    std::vector<std::string> entries;
+    size_t start = 0;
+    while (start < value.size()) {
+        size_t separator = value.find(';', start);
+        if (separator == std::string::npos) {
+            entries.push_back(value.substr(start));
+            break;
+        }
+        entries.push_back(value.substr(start, separator - start));
+        start = separator + 1;
+    }
+    return entries;
+}
+
+struct BusyCursor {
+    explicit BusyCursor(EngineHost& host) : host(host) { host.setBusy(true); }
+    ~BusyCursor() { host.setBusy(false); }
+    EngineHost& host;
+};
+
+// Points the engine at the run's registry and forgets it when the run ends.
+struct StoreScope {
+    StoreScope(registry::RegistryStore*& slot, registry::RegistryStore* store) : slot(slot) { slot = store; }
+    ~StoreScope() { slot = nullptr; }
+    registry::RegistryStore*& slot;
+};
+
+}  // namespace
+
+struct InstallEngine::ValueStep {
+    const char* key;
+    bool quotesName;    // the line names the value (a palette page) rather than its data
+    bool deletesFiles;  // the value's name is a package file to delete with it
+    const char* lines[2][2];  // [DelphiX, Vexil][preview, apply]
+};
+
+struct InstallEngine::PathStep {
+    const char* value;
+    const char* probeLines[3][2];  // per probe file: [preview, apply]
+    const char* added[2];
+};
+
+namespace {
+
+const char* const kProbeFiles[3] = {"DelphiXcfg.inc", "DirectDraw.pas", "VexilRegister.pas"};
+
+}  // namespace
+
+InstallEngine::InstallEngine(EngineHost& host, const files::FileSystem& files, RegistryOpener openRegistry)
+    : host_(host), files_(files), openRegistry_(std::move(openRegistry))
+{
+    for (int i = 0; i < 3; ++i)
+        delphiKeys_[i] = "SOFTWARE\\Borland\\Delphi\\" + std::to_string(kFirstVersion + i) + ".0";
+}
+
+void InstallEngine::Log(const std::string& Line)
+{
+    host_.appendLog(Line);
+}
+
+std::string InstallEngine::ExpandDelphiMacro(const std::string& Path, const std::string& RootDir)
+{
+    const std::string macro = "$(delphi)";
+    size_t at = asciiLower(Path).find(macro);
+    if (at == std::string::npos)
+        return Path;
+    std::string result = Path;
+    result.replace(at, macro.size(), RootDir);
+    return result;
+}
+
+void InstallEngine::showFolderMessage(const std::string& text)
+{
+    app::Application& application = app::Application::instance();
+    application.messageBox({text, application.title(), app::MessageIcon::none, app::MessageButtons::ok, nullptr});
+}
+
+bool InstallEngine::CheckVexilPath(const std::string& Folder)
+{
+    if (files_.fileExists(withBackslash(Folder) + "VexilRegister.pas"))
+        return true;
+    showFolderMessage("Incorrect Vexil path specified: VexilRegister.pas not found!");
+    return false;
+}
+
+bool InstallEngine::CheckDirectXPath(const std::string& Folder)
+{
+    const std::string file = withBackslash(Folder) + "DirectMusic.pas";
+    if (!files_.fileExists(file)) {
+        showFolderMessage("Incorrect DirectX path specified: DirectMusic.pas not found!");
+        return false;
+    }
+    // Only the kit's fixed edition of the headers declares this parameter with its own type.
+    std::optional<std::string> text = files_.readFile(file);
+    if (!text || text->find("ppSegmentState: PIDirectMusicSegmentState") == std::string::npos) {
+        showFolderMessage(
+            "Incorrect DirectX path specified: Please make sure you point to the Vexil-fixed version of the JEDI "
+            "DirectX 8 headers!");
+        return false;
+    }
+    return true;
+}
+
+void InstallEngine::RunInstall(bool Apply)
+{
+    if (!CheckVexilPath(host_.vexilFolder()))
+        return;
+    if (!CheckDirectXPath(host_.directXFolder()))
+        return;
+    if (Apply) {
+        app::MessageAnswer answer = app::Application::instance().messageBox(
+            {kConfirmRun, "Confirm", app::MessageIcon::question, app::MessageButtons::yesNo, nullptr});
+        if (answer != app::MessageAnswer::yes)
+            return;
+    }
+
+    BusyCursor busy(host_);
+    // Opened before the log is cleared: a registry that cannot be used (no prefix, Wine
+    // running, a broken file) stops the run with the log as it was.
+    std::unique_ptr<registry::RegistryStore> store =
+        openRegistry_(Apply ? registry::Access::readWrite : registry::Access::readOnly);
+    StoreScope scope(store_, store.get());
+    host_.clearLog();
+
+    registry::Registry reg(*store);
+    reg.setRootKey(registry::RootKey::localMachine);
+    for (int i = 0; i < 3; ++i) {
+        if (!reg.openKey(delphiKeys_[i]))
+            continue;
+        std::string rootDir = reg.readString("RootDir");
+        delphiRootDirs_[i] = rootDir;
+        std::string line = "Delphi " + std::to_string(kFirstVersion + i) + " installation found in ";
+        Log(line + rootDir);
+        reg.closeKey();
+        ProcessDelphiVersion(delphiKeys_[i], rootDir, Apply);
+        Log("");
+    }
+    Log("All done.");
+}
+
+void InstallEngine::ProcessDelphiVersion(const std::string& Key, const std::string& RootDir, bool Apply)
+{
+    static const ValueStep valueSteps[] = {
+        {"Known Packages", false, false,
+         {{"DelphiX package \"%s\" found. Would be removed from Delphi.",
+           "DelphiX package \"%s\" found. Removed from Delphi config."},
+          {"Vexil package \"%s\" found. Would be removed from Delphi.",
+           "Vexil package \"%s\" found. Removed from Delphi config."}}},
+        {"Disabled Packages", false, true,
+         {{"DelphiX disabled package \"%s\" found. BPL would be removed and Delphi config would be adjusted.",
+           "DelphiX disabled package \"%s\" found. BPL removed and Delphi config adjusted."},
+          {"Vexil disabled package \"%s\" found. BPL would be removed and Delphi config would be adjusted.",
+           "Vexil disabled package \"%s\" found. BPL removed and Delphi config adjusted."}}},
+        {"Palette", true, false,
+         {{"DelphiX palette entry \"%s\" found. Delphi config would be adjusted.",
+           "DelphiX palette entry \"%s\" found. Delphi config adjusted."},
+          {"Vexil palette entry \"%s\" found. Delphi config would be adjusted.",
+           "Vexil palette entry \"%s\" found. Delphi config adjusted."}}},
+    };
+    static const PathStep pathSteps[] = {
+        {"Browsing Path",
+         {{"DelphiX library path \"%s\" found. Delphi config would be adjusted.",
+           "DelphiX library path \"%s\" found. Delphi config adjusted."},
+          {"DirectX JEDI library path \"%s\" found. Delphi config would be adjusted.",
+           "DirectX JEDI library path \"%s\" found. Delphi config adjusted."},
+          {"Vexil library path \"%s\" found. Delphi config would be adjusted.",
+           "Vexil library path \"%s\" found. Delphi config adjusted."}},
+         {"New Vexil and DirectX JEDI paths would be added to Delphi Library path",
+          "New Vexil and DirectX JEDI paths added to Delphi Library path"}},
+        {"Search Path",
+         {{"DelphiX search path \"%s\" found. Delphi config would be adjusted.",
+           "DelphiX search path \"%s\" found. Delphi config adjusted."},
+          {"DirectX JEDI search path \"%s\" found. Delphi config would be adjusted.",
+           "DirectX JEDI search path \"%s\" found. Delphi config adjusted."},
+          {"Vexil search path \"%s\" found. Delphi config would be adjusted.",
+           "Vexil search path \"%s\" found. Delphi config adjusted."}},
+         {"New Vexil and DirectX JEDI paths would be added to Delphi Search path",
+          "New Vexil and DirectX JEDI paths added to Delphi Search  path"}},
+    };
+
+    registry::Registry reg(*store_);
+    reg.setRootKey(registry::RootKey::currentUser);
+    for (const ValueStep& step : valueSteps)
+        cleanValues(reg, Key + "\\" + step.key, step, RootDir, Apply);
+    for (const PathStep& step : pathSteps) {
+        if (!reg.openKey(Key + "\\Library"))
+            continue;
+        rewritePathList(reg, step, Apply);
+        reg.closeKey();
+    }
+}
+
+void InstallEngine::cleanValues(registry::Registry& reg, const std::string& key, const ValueStep& step,
+                                const std::string& rootDir, bool apply)
+{
+    if (!reg.openKey(key))
+        return;
+    // A fixed list: deleting values does not change what is visited.
+    const std::vector<std::string> names = reg.getValueNames();
+    static const char* const words[2] = {"delphix", "vexil"};
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        const std::string data = reg.readString(*name);
+        const std::string lower = asciiLower(data);
+        for (int word = 0; word < 2; ++word) {
+            if (lower.find(words[word]) == std::string::npos)
+                continue;
+            if (apply) {
+                // Neither deletion is checked: a value met a second time is already gone.
+                reg.deleteValue(*name);
+                if (step.deletesFiles)
+                    files_.deleteFile(ExpandDelphiMacro(*name, rootDir));
+            }
+            Log(formatLine(step.lines[word][apply ? 1 : 0], step.quotesName ? *name : data));
+        }
+    }
+    reg.closeKey();
+}
+
+void InstallEngine::rewritePathList(registry::Registry& reg, const PathStep& step, bool apply)
+{
+    std::vector<std::string> entries = splitPathList(reg.readString(step.value));
+    for (size_t i = entries.size(); i-- > 0;) {
+        const std::string folder = withBackslash(entries[i]);
+        bool removed = false;
+        for (int probe = 0; probe < 3; ++probe) {
+            if (!files_.fileExists(folder + kProbeFiles[probe]))
+                continue;
+            if (apply && !removed) {
+                entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+                removed = true;
+            }
+            Log(formatLine(step.probeLines[probe][apply ? 1 : 0], folder));
+        }
+    }
+    entries.push_back(host_.vexilFolder());
+    entries.push_back(host_.directXFolder());
+    std::string joined;
+    for (const std::string& entry : entries)
+        joined += entry + ";";
+    if (apply)
+        reg.writeString(step.value, joined);
+    Log(step.added[apply ? 1 : 0]);
+}
+
+}  // namespace vexil::installer

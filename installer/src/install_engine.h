@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine_host.h"
+
+#include <vexil/files/file_system.h>
+#include <vexil/registry/registry.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vexil::installer {
+
+// Opens the registry for one run: read-only for a preview, read-write for an apply run.
+using RegistryOpener = std::function<std::unique_ptr<registry::RegistryStore>(registry::Access)>;
+
+// The run over the installed IDE versions 5, 6 and 7: cleans their packages, palette pages and
+// library paths of DelphiX, earlier Vexil installations and older JEDI DirectX headers, and
+// appends the kit's two folders. A preview logs what an apply run would do, in the same order.
+// Questions and messages go through the application's message boxes.
+class InstallEngine {
+public:
+    InstallEngine(EngineHost& host, const files::FileSystem& files, RegistryOpener openRegistry);
+
+    void RunInstall(bool Apply);
+    void ProcessDelphiVersion(const std::string& Key, const std::string& RootDir, bool Apply);
+    static std::string ExpandDelphiMacro(const std::string& Path, const std::string& RootDir);
+    void Log(const std::string& Line);
+    bool CheckVexilPath(const std::string& Folder);
+    bool CheckDirectXPath(const std::string& Folder);
+
+    // The version keys (filled at construction) and the root folders found by the last run.
+    const std::array<std::string, 3>& DelphiKeys() const { return delphiKeys_; }
+    const std::array<std::string, 3>& DelphiRootDirs() const { return delphiRootDirs_; }
+
+    static constexpr int kFirstVersion = 5;
+
+private:
+    struct ValueStep;
+    struct PathStep;
+    void cleanValues(registry::Registry& reg, const std::string& key, const ValueStep& step, const std::string& rootDir,
+                     bool apply);
+    void rewritePathList(registry::Registry& reg, const PathStep& step, bool apply);
+    void showFolderMessage(const std::string& text);
+
+    EngineHost& host_;
+    const files::FileSystem& files_;
+    RegistryOpener openRegistry_;
+    registry::RegistryStore* store_ = nullptr;  // the open registry while a run lasts
+    std::array<std::string, 3> delphiKeys_;
+    std::array<std::string, 3> delphiRootDirs_;
+};
+
+}  // namespace vexil::installer

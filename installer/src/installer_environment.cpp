@@ -1,0 +1,24 @@
+#include "installer_environment.h"
+
+#include <vexil/registry/wine_prefix.h>
+
+namespace vexil::installer {
+
+namespace fs = std::filesystem;
+
+InstallerEnvironment programEnvironment(const fs::path& programFile)
+{
+    const fs::path prefix = registry::locateWinePrefix();
+    std::error_code ec;
+    // Without a prefix there are no drives: the folders are host paths, and a run reports that
+    // no prefix was found.
+    files::PathMapper paths = fs::is_directory(prefix / "dosdevices", ec)
+                                  ? files::PathMapper(prefix, registry::readPrefixArch(prefix))
+                                  : files::PathMapper();
+    return InstallerEnvironment{files::FileSystem(std::move(paths), programFile),
+                                [prefix](registry::Access access) -> std::unique_ptr<registry::RegistryStore> {
+                                    return registry::WinePrefixStore::open(prefix, access);
+                                }};
+}
+
+}  // namespace vexil::installer

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <vexil/files/path_mapper.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vexil::files {
+
+// The file operations of a Windows program, on Windows paths that the mapper turns into host
+// paths. None of them throws; failures come back as false or nothing.
+class FileSystem {
+public:
+    // programFile: the host path of the running program (its folder is the program's folder).
+    FileSystem(PathMapper paths, std::filesystem::path programFile);
+
+    const PathMapper& paths() const { return paths_; }
+
+    // True for an existing file that is not a folder.
+    bool fileExists(std::string_view path) const;
+    // Deletes a regular file; folders, links and other kinds are left alone.
+    bool deleteFile(std::string_view path) const;
+    // Copies a regular file, replacing the target (written beside it, then renamed).
+    bool copyFile(std::string_view from, std::string_view to) const;
+    std::optional<std::string> readFile(std::string_view path) const;
+
+    // The system directory as Windows names it to a 32-bit program, without a final "\".
+    std::string systemDirectory() const;
+    // The folder that holds the program, as a Windows path ending in "\" (a host path ending
+    // in "/" without a prefix).
+    std::string programFolder() const;
+    const std::filesystem::path& programFile() const { return programFile_; }
+
+private:
+    PathMapper paths_;
+    std::filesystem::path programFile_;
+};
+
+}  // namespace vexil::files

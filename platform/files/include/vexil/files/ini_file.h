@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace vexil::files {
+
+// "Unable to write to %s": the settings file could not be written; the old one is intact.
+class IniWriteError : public std::runtime_error {
+public:
+    explicit IniWriteError(const std::filesystem::path& file);
+};
+
+// A Windows private profile (ini) file: "[section]" lines and "key=value" lines, sections and
+// keys found without regard to case, values the raw text after "=" without surrounding blanks.
+// Every call reads the file afresh; writing replaces one line or adds one and keeps all others
+// byte for byte. A missing or unreadable file reads as empty.
+class IniFile {
+public:
+    explicit IniFile(std::filesystem::path file);
+
+    const std::filesystem::path& fileName() const { return file_; }
+
+    std::string readString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
+    // Throws IniWriteError.
+    void writeString(const std::string& section, const std::string& key, const std::string& value);
+
+private:
+    std::filesystem::path file_;
+};
+
+}  // namespace vexil::files

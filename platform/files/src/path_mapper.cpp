@@ -1,0 +1,213 @@
+#include <vexil/files/path_mapper.h>
+
+#include <QString>
+
+#include <algorithm>
+
+namespace vexil::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+char upperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool isDriveLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::vector<std::string> splitComponents(std::string_view path)
+{
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : path) {
+        if (c == '\\' || c == '/') {
+            parts.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.push_back(c);
+        }
+    }
+    parts.push_back(std::move(current));
+    return parts;
+}
+
+// Applies "." and "..", never above the root, the way Windows resolves a full path.
+void appendResolved(std::vector<std::string>& out, const std::vector<std::string>& parts)
+{
+    for (const std::string& part : parts) {
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!out.empty())
+                out.pop_back();
+            continue;
+        }
+        out.push_back(part);
+    }
+}
+
+// The next component as it is spelled on disk: the exact name when it exists, else the first
+// entry (in name order) equal to it without regard to case, else the name as given.
+std::string onDiskName(const fs::path& folder, const std::string& name)
+{
+    std::error_code ec;
+    if (fs::symlink_status(folder / name, ec).type() != fs::file_type::not_found && !ec)
+        return name;
+    std::vector<std::string> matches;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        if (sameNameIgnoringCase(entry, name))
+            matches.push_back(std::move(entry));
+    }
+    if (matches.empty())
+        return name;
+    return *std::min_element(matches.begin(), matches.end());
+}
+
+fs::path resolveUnder(fs::path base, const std::vector<std::string>& components)
+{
+    bool found = true;
+    for (const std::string& component : components) {
+        std::string name = found ? onDiskName(base, component) : component;
+        base /= name;
+        std::error_code ec;
+        found = found && fs::exists(base, ec);
+    }
+    return base;
+}
+
+}  // namespace
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+            return lowerAscii(x) == lowerAscii(y);
+        }))
+        return true;
+    return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
+               .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive) == 0;
+}
+
+PathMapper::PathMapper(fs::path prefix, PrefixArch arch) : prefix_(std::move(prefix)), arch_(arch) {}
+
+std::vector<Drive> PathMapper::drives() const
+{
+    std::vector<Drive> result;
+    if (!prefix_)
+        return result;
+    std::error_code ec;
+    for (fs::directory_iterator it(*prefix_ / "dosdevices", ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.size() != 2 || name[1] != ':' || !isDriveLetter(name[0]))
+            continue;
+        std::error_code statError;
+        if (!fs::is_directory(it->path(), statError))
+            continue;
+        fs::path target = fs::canonical(it->path(), statError);
+        if (statError)
+            continue;
+        result.push_back({upperAscii(name[0]), target});
+    }
+    std::sort(result.begin(), result.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+    return result;
+}
+
+std::optional<fs::path> PathMapper::toHost(std::string_view windowsPath) const
+{
+    if (!prefix_) {
+        if (windowsPath.size() >= 2 && isDriveLetter(windowsPath[0]) && windowsPath[1] == ':')
+            return std::nullopt;  // drives exist only in a prefix
+        std::string host(windowsPath);
+        std::replace(host.begin(), host.end(), '\\', '/');
+        if (host.empty())
+            return std::nullopt;
+        std::error_code ec;
+        fs::path path = fs::absolute(fs::path(host), ec);
+        if (ec)
+            return std::nullopt;
+        std::vector<std::string> parts;
+        appendResolved(parts, splitComponents(path.relative_path().string()));
+        return resolveUnder(fs::path("/"), parts);
+    }
+
+    char drive = 0;
+    std::string_view rest = windowsPath;
+    std::vector<std::string> components;
+    if (rest.size() >= 2 && isDriveLetter(rest[0]) && rest[1] == ':') {
+        drive = lowerAscii(rest[0]);
+        rest.remove_prefix(2);
+    } else if (rest.size() >= 2 && (rest[0] == '\\' || rest[0] == '/') && (rest[1] == '\\' || rest[1] == '/')) {
+        return std::nullopt;  // UNC and device paths have no host folder
+    } else {
+        // Relative to the current folder, which Wine names through the drive that holds it.
+        std::error_code ec;
+        std::string current = toWindows(fs::current_path(ec));
+        if (ec || current.size() < 2 || current[1] != ':')
+            return std::nullopt;
+        drive = lowerAscii(current[0]);
+        if (rest.empty() || (rest[0] != '\\' && rest[0] != '/'))
+            appendResolved(components, splitComponents(std::string_view(current).substr(2)));
+    }
+    appendResolved(components, splitComponents(rest));
+
+    // A 32-bit program in a 64-bit prefix finds the 32-bit system files under system32.
+    if (arch_ == PrefixArch::win64 && drive == 'c' && components.size() >= 2 &&
+        sameNameIgnoringCase(components[0], "windows") && sameNameIgnoringCase(components[1], "system32"))
+        components[1] = "syswow64";
+
+    fs::path base = *prefix_ / "dosdevices" / std::string{drive, ':'};
+    std::error_code ec;
+    if (!fs::is_directory(base, ec))
+        return std::nullopt;
+    return resolveUnder(base, components);
+}
+
+std::string PathMapper::toWindows(const fs::path& hostPath) const
+{
+    std::error_code ec;
+    fs::path absolute = fs::weakly_canonical(fs::absolute(hostPath, ec), ec);
+    if (ec)
+        absolute = hostPath.lexically_normal();
+    if (!prefix_)
+        return absolute.string();
+
+    const Drive* best = nullptr;
+    size_t bestLength = 0;
+    std::vector<Drive> all = drives();
+    for (const Drive& drive : all) {
+        auto [targetEnd, pathEnd] = std::mismatch(drive.target.begin(), drive.target.end(), absolute.begin(), absolute.end());
+        if (targetEnd != drive.target.end())
+            continue;
+        size_t length = static_cast<size_t>(std::distance(drive.target.begin(), drive.target.end()));
+        if (!best || length > bestLength) {
+            best = &drive;
+            bestLength = length;
+        }
+    }
+    if (!best)
+        return absolute.string();
+
+    std::string result{best->letter, ':'};
+    fs::path relative = absolute.lexically_relative(best->target);
+    if (relative.empty() || relative == ".")
+        return result + "\\";
+    for (const fs::path& part : relative) {
+        if (part.empty())
+            continue;
+        result += '\\';
+        result += part.string();
+    }
+    return result;
+}
+
+}  // namespace vexil::files

@@ -1,0 +1,114 @@
+#include <vexil/files/path_mapper.h>
+
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+using namespace vexil::files;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A prefix laid out as Wine lays it out: c: -> ../drive_c, z: -> /, plus a second data drive.
+class PrefixFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prefix = tmp / "prefix";
+        fs::create_directories(prefix / "dosdevices");
+        fs::create_directories(prefix / "drive_c/Program Files/Borland/Delphi7/Bin");
+        fs::create_directories(prefix / "drive_c/windows/system32");
+        fs::create_directories(prefix / "drive_c/windows/syswow64");
+        fs::create_directories(tmp / "data");
+        writeFile(prefix / "drive_c/Program Files/Borland/Delphi7/Bin/dclx70.bpl", "x");
+        fs::create_directory_symlink("../drive_c", prefix / "dosdevices/c:");
+        fs::create_directory_symlink("/", prefix / "dosdevices/z:");
+        fs::create_directory_symlink(tmp / "data", prefix / "dosdevices/d:");
+        fs::create_symlink("/dev/null", prefix / "dosdevices/c::");  // a raw device, no drive
+        writeFile(prefix / "dosdevices/readme", "");
+        driveC = fs::canonical(prefix / "drive_c");
+    }
+
+    TempDir tmp;
+    fs::path prefix;
+    fs::path driveC;
+};
+
+TEST_F(PrefixFixture, ListsTheDrivesInLetterOrder)
+{
+    PathMapper mapper(prefix, PrefixArch::win32);
+    std::vector<Drive> drives = mapper.drives();
+    ASSERT_EQ(drives.size(), 3u);
+    EXPECT_EQ(drives[0].letter, 'C');
+    EXPECT_EQ(drives[0].target, driveC);
+    EXPECT_EQ(drives[1].letter, 'D');
+    EXPECT_EQ(drives[2].letter, 'Z');
+    EXPECT_EQ(drives[2].target, fs::path("/"));
+}
+
+TEST_F(PrefixFixture, MapsWindowsPathsToHostPaths)
+{
+    PathMapper mapper(prefix, PrefixArch::win32);
+    const fs::path c = prefix / "dosdevices/c:";
+    struct Case {
+        std::string windows;
+        fs::path host;
+    } cases[] = {
+        {"C:\\Program Files\\Borland", c / "Program Files/Borland"},
+        // Wrong case everywhere: found the way Wine finds it.
+        {"c:\\PROGRAM FILES\\borland\\DELPHI7\\bin\\DCLX70.BPL", c / "Program Files/Borland/Delphi7/Bin/dclx70.bpl"},
+        {"C:/Program Files/./Borland/../Borland\\\\Delphi7\\", c / "Program Files/Borland/Delphi7"},
+        // ".." stops at the drive's root instead of leaving the drive.
+        {"C:\\..\\..\\..\\etc\\passwd", c / "etc/passwd"},
+        // A missing part keeps its spelling, and so does everything after it.
+        {"C:\\Program Files\\New Folder\\Sub", c / "Program Files/New Folder/Sub"},
+        {"Z:\\usr\\share", prefix / "dosdevices/z:/usr/share"},
+        {"C:\\windows\\System32\\x.dll", c / "windows/system32/x.dll"},
+    };
+    for (const Case& t : cases) {
+        auto host = mapper.toHost(t.windows);
+        ASSERT_TRUE(host.has_value()) << t.windows;
+        EXPECT_EQ(*host, t.host) << t.windows;
+    }
+    EXPECT_FALSE(mapper.toHost("Q:\\nowhere").has_value()) << "a drive the prefix does not have";
+    EXPECT_FALSE(mapper.toHost("\\\\server\\share\\x").has_value());
+}
+
+TEST_F(PrefixFixture, SystemFolderOfA64BitPrefixIsSysWow64)
+{
+    PathMapper mapper(prefix, PrefixArch::win64);
+    EXPECT_EQ(*mapper.toHost("C:\\WINDOWS\\system32\\D3DX81ab.dll"),
+              prefix / "dosdevices/c:/windows/syswow64/D3DX81ab.dll");
+    EXPECT_EQ(*mapper.toHost("C:\\windows\\fonts"), prefix / "dosdevices/c:/windows/fonts");
+}
+
+TEST_F(PrefixFixture, MapsHostPathsBackUnderTheLongestMatchingDrive)
+{
+    PathMapper mapper(prefix, PrefixArch::win32);
+    EXPECT_EQ(mapper.toWindows(prefix / "drive_c/Program Files/Borland"), "C:\\Program Files\\Borland");
+    EXPECT_EQ(mapper.toWindows(prefix / "drive_c"), "C:\\");
+    EXPECT_EQ(mapper.toWindows(tmp / "data/sub/"), "D:\\sub");
+    EXPECT_EQ(mapper.toWindows("/usr/share"), "Z:\\usr\\share");
+    // The way back leads to the same place.
+    EXPECT_EQ(fs::canonical(*mapper.toHost(mapper.toWindows(prefix / "drive_c/Program Files"))),
+              driveC / "Program Files");
+}
+
+TEST(PathMapperWithoutPrefix, UsesHostPaths)
+{
+    PathMapper mapper;
+    EXPECT_FALSE(mapper.hasPrefix());
+    EXPECT_TRUE(mapper.drives().empty());
+    EXPECT_EQ(*mapper.toHost("/usr/share\\doc\\"), fs::path("/usr/share/doc"));
+    EXPECT_EQ(mapper.toWindows("/usr/share"), "/usr/share");
+    EXPECT_FALSE(mapper.toHost("C:\\windows\\system32").has_value()) << "no drives without a prefix";
+}
+
+TEST(NameComparison, IgnoresCaseBeyondAscii)
+{
+    EXPECT_TRUE(sameNameIgnoringCase("Delphi7", "DELPHI7"));
+    EXPECT_TRUE(sameNameIgnoringCase("J\xC3\xB6rg", "J\xC3\x96RG"));  // ö and Ö
+    EXPECT_FALSE(sameNameIgnoringCase("Delphi7", "Delphi"));
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <vexil/registry/hive.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vexil::registry {
+
+enum class RootKey { currentUser, localMachine };
+enum class Access { readOnly, readWrite };
+
+// A failed registry read or write; message() is the text for the user, valueName() the value's
+// name as stored data ("Invalid data type for '%s'", "Failed to set data for '%s'").
+class RegistryError : public std::runtime_error {
+public:
+    RegistryError(const std::string& format, std::string valueName);
+    const std::string& valueName() const { return valueName_; }
+
+private:
+    std::string valueName_;
+};
+
+// The registry could not be opened or saved (no prefix, Wine running, a broken or unwritable
+// file). Nothing was written by the failing operation.
+class RegistryStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where the hives of one registry access live. Opened for one run: a read-write store writes a
+// changed hive when asked (save) and keeps a backup of the file before its first write.
+class RegistryStore {
+public:
+    virtual ~RegistryStore() = default;
+    virtual Hive& hive(RootKey root) = 0;
+    // Writes the hive out when it has changes. Throws RegistryStoreError.
+    virtual void save(RootKey root) = 0;
+    virtual bool writable() const = 0;
+    virtual FileTime now() const { return fileTimeNow(); }
+};
+
+// Registry access in the shape of the platform's registry class: a root key, one open key at a
+// time, string values. Keys are opened, never created. Closing a key saves its hive when a value
+// changed, so each changed hive is written once per open-change-close step.
+class Registry {
+public:
+    explicit Registry(RegistryStore& store);
+    // Closes the open key; a save that fails here is dropped (the error that ended the work is
+    // the one to show, and the file stays as it was).
+    ~Registry();
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
+    RootKey rootKey() const { return root_; }
+    void setRootKey(RootKey root);
+
+    // Opens an existing key, relative to the open one unless it starts with "\". In a 64-bit
+    // prefix, HKEY_LOCAL_MACHINE\SOFTWARE is looked up first as a 32-bit program sees it
+    // (SOFTWARE\Wow6432Node), then as it is.
+    bool openKey(const std::string& key);
+    // Saves the hive if it changed. Throws RegistryStoreError.
+    void closeKey();
+    bool hasCurrentKey() const { return open_; }
+    const std::string& currentPath() const { return path_; }
+
+    std::vector<std::string> getValueNames() const;
+    bool valueExists(const std::string& name) const;
+    // A string of either string type as stored, without expanding references; "" for a missing
+    // value. Other types: RegistryError "Invalid data type for '%s'".
+    std::string readString(const std::string& name) const;
+    // Writes a plain string value. RegistryError "Failed to set data for '%s'" when no key is
+    // open or the store is read-only.
+    void writeString(const std::string& name, const std::string& value);
+    bool deleteValue(const std::string& name);
+
+private:
+    RegistryStore& store_;
+    RootKey root_ = RootKey::currentUser;
+    bool open_ = false;
+    std::string path_;
+    std::u16string key_;
+};
+
+}  // namespace vexil::registry

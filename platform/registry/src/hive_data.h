@@ -1,0 +1,53 @@
+#pragma once
+
+#include <vexil/registry/hive.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vexil::registry {
+
+// One line of a key's body, or several physical lines for a value continued with "\".
+struct HiveLine {
+    enum class Kind { other, time, value };
+    Kind kind = Kind::other;
+    std::string raw;       // exactly as read, line ends included; empty for a changed value
+    HiveValue value;       // for Kind::value
+};
+
+struct HiveSection {
+    std::u16string path;         // decoded, as spelled in the file
+    std::string leading;         // text written before the header (only for keys we add)
+    std::string header;          // the header line up to and including "]"
+    std::string headerRest;      // what follows "]" (the time stamp in seconds)
+    std::string headerEnd;       // the header line's line end
+    std::vector<HiveLine> lines;
+    bool changed = false;
+    FileTime time = 0;
+};
+
+struct Hive::Data {
+    std::string preamble;  // the lines before the first key
+    std::vector<HiveSection> sections;
+    std::unordered_map<std::u16string, size_t> index;             // folded path -> section
+    std::unordered_map<std::u16string, std::u16string> implied;   // folded path -> spelling, keys without a section
+    bool win64 = false;
+    bool modified = false;
+
+    void addToIndex(size_t section);
+};
+
+// Wine's escaping of a name or string: "\\", the quote character, C escapes and octal for
+// control characters, "\x" with the shortest hex form unless a hex digit follows.
+std::string escapeRegistryString(std::u16string_view text, char quote1, char quote2);
+// The text of a key's path inside "[...]".
+std::string escapeKeyPath(std::u16string_view path);
+// A value line as Wine writes it, with its line end.
+std::string formatValueLine(const HiveValue& value);
+
+std::vector<std::u16string_view> splitKeyPath(std::u16string_view path);
+// A string value's data: UTF-16LE with its final 0.
+std::vector<std::uint8_t> stringData(std::u16string_view text);
+
+}  // namespace vexil::registry

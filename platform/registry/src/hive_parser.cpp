@@ -1,0 +1,320 @@
+#include "hive_data.h"
+#include "unicode.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace vexil::registry {
+
+namespace {
+
+constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isHexDigit(char c)
+{
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    return (c | 0x20) - 'a' + 10;
+}
+
+// Physical lines of the text, with their line ends.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : text_(text) {}
+
+    bool next()
+    {
+        if (pos_ >= text_.size())
+            return false;
+        size_t newline = text_.find('\n', pos_);
+        size_t end = newline == std::string_view::npos ? text_.size() : newline + 1;
+        raw_ = text_.substr(pos_, end - pos_);
+        content_ = raw_;
+        if (!content_.empty() && content_.back() == '\n')
+            content_.remove_suffix(1);
+        if (!content_.empty() && content_.back() == '\r')
+            content_.remove_suffix(1);
+        pos_ = end;
+        ++number_;
+        return true;
+    }
+    std::string_view raw() const { return raw_; }          // with the line end
+    std::string_view content() const { return content_; }  // without it
+    int number() const { return number_; }
+
+private:
+    std::string_view text_;
+    size_t pos_ = 0;
+    std::string_view raw_, content_;
+    int number_ = 0;
+};
+
+struct Parser {
+    LineReader lines;
+    std::string file;
+
+    [[noreturn]] void fail(const std::string& problem) const { throw HiveParseError(file, lines.number(), problem); }
+
+    // Reads an escaped string up to its closing `end` character; `pos` then points past it.
+    std::u16string decodeString(std::string_view s, size_t& pos, char end) const
+    {
+        std::u16string out;
+        size_t i = pos;
+        while (i < s.size() && s[i] != end) {
+            char c = s[i];
+            if (c != '\\') {
+                char32_t codePoint;
+                size_t length = decodeUtf8(s.substr(i), codePoint);
+                if (length == 0) {  // not UTF-8: Latin-1
+                    codePoint = static_cast<unsigned char>(c);
+                    length = 1;
+                }
+                appendCodePoint(out, codePoint);
+                i += length;
+                continue;
+            }
+            if (++i >= s.size())
+                break;
+            switch (s[i]) {
+            case 'a': out.push_back(u'\a'); ++i; break;
+            case 'b': out.push_back(u'\b'); ++i; break;
+            case 'e': out.push_back(0x1B); ++i; break;
+            case 'f': out.push_back(u'\f'); ++i; break;
+            case 'n': out.push_back(u'\n'); ++i; break;
+            case 'r': out.push_back(u'\r'); ++i; break;
+            case 't': out.push_back(u'\t'); ++i; break;
+            case 'v': out.push_back(u'\v'); ++i; break;
+            case 'x': {
+                ++i;
+                if (i >= s.size() || !isHexDigit(s[i])) {
+                    out.push_back(u'x');
+                    break;
+                }
+                unsigned value = 0;
+                for (int digits = 0; digits < 4 && i < s.size() && isHexDigit(s[i]); ++digits, ++i)
+                    value = value * 16 + static_cast<unsigned>(hexValue(s[i]));
+                out.push_back(static_cast<char16_t>(value));
+                break;
+            }
+            case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+                unsigned value = 0;
+                for (int digits = 0; digits < 3 && i < s.size() && s[i] >= '0' && s[i] <= '7'; ++digits, ++i)
+                    value = value * 8 + static_cast<unsigned>(s[i] - '0');
+                out.push_back(static_cast<char16_t>(value));
+                break;
+            }
+            default: {
+                char32_t codePoint;
+                size_t length = decodeUtf8(s.substr(i), codePoint);
+                if (length == 0) {
+                    codePoint = static_cast<unsigned char>(s[i]);
+                    length = 1;
+                }
+                appendCodePoint(out, codePoint);
+                i += length;
+                break;
+            }
+            }
+        }
+        if (i >= s.size())
+            fail(std::string("missing closing '") + end + "'");
+        pos = i + 1;
+        return out;
+    }
+
+    // Comma-separated hex bytes, continued on the next line after a final "\".
+    void parseHex(std::string_view s, size_t pos, HiveLine& line)
+    {
+        for (;;) {
+            while (pos < s.size() && isHexDigit(s[pos])) {
+                unsigned value = 0;
+                while (pos < s.size() && isHexDigit(s[pos]))
+                    value = std::min(value * 16 + static_cast<unsigned>(hexValue(s[pos++])), 0x100u);
+                if (value > 0xFF)
+                    fail("hex byte out of range");
+                line.value.data.push_back(static_cast<std::uint8_t>(value));
+                while (pos < s.size() && isBlank(s[pos]))
+                    ++pos;
+                if (pos < s.size() && s[pos] == ',')
+                    ++pos;
+                while (pos < s.size() && isBlank(s[pos]))
+                    ++pos;
+            }
+            if (pos >= s.size())
+                return;
+            if (s[pos] != '\\')
+                fail("malformed hex data");
+            if (!lines.next())
+                fail("hex data continued past the end of the file");
+            line.raw.append(lines.raw());
+            s = lines.content();
+            pos = 0;
+            while (pos < s.size() && isBlank(s[pos]))
+                ++pos;
+        }
+    }
+
+    HiveLine parseValue(std::string_view s, size_t pos)
+    {
+        HiveLine line;
+        line.kind = HiveLine::Kind::value;
+        line.raw.assign(lines.raw());
+        if (s[pos] == '@') {
+            ++pos;
+        } else {
+            ++pos;
+            line.value.name = decodeString(s, pos, '"');
+        }
+        while (pos < s.size() && isBlank(s[pos]))
+            ++pos;
+        if (pos >= s.size() || s[pos] != '=')
+            fail("'=' expected after the value name");
+        ++pos;
+        while (pos < s.size() && isBlank(s[pos]))
+            ++pos;
+
+        std::string_view rest = s.substr(pos);
+        auto stringOf = [&](std::uint32_t type, size_t prefix) {
+            line.value.type = type;
+            size_t at = pos + prefix;
+            line.value.data = stringData(decodeString(s, at, '"'));
+        };
+        if (rest.starts_with("\"")) {
+            stringOf(regSz, 1);
+        } else if (rest.starts_with("str:\"")) {
+            stringOf(regSz, 5);
+        } else if (rest.starts_with("str(2):\"")) {
+            stringOf(regExpandSz, 8);
+        } else if (rest.starts_with("str(7):\"")) {
+            stringOf(regMultiSz, 8);
+        } else if (rest.starts_with("dword:")) {
+            line.value.type = regDword;
+            std::string digits(rest.substr(6));
+            unsigned long value = std::strtoul(digits.c_str(), nullptr, 16);
+            for (int i = 0; i < 4; ++i)
+                line.value.data.push_back(static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF));
+        } else if (rest.starts_with("hex:")) {
+            line.value.type = regBinary;
+            parseHex(s, pos + 4, line);
+        } else if (rest.starts_with("hex(")) {
+            size_t close = rest.find("):");
+            if (close == std::string_view::npos || close == 4)
+                fail("malformed value type");
+            std::uint32_t type = 0;
+            for (size_t i = 4; i < close; ++i) {
+                if (!isHexDigit(rest[i]) || i - 4 >= 8)
+                    fail("malformed value type");
+                type = type * 16 + static_cast<std::uint32_t>(hexValue(rest[i]));
+            }
+            line.value.type = type;
+            parseHex(s, pos + close + 2, line);
+        } else {
+            fail("unknown value type");
+        }
+        return line;
+    }
+
+    Hive::Data parse()
+    {
+        Hive::Data data;
+        if (!lines.next() || lines.content() != kHeader)
+            fail("not a Wine registry file (the first line must be \"" + std::string(kHeader) + "\")");
+        data.preamble.assign(lines.raw());
+
+        HiveSection* section = nullptr;
+        while (lines.next()) {
+            std::string_view s = lines.content();
+            size_t pos = 0;
+            while (pos < s.size() && isBlank(s[pos]))
+                ++pos;
+            char first = pos < s.size() ? s[pos] : '\0';
+            switch (first) {
+            case '[': {
+                size_t after = pos + 1;
+                HiveSection next;
+                next.path = decodeString(s, after, ']');
+                if (next.path.empty())
+                    fail("empty key name");
+                next.header.assign(s.substr(0, after));
+                next.headerRest.assign(s.substr(after));
+                next.headerEnd.assign(lines.raw().substr(s.size()));
+                std::u16string folded = foldName(next.path);
+                if (data.index.count(folded))
+                    fail("key \"" + toUtf8(next.path) + "\" appears twice");
+                data.sections.push_back(std::move(next));
+                data.addToIndex(data.sections.size() - 1);
+                section = &data.sections.back();
+                break;
+            }
+            case '@':
+            case '"': {
+                if (!section)
+                    fail("value before the first key");
+                HiveLine line = parseValue(s, pos);
+                for (const HiveLine& other : section->lines)
+                    if (other.kind == HiveLine::Kind::value && compareNames(other.value.name, line.value.name) == 0)
+                        fail("value \"" + toUtf8(line.value.name) + "\" appears twice in its key");
+                section->lines.push_back(std::move(line));
+                break;
+            }
+            case '#': {
+                std::string_view option = s.substr(pos);
+                HiveLine line;
+                line.raw.assign(lines.raw());
+                if (!section) {
+                    if (option.starts_with("#arch="))
+                        data.win64 = option.substr(6) == "win64";
+                    data.preamble.append(line.raw);
+                } else {
+                    if (option.starts_with("#time="))
+                        line.kind = HiveLine::Kind::time;
+                    section->lines.push_back(std::move(line));
+                }
+                break;
+            }
+            case ';':
+            case '\0': {
+                if (section)
+                    section->lines.push_back(HiveLine{HiveLine::Kind::other, std::string(lines.raw()), {}});
+                else
+                    data.preamble.append(lines.raw());
+                break;
+            }
+            default:
+                fail("unrecognised line");
+            }
+        }
+        return data;
+    }
+};
+
+}  // namespace
+
+HiveParseError::HiveParseError(std::string file, int line, std::string problem)
+    : std::runtime_error(file + ", line " + std::to_string(line) + ": " + problem),
+      file_(std::move(file)),
+      line_(line),
+      problem_(std::move(problem))
+{
+}
+
+Hive Hive::parse(std::string_view text, std::string fileName)
+{
+    Parser parser{LineReader(text), std::move(fileName)};
+    Hive hive;
+    *hive.d = parser.parse();
+    return hive;
+}
+
+}  // namespace vexil::registry

@@ -1,0 +1,132 @@
+#include "hive_data.h"
+#include "unicode.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vexil::registry {
+
+namespace {
+
+constexpr FileTime kTicksTo1970 = 116444736000000000ULL;
+constexpr FileTime kTicksPerSecond = 10000000ULL;
+
+bool isAsciiHexDigit(char16_t c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+void ensureLineStart(std::string& out)
+{
+    if (!out.empty() && out.back() != '\n')
+        out.push_back('\n');
+}
+
+std::string timeLine(FileTime time)
+{
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "#time=%x%08x\n", static_cast<unsigned>(time >> 32),
+                  static_cast<unsigned>(time & 0xFFFFFFFFu));
+    return buffer;
+}
+
+std::string secondsSince1970(FileTime time)
+{
+    FileTime seconds = time > kTicksTo1970 ? (time - kTicksTo1970) / kTicksPerSecond : 0;
+    return std::to_string(static_cast<unsigned>(seconds));
+}
+
+}  // namespace
+
+std::string escapeRegistryString(std::u16string_view text, char quote1, char quote2)
+{
+    static const char controlEscapes[33] = ".......abtnvfr.............e....";
+    std::string out;
+    out.reserve(text.size() + 8);
+    char buffer[16];
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        bool hasNext = i + 1 < text.size();
+        char16_t next = hasNext ? text[i + 1] : 0;
+        if (c > 127) {
+            // Wine reads up to four hex digits, so a following hex digit needs the long form.
+            const char* format = hasNext && next < 128 && isAsciiHexDigit(next) ? "\\x%04x" : "\\x%x";
+            std::snprintf(buffer, sizeof buffer, format, static_cast<unsigned>(c));
+            out += buffer;
+        } else if (c < 32) {
+            if (controlEscapes[c] != '.') {
+                out.push_back('\\');
+                out.push_back(controlEscapes[c]);
+            } else {
+                const char* format = hasNext && next >= '0' && next <= '7' ? "\\%03o" : "\\%o";
+                std::snprintf(buffer, sizeof buffer, format, static_cast<unsigned>(c));
+                out += buffer;
+            }
+        } else {
+            char ascii = static_cast<char>(c);
+            if (ascii == '\\' || ascii == quote1 || ascii == quote2)
+                out.push_back('\\');
+            out.push_back(ascii);
+        }
+    }
+    return out;
+}
+
+std::string escapeKeyPath(std::u16string_view path)
+{
+    return escapeRegistryString(path, '[', ']');
+}
+
+std::string formatValueLine(const HiveValue& value)
+{
+    std::string line = value.name.empty() ? "@=" : "\"" + escapeRegistryString(value.name, '"', '"') + "\"=";
+    // Only strings are ever written: UTF-16LE with its final 0.
+    std::u16string text;
+    for (size_t i = 0; i + 1 < value.data.size(); i += 2)
+        text.push_back(static_cast<char16_t>(value.data[i] | (value.data[i + 1] << 8)));
+    if (!text.empty() && text.back() == 0)
+        text.pop_back();
+    line += "\"" + escapeRegistryString(text, '"', '"') + "\"\n";
+    return line;
+}
+
+std::string Hive::serialize() const
+{
+    std::string out = d->preamble;
+    for (const HiveSection& section : d->sections) {
+        if (!section.changed) {
+            out += section.header;
+            out += section.headerRest;
+            out += section.headerEnd;
+            for (const HiveLine& line : section.lines)
+                out += line.raw;
+            continue;
+        }
+        ensureLineStart(out);
+        out += section.leading;
+        out += section.header;
+        out += " " + secondsSince1970(section.time);
+        out += section.headerEnd.empty() ? "\n" : section.headerEnd;
+        // Wine writes the time right below the header; a key read without one gets it there.
+        const bool timeMissing = std::none_of(section.lines.begin(), section.lines.end(),
+                                              [](const HiveLine& line) { return line.kind == HiveLine::Kind::time; });
+        bool timeWritten = false;
+        for (const HiveLine& line : section.lines) {
+            if (line.kind == HiveLine::Kind::time) {
+                out += timeLine(section.time);
+                continue;
+            }
+            if (timeMissing && !timeWritten && !line.raw.starts_with("#")) {
+                out += timeLine(section.time);
+                timeWritten = true;
+            }
+            ensureLineStart(out);
+            out += line.kind == HiveLine::Kind::value && line.raw.empty() ? formatValueLine(line.value) : line.raw;
+        }
+        if (timeMissing && !timeWritten)
+            out += timeLine(section.time);
+    }
+    return out;
+}
+
+}  // namespace vexil::registry
