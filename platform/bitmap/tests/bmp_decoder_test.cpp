@@ -27,7 +27,7 @@ void put32(Bytes& out, std::uint32_t value)
     put16(out, value >> 16);
 }
 
-struct BmpSpec {
+struct BmpLayout {
     std::int32_t width = 1;
     std::int32_t height = 1;
     std::uint16_t bitCount = 24;
@@ -40,51 +40,51 @@ struct BmpSpec {
     std::int64_t dataOffset = -1;              // -1: right after the colour table
 };
 
-Bytes makeBmp(const BmpSpec& spec)
+Bytes makeBmp(const BmpLayout& layout)
 {
     Bytes info;
-    put32(info, spec.headerSize);
-    if (spec.headerSize == 12) {
-        put16(info, static_cast<std::uint32_t>(spec.width));
-        put16(info, static_cast<std::uint32_t>(spec.height));
-        put16(info, spec.planes);
-        put16(info, spec.bitCount);
+    put32(info, layout.headerSize);
+    if (layout.headerSize == 12) {
+        put16(info, static_cast<std::uint32_t>(layout.width));
+        put16(info, static_cast<std::uint32_t>(layout.height));
+        put16(info, layout.planes);
+        put16(info, layout.bitCount);
     } else {
-        put32(info, static_cast<std::uint32_t>(spec.width));
-        put32(info, static_cast<std::uint32_t>(spec.height));
-        put16(info, spec.planes);
-        put16(info, spec.bitCount);
-        put32(info, spec.compression);
-        put32(info, static_cast<std::uint32_t>(spec.pixels.size()));
+        put32(info, static_cast<std::uint32_t>(layout.width));
+        put32(info, static_cast<std::uint32_t>(layout.height));
+        put16(info, layout.planes);
+        put16(info, layout.bitCount);
+        put32(info, layout.compression);
+        put32(info, static_cast<std::uint32_t>(layout.pixels.size()));
         put32(info, 2835);
         put32(info, 2835);
-        put32(info, static_cast<std::uint32_t>(spec.palette.size()));
+        put32(info, static_cast<std::uint32_t>(layout.palette.size()));
         put32(info, 0);
-        const bool masksInside = spec.headerSize > 40;
-        for (std::size_t i = 0; masksInside && i < spec.masks.size(); ++i) {
-            put32(info, spec.masks[i]);
+        const bool masksInside = layout.headerSize > 40;
+        for (std::size_t i = 0; masksInside && i < layout.masks.size(); ++i) {
+            put32(info, layout.masks[i]);
         }
-        info.resize(spec.headerSize, 0);
-        for (std::size_t i = 0; !masksInside && i < spec.masks.size(); ++i) {
-            put32(info, spec.masks[i]);
+        info.resize(layout.headerSize, 0);
+        for (std::size_t i = 0; !masksInside && i < layout.masks.size(); ++i) {
+            put32(info, layout.masks[i]);
         }
     }
-    for (std::uint32_t color : spec.palette) {
+    for (std::uint32_t color : layout.palette) {
         info.push_back(static_cast<std::uint8_t>(color));
         info.push_back(static_cast<std::uint8_t>(color >> 8));
         info.push_back(static_cast<std::uint8_t>(color >> 16));
-        if (spec.headerSize != 12) {
+        if (layout.headerSize != 12) {
             info.push_back(0);
         }
     }
-    const std::uint32_t offset = spec.dataOffset >= 0 ? static_cast<std::uint32_t>(spec.dataOffset)
+    const std::uint32_t offset = layout.dataOffset >= 0 ? static_cast<std::uint32_t>(layout.dataOffset)
                                                       : static_cast<std::uint32_t>(14 + info.size());
     Bytes file = {'B', 'M'};
-    put32(file, static_cast<std::uint32_t>(14 + info.size() + spec.pixels.size()));
+    put32(file, static_cast<std::uint32_t>(14 + info.size() + layout.pixels.size()));
     put32(file, 0);
     put32(file, offset);
     file.insert(file.end(), info.begin(), info.end());
-    file.insert(file.end(), spec.pixels.begin(), spec.pixels.end());
+    file.insert(file.end(), layout.pixels.begin(), layout.pixels.end());
     return file;
 }
 
@@ -97,7 +97,7 @@ constexpr std::uint32_t skip = skippedPixel;
 
 struct PixelCase {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     int width;
     int height;
     std::vector<std::uint32_t> expected;  // top-down
@@ -107,7 +107,7 @@ struct PixelCase {
 void expectPixels(const PixelCase& c)
 {
     SCOPED_TRACE(c.name);
-    const Bytes file = makeBmp(c.spec);
+    const Bytes file = makeBmp(c.layout);
     const DecodeResult result = decodeBmp(file);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.picture.width, c.width);
@@ -212,10 +212,10 @@ TEST(BmpDecoder, LongRowsGoThroughTheBlockLoopsExactly)
     for (int width = 3; width <= 11; ++width) {
         const int stride = (3 * width + 3) / 4 * 4;
         PixelCase c{"24 bit row", {.width = width, .height = 1, .bitCount = 24}, width, 1, {}};
-        c.spec.pixels.resize(static_cast<std::size_t>(stride), 0);
+        c.layout.pixels.resize(static_cast<std::size_t>(stride), 0);
         for (int k = 0; k < width; ++k) {
             for (int i = 0; i < 3; ++i) {
-                c.spec.pixels[static_cast<std::size_t>(3 * k + i)] = static_cast<std::uint8_t>(3 * k + i);
+                c.layout.pixels[static_cast<std::size_t>(3 * k + i)] = static_cast<std::uint8_t>(3 * k + i);
             }
             const auto b = static_cast<std::uint32_t>(3 * k);
             c.expected.push_back(0xFF000000 | (b + 2) << 16 | (b + 1) << 8 | b);

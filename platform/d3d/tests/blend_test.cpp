@@ -82,7 +82,7 @@ Data testData()
 
 // Runs a loop over every length and start the vector loops split differently and compares each
 // pixel with the arithmetic; pixels outside the span stay as they were.
-void checkLoop(SpanBlender blend, const BlendSpec& spec, D3DFORMAT format, const std::string& what)
+void checkLoop(SpanBlender blend, const BlendParams& params, D3DFORMAT format, const std::string& what)
 {
     ASSERT_NE(blend, nullptr) << what;
     const Data data = testData();
@@ -94,14 +94,14 @@ void checkLoop(SpanBlender blend, const BlendSpec& spec, D3DFORMAT format, const
                 for (std::uint32_t& pixel : out)
                     pixel |= 0xFF000000u;
             const std::vector<std::uint32_t> before = out;
-            blend(data.texels.data() + offset, reinterpret_cast<std::uint8_t*>(out.data() + offset), count, spec);
+            blend(data.texels.data() + offset, reinterpret_cast<std::uint8_t*>(out.data() + offset), count, params);
             for (int i = 0; i < 67; ++i) {
                 const auto at = std::size_t(i);
                 const bool drawn = i >= offset && i < offset + count;
-                const std::uint32_t want = drawn ? expected(data.texels[at], before[at], spec.colour, spec.source,
-                                                            spec.destination, format == D3DFMT_X8R8G8B8)
+                const std::uint32_t want = drawn ? expected(data.texels[at], before[at], params.colour, params.source,
+                                                            params.destination, format == D3DFMT_X8R8G8B8)
                                                  : before[at];
-                ASSERT_EQ(out[at], want) << what << " colour " << std::hex << spec.colour << std::dec << " offset "
+                ASSERT_EQ(out[at], want) << what << " colour " << std::hex << params.colour << std::dec << " offset "
                                          << offset << " count " << count << " pixel " << i;
             }
         }
@@ -121,7 +121,7 @@ TEST(BlendLoopTest, EveryChosenLoopComputesTheSameArithmetic)
         for (const auto& [source, destination] : modes)
             for (std::uint32_t colour : kColours) {
                 const BlendChoice choice = chooseSpanBlender(format, TRUE, source, destination, colour);
-                checkLoop(choice.blend, choice.spec, format,
+                checkLoop(choice.blend, choice.params, format,
                           "format " + std::to_string(format) + " factors " + std::to_string(source) + ", " +
                               std::to_string(destination));
             }
@@ -156,7 +156,7 @@ TEST(BlendLoopTest, BlendingOffGivesTheModulatedTexel)
     const BlendChoice choice = chooseSpanBlender(D3DFMT_A8R8G8B8, FALSE, D3DBLEND_ZERO, D3DBLEND_ONE, 0xFF808080u);
     ASSERT_NE(choice.blend, nullptr);
     std::uint32_t texel = 0x40FF8000u, target = 0xFFFFFFFFu;
-    choice.blend(&texel, reinterpret_cast<std::uint8_t*>(&target), 1, choice.spec);
+    choice.blend(&texel, reinterpret_cast<std::uint8_t*>(&target), 1, choice.params);
     EXPECT_EQ(target, 0x40804000u);
 }
 

@@ -143,17 +143,17 @@ void combine(const std::uint32_t* s, const std::uint32_t* fs, std::uint32_t* d, 
 }
 
 template <TargetKind Kind>
-void generalBlend(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendSpec& spec)
+void generalBlend(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendParams& params)
 {
     constexpr int bytes = Kind == TargetKind::rgb565 ? 2 : 4;
     std::uint32_t s[kChunk], d[kChunk], fs[kChunk], fd[kChunk];
     for (int done = 0; done < count; done += kChunk) {
         const int n = std::min(kChunk, count - done);
         std::uint8_t* row = target + std::size_t(done) * bytes;
-        modulateChunk(texels + done, n, spec.colour, s);
+        modulateChunk(texels + done, n, params.colour, s);
         loadTarget<Kind>(row, n, d);
-        factors(spec.source, s, d, n, fs);
-        factors(spec.destination, s, d, n, fd);
+        factors(params.source, s, d, n, fs);
+        factors(params.destination, s, d, n, fd);
         combine(s, fs, d, fd, n);
         storeTarget<Kind>(d, n, row);
     }
@@ -187,7 +187,7 @@ BlendChoice chooseSpanBlender(D3DFORMAT target, DWORD blendEnabled, DWORD source
             destination = D3DBLEND_SRCALPHA;
         }
     }
-    choice.spec = {colour, source, destination};
+    choice.params = {colour, source, destination};
     const bool modulate = colour != 0xFFFFFFFFu;
 
     if (target == D3DFMT_A8R8G8B8 || target == D3DFMT_X8R8G8B8) {

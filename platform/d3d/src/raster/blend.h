@@ -10,18 +10,18 @@
 
 namespace vexil::d3d::raster {
 
-struct BlendSpec {
+struct BlendParams {
     std::uint32_t colour = 0xFFFFFFFFu;  // multiplies each texel channel by channel
     D3DBLEND source = D3DBLEND_ONE;
     D3DBLEND destination = D3DBLEND_ZERO;
 };
 
 // texels: A8R8G8B8 with straight alpha. target: the first pixel of the span in the target's format.
-using SpanBlender = void (*)(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendSpec& spec);
+using SpanBlender = void (*)(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendParams& params);
 
 struct BlendChoice {
     SpanBlender blend = nullptr;  // nullptr: a factor that is no D3DBLEND value, or a target we cannot draw on
-    BlendSpec spec;
+    BlendParams params;
 };
 
 // blendEnabled FALSE draws the texels as they are (ONE, ZERO).

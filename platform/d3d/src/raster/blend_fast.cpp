@@ -42,12 +42,12 @@ inline std::uint32_t blendPixel(std::uint32_t texel, std::uint32_t target, std::
 }
 
 template <FastBlend Mode, bool Modulate, bool ForceOpaque>
-void blendScalar(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendSpec& spec)
+void blendScalar(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendParams& params)
 {
     for (int i = 0; i < count; ++i) {
         std::uint32_t d;
         std::memcpy(&d, target + 4 * i, 4);
-        std::uint32_t result = blendPixel<Mode, Modulate>(texels[i], d, spec.colour);
+        std::uint32_t result = blendPixel<Mode, Modulate>(texels[i], d, params.colour);
         if constexpr (ForceOpaque)
             result |= 0xFF000000u;
         std::memcpy(target + 4 * i, &result, 4);
@@ -83,11 +83,11 @@ inline __m128i blendHalf(__m128i s, __m128i d, __m128i colour)
 }
 
 template <FastBlend Mode, bool Modulate, bool ForceOpaque>
-void blendSse2(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendSpec& spec)
+void blendSse2(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendParams& params)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
-    const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int(spec.colour)), zero);
+    const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int(params.colour)), zero);
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
@@ -114,7 +114,7 @@ void blendSse2(const std::uint32_t* texels, std::uint8_t* target, int count, con
             result = _mm_or_si128(result, alphaMask);
         _mm_storeu_si128(out, result);
     }
-    blendScalar<Mode, Modulate, ForceOpaque>(texels + i, target + 4 * i, count - i, spec);
+    blendScalar<Mode, Modulate, ForceOpaque>(texels + i, target + 4 * i, count - i, params);
 }
 
 #endif
@@ -148,11 +148,11 @@ VEXIL_AVX2 inline __m256i blendQuarter(__m256i s, __m256i d, __m256i colour, __m
 }
 
 template <FastBlend Mode, bool Modulate, bool ForceOpaque>
-VEXIL_AVX2 void blendAvx2(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendSpec& spec)
+VEXIL_AVX2 void blendAvx2(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendParams& params)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
-    const __m256i colour = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(spec.colour)), zero);
+    const __m256i colour = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(params.colour)), zero);
     // Copies each widened pixel's alpha (bytes 6-7 and 14-15 of a lane) into its four channels.
     const __m256i alphaShuffle = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7,
                                                   6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
@@ -181,7 +181,7 @@ VEXIL_AVX2 void blendAvx2(const std::uint32_t* texels, std::uint8_t* target, int
             result = _mm256_or_si256(result, alphaMask);
         _mm256_storeu_si256(out, result);
     }
-    blendSse2<Mode, Modulate, ForceOpaque>(texels + i, target + 4 * i, count - i, spec);
+    blendSse2<Mode, Modulate, ForceOpaque>(texels + i, target + 4 * i, count - i, params);
 }
 
 #endif

@@ -64,7 +64,7 @@ void copyDraw(PixelBuffer& target, const PixelBuffer& texture, const RECT& sourc
     for (std::int64_t y = y0; y < y1; ++y) {
         const auto* texels = reinterpret_cast<const std::uint32_t*>(texture.row(int(source.top + (y - originY)))) +
                              (source.left + (x0 - originX));
-        blend.blend(texels, target.row(int(y)) + x0 * bytes, int(x1 - x0), blend.spec);
+        blend.blend(texels, target.row(int(y)) + x0 * bytes, int(x1 - x0), blend.params);
     }
 }
 
@@ -165,7 +165,7 @@ bool drawSprite(PixelBuffer& target, const PixelBuffer& texture, const SpriteGeo
         for (std::int64_t remaining = last - first; remaining > 0;) {
             const int n = int(std::min<std::int64_t>(remaining, kChunk));
             sampleBilinear(line, n, samples);
-            blend.blend(samples, out, n, blend.spec);
+            blend.blend(samples, out, n, blend.params);
             line.u += n * du;
             line.v += n * dv;
             out += std::int64_t(n) * bytes;
