@@ -3,6 +3,7 @@
 #include <vexil/files/file_system.h>
 #include <vexil/registry/wine_prefix.h>
 
+#include "held_lock.h"
 #include "temp_dir.h"
 
 #include <fcntl.h>
@@ -52,32 +53,6 @@ public:
 
 private:
     std::string text_;
-};
-
-// What a running wineserver leaves in its folder: "lock", write-locked for as long as it runs.
-class WineServerMarker {
-public:
-    explicit WineServerMarker(const std::filesystem::path& folder)
-    {
-        std::filesystem::create_directories(folder);
-        fd_ = ::open((folder / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_len = 1;
-        // Owned by the open file, so that this same process's F_GETLK sees it.
-        held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
-    }
-    ~WineServerMarker()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool held() const { return held_; }
-
-private:
-    int fd_ = -1;
-    bool held_ = false;
 };
 
 // A Wine prefix in a temporary folder: dosdevices c: -> ../drive_c and z: -> /, the two hives,
@@ -130,14 +105,14 @@ public:
     }
 
     // A wineserver "running" in this prefix, found where upstream Wine keeps its folder.
-    std::unique_ptr<WineServerMarker> startWineServer() const
+    std::unique_ptr<HeldLock> startWineServer() const
     {
         struct stat st {};
         ::stat(prefix_.c_str(), &st);
         char name[64];
         std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
                       static_cast<unsigned long long>(st.st_ino));
-        return std::make_unique<WineServerMarker>(places_.upstreamTmp / (".wine-" + std::to_string(places_.uid)) / name);
+        return std::make_unique<HeldLock>(places_.upstreamTmp / (".wine-" + std::to_string(places_.uid)) / name / "lock");
     }
 
     vexil::files::FileSystem fileSystem(vexil::files::PrefixArch arch) const

@@ -1,5 +1,6 @@
 #include <vexil/registry/wine_prefix.h>
 
+#include "held_lock.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -23,32 +24,6 @@ const std::string kUser =
     "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win32\n\n"
     "[Software\\\\Borland\\\\Delphi\\\\7.0\\\\Known Packages] 1797337979\n#time=1dd8c906b60a2d6\n"
     "\"a.bpl\"=\"DelphiX\"\n\"b.bpl\"=\"Other\"\n";
-
-// Holds the server's lock the way a running wineserver does, for as long as it lives.
-class HeldLock {
-public:
-    explicit HeldLock(const fs::path& file)
-    {
-        fs::create_directories(file.parent_path());
-        fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_len = 1;
-        // An open-file-description lock, so that this process's own F_GETLK sees it.
-        held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
-    }
-    ~HeldLock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool held() const { return held_; }
-
-private:
-    int fd_ = -1;
-    bool held_ = false;
-};
 
 class WinePrefixTest : public ::testing::Test {
 protected:
