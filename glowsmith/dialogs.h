@@ -44,7 +44,4 @@ public:
 // A name typed without an extension gets the default one, in the case it is given.
 std::string withDefaultExtension(const std::string& fileName, const std::string& extension);
 
-// "bitmaps (*.bmp)|*.bmp" in Qt's filter syntax: one "description (patterns)" per pair.
-std::string qtNameFilters(const std::string& filter);
-
 }  // namespace vexil::glowsmith

@@ -1,5 +1,7 @@
 #include "qt_dialogs.h"
 
+#include <vexil/app/file_filters.h>
+
 #include <QClipboard>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -16,7 +18,7 @@ std::optional<std::string> QtSaveDialog::execute(const SaveDialogOptions& option
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(QString::fromStdString(qtNameFilters(options.filter)).split(QStringLiteral(";;")));
+    dialog.setNameFilters(app::qtNameFilters(options.filter));
     // Replacing an existing file is what the user asked for: no confirmation.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.selectFile(QString::fromStdString(options.fileName));

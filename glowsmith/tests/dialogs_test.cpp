@@ -17,9 +17,3 @@ TEST(SaveDialogNames, DefaultExtensionOnlyForANameTypedWithoutOne)
         EXPECT_EQ(withDefaultExtension(typed, "BMP"), saved) << typed;
     EXPECT_EQ(withDefaultExtension("flare", ""), "flare");
 }
-
-TEST(SaveDialogNames, FilterPairsBecomeQtNameFilters)
-{
-    EXPECT_EQ(qtNameFilters("bitmaps (*.bmp)|*.bmp"), "bitmaps (*.bmp)");
-    EXPECT_EQ(qtNameFilters("Pictures|*.bmp;*.png|All files (*.*)|*.*"), "Pictures (*.bmp *.png);;All files (*.*)");
-}

@@ -39,7 +39,4 @@ struct ViewerDialogs {
 // The Qt dialogs, modal over `parent`; they run no idle processing while they are up.
 ViewerDialogs qtDialogs(QWidget* parent = nullptr);
 
-// "Bitmaps (*.bmp)|*.bmp" as Qt name filters: "Bitmaps (*.bmp)".
-QStringList qtNameFilters(const std::string& filter);
-
 }  // namespace vexil::viewer

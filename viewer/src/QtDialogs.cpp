@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include <vexil/app/application.h>
+#include <vexil/app/file_filters.h>
 
 #include <QColorDialog>
 #include <QDir>
@@ -20,7 +21,7 @@ public:
         QFileDialog dialog(parent_, QStringLiteral("Open"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setNameFilters(qtNameFilters(Filter));
+        dialog.setNameFilters(app::qtNameFilters(Filter));
         dialog.setDirectory(QDir::currentPath());
         app::Application::ModalScope modal;
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -52,19 +53,6 @@ private:
 };
 
 }  // namespace
-
-QStringList qtNameFilters(const std::string& filter)
-{
-    const QStringList parts = QString::fromStdString(filter).split(u'|');
-    QStringList result;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString description = parts[i];
-        QString patterns = parts[i + 1];
-        patterns.replace(u';', u' ');
-        result << (description.endsWith(u')') ? description : description + " (" + patterns + ")");
-    }
-    return result;
-}
 
 ViewerDialogs qtDialogs(QWidget* parent)
 {

@@ -2,6 +2,7 @@
 
 #include "ViewerTestSupport.h"
 
+#include <vexil/app/file_filters.h>
 #include <vexil_version.h>
 
 #include <QCheckBox>
@@ -89,7 +90,7 @@ TEST_F(ViewerFixture, TheComponentsCarryTheirStoredSettings)
     EXPECT_EQ(timer.MaxFPS(), 0);
     EXPECT_EQ(timer.FPSWarningFrames(), 0);
     EXPECT_EQ(form->OpenDialog1().Filter, "Bitmaps (*.bmp)|*.bmp");
-    EXPECT_EQ(vexil::viewer::qtNameFilters(form->OpenDialog1().Filter), QStringList{"Bitmaps (*.bmp)"});
+    EXPECT_EQ(vexil::app::qtNameFilters(form->OpenDialog1().Filter), QStringList{"Bitmaps (*.bmp)"});
 }
 
 TEST_F(ViewerFixture, StartUpAsksForASheetAndStartsTheTimerAtTheFrameRate)

@@ -1,4 +1,5 @@
 #include <vexil/app/application.h>
+#include <vexil/app/file_filters.h>
 #include <vexil/app/clock.h>
 #include <vexil/app/guarded.h>
 #include <vexil/app/scripted_messages.h>
@@ -243,4 +244,12 @@ TEST(ApplicationErrorBox, AGuardedHandlerShowsItsExceptionAndTheProgramCarriesOn
     EXPECT_EQ(messages->shown()[0].text, "Cannot open clipboard");
     EXPECT_EQ(messages->shown()[0].icon, MessageIcon::error);
     EXPECT_EQ(after, 1) << "the next handler of the same event still runs";
+}
+
+TEST(FileFilters, FilterPairsBecomeQtNameFilters)
+{
+    EXPECT_EQ(qtNameFilters("bitmaps (*.bmp)|*.bmp").join(";;"), "bitmaps (*.bmp)");
+    EXPECT_EQ(qtNameFilters("Bitmaps (*.bmp)|*.bmp"), QStringList{"Bitmaps (*.bmp)"});
+    EXPECT_EQ(qtNameFilters("Pictures|*.bmp;*.png|All files (*.*)|*.*").join(";;"),
+              "Pictures (*.bmp *.png);;All files (*.*)");
 }

@@ -1,7 +1,6 @@
 #include <vexil/bitmap/bmp_writer.h>
 
-#include <QSaveFile>
-#include <QString>
+#include <vexil/files/atomic_file.h>
 
 namespace vexil::bitmap {
 
@@ -26,31 +25,38 @@ FileCreateError::FileCreateError(const std::string& fileName)
 {
 }
 
-std::vector<std::uint8_t> encodeBmp32(const Dib& dib)
+// The 14-byte file header and the 40-byte information header of an uncompressed bitmap with a
+// positive height (bottom row first) and no colour table.
+static std::uint8_t* putHeaders(std::uint8_t* out, int width, int height, int bitCount, std::size_t imageSize,
+                         std::uint32_t pixelsPerMetre)
 {
-    // Dib's own limits keep the image well below 4 GiB, so every field fits its 32 bits.
-    const std::size_t imageSize = dib.bytesPerLine() * static_cast<std::size_t>(dib.height());
-    std::vector<std::uint8_t> bytes(bmpHeaderSize + imageSize);
-    std::uint8_t* out = bytes.data();
-
     *out++ = 'B';
     *out++ = 'M';
-    put32(out, static_cast<std::uint32_t>(bytes.size()));
+    put32(out, static_cast<std::uint32_t>(bmpHeaderSize + imageSize));
     put16(out, 0);
     put16(out, 0);
     put32(out, static_cast<std::uint32_t>(bmpHeaderSize));
 
     put32(out, 40);
-    put32(out, static_cast<std::uint32_t>(dib.width()));
-    put32(out, static_cast<std::uint32_t>(dib.height()));  // positive: bottom row first
-    put16(out, 1);                                          // planes
-    put16(out, 32);                                         // bits per pixel
-    put32(out, 0);                                          // BI_RGB
+    put32(out, static_cast<std::uint32_t>(width));
+    put32(out, static_cast<std::uint32_t>(height));
+    put16(out, 1);  // planes
+    put16(out, static_cast<std::uint16_t>(bitCount));
+    put32(out, 0);  // BI_RGB
     put32(out, static_cast<std::uint32_t>(imageSize));
-    put32(out, 0);  // horizontal resolution
-    put32(out, 0);  // vertical resolution
-    put32(out, 0);  // colours used
-    put32(out, 0);  // important colours
+    put32(out, pixelsPerMetre);  // horizontal resolution
+    put32(out, pixelsPerMetre);  // vertical resolution
+    put32(out, 0);               // colours used
+    put32(out, 0);               // important colours
+    return out;
+}
+
+std::vector<std::uint8_t> encodeBmp32(const Dib& dib)
+{
+    // Dib's own limits keep the image well below 4 GiB, so every field fits its 32 bits.
+    const std::size_t imageSize = dib.bytesPerLine() * static_cast<std::size_t>(dib.height());
+    std::vector<std::uint8_t> bytes(bmpHeaderSize + imageSize);
+    std::uint8_t* out = putHeaders(bytes.data(), dib.width(), dib.height(), 32, imageSize, 0);
 
     for (int row = dib.height() - 1; row >= 0; --row) {
         const Dib::Pixel* pixel = dib.scanLine(row);
@@ -62,21 +68,32 @@ std::vector<std::uint8_t> encodeBmp32(const Dib& dib)
     return bytes;
 }
 
+std::vector<std::uint8_t> encodeBmp24(const Picture& picture)
+{
+    const std::size_t rowBytes = (static_cast<std::size_t>(picture.width) * 3 + 3) & ~std::size_t(3);
+    const std::size_t imageSize = rowBytes * static_cast<std::size_t>(picture.height);
+    std::vector<std::uint8_t> bytes(bmpHeaderSize + imageSize, 0);
+    std::uint8_t* rows = putHeaders(bytes.data(), picture.width, picture.height, 24, imageSize, 2835);  // 72 dpi
+    for (int y = 0; y < picture.height; ++y) {
+        const std::uint32_t* pixel = picture.pixels.data() + static_cast<std::size_t>(y) * picture.width;
+        std::uint8_t* out = rows + static_cast<std::size_t>(picture.height - 1 - y) * rowBytes;
+        for (int x = 0; x < picture.width; ++x) {
+            *out++ = static_cast<std::uint8_t>(pixel[x]);
+            *out++ = static_cast<std::uint8_t>(pixel[x] >> 8);
+            *out++ = static_cast<std::uint8_t>(pixel[x] >> 16);
+        }
+    }
+    return bytes;
+}
+
 void saveBmp32(const Dib& dib, const std::string& fileName)
 {
     const std::vector<std::uint8_t> bytes = encodeBmp32(dib);
-
-    QSaveFile file(QString::fromStdString(fileName));
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileCreateError(fileName);
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-        file.cancelWriting();
+    try {
+        files::writeFileAtomically(fileName, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    } catch (const files::FileWriteError&) {
         throw FileCreateError(fileName);
     }
-    if (!file.commit())
-        throw FileCreateError(fileName);
 }
 
 }  // namespace vexil::bitmap

@@ -5,6 +5,7 @@
 // four-byte pixels blue, green, red, 0.
 
 #include <vexil/bitmap/dib.h>
+#include <vexil/bitmap/picture.h>
 
 #include <cstdint>
 #include <stdexcept>
@@ -26,6 +27,9 @@ private:
 inline constexpr std::size_t bmpHeaderSize = 54;
 
 std::vector<std::uint8_t> encodeBmp32(const Dib& dib);
+
+// An uncompressed 24-bit BMP (72 dpi) of a picture; the alpha byte is dropped.
+std::vector<std::uint8_t> encodeBmp24(const Picture& picture);
 
 // Writes to a temporary file in the target's folder and renames it over `fileName`, so a failure
 // leaves whatever was there before untouched. Throws FileCreateError naming `fileName` as given.

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringList>
+
+#include <string_view>
+
+namespace vexil::app {
+
+// A file dialog filter in the form files' syntax, "description|patterns" pairs joined by '|' with
+// patterns separated by ';', as Qt name filters: "description (patterns)", one per pair. A
+// description that already ends with its patterns in parentheses is taken as it is.
+QStringList qtNameFilters(std::string_view filter);
+
+}  // namespace vexil::app
