@@ -84,7 +84,7 @@ void BM_BmpDecode_Vexil(benchmark::State& state)
             state.SkipWithError(result.error.c_str());
             break;
         }
-        benchmark::DoNotOptimize(result.picture.pixels.data());
+        benchmark::DoNotOptimize(result.value.pixels.data());
     }
     countPixels(state);
 }

@@ -150,10 +150,10 @@ TEST_F(KitRender, AScreenshotHoldsTheFramePresentedBefore)
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const auto decoded = vexil::bitmap::decodeBmp(bytes);
     ASSERT_TRUE(decoded.ok) << decoded.error;
-    ASSERT_EQ(decoded.picture.width, 16);
-    ASSERT_EQ(decoded.picture.height, 8);
-    EXPECT_EQ(decoded.picture.pixels[0] & 0xFFFFFF, 0xFF0000u) << "tile 0, from the frame before";
-    EXPECT_EQ(decoded.picture.pixels[5] & 0xFFFFFF, 0x0000FFu);
+    ASSERT_EQ(decoded.value.width, 16);
+    ASSERT_EQ(decoded.value.height, 8);
+    EXPECT_EQ(decoded.value.pixels[0] & 0xFFFFFF, 0xFF0000u) << "tile 0, from the frame before";
+    EXPECT_EQ(decoded.value.pixels[5] & 0xFFFFFF, 0x0000FFu);
     std::filesystem::remove(path);
 }
 

@@ -40,8 +40,8 @@ void TPicture::LoadFromBytes(std::span<const std::uint8_t> bytes, const std::str
     if (!decoded.ok)
         fail(name, decoded.error.empty() ? "it is not a picture" : decoded.error);
     auto graphic = std::make_shared<Graphic>();
-    graphic->width = decoded.picture.width;
-    graphic->height = decoded.picture.height;
+    graphic->width = decoded.value.width;
+    graphic->height = decoded.value.height;
     graphic->file.assign(bytes.begin(), bytes.end());
     graphic_ = std::move(graphic);
 }

@@ -21,14 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    const Picture& picture = first.picture;
+    const Picture& picture = first.value;
     if (picture.width <= 0 || picture.height <= 0 || picture.width > limits.maxWidth ||
         picture.height > limits.maxHeight ||
         picture.pixels.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
         __builtin_trap();
     }
     const DecodeResult second = detail::decodeBmpPrefilled(bytes, limits, 0x5A5A5A5A);
-    if (!second.ok || second.picture.pixels != picture.pixels) {
+    if (!second.ok || second.value.pixels != picture.pixels) {
         __builtin_trap();
     }
     return 0;

@@ -8,13 +8,6 @@ namespace vexil::bitmap {
 namespace detail {
 namespace {
 
-DecodeResult failure(std::string reason)
-{
-    DecodeResult result;
-    result.error = std::move(reason);
-    return result;
-}
-
 void decodeRows(const BmpFormat& format, const std::uint8_t* data, std::uint32_t* pixels)
 {
     const RowConverter converter = RowConverter::create(format);
@@ -31,14 +24,13 @@ void decodeRows(const BmpFormat& format, const std::uint8_t* data, std::uint32_t
 DecodeResult decodeBmpPrefilled(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
                                 std::uint32_t prefill)
 {
-    BmpFormatResult header = readBmpFormat(bytes, limits);
+    Result<BmpFormat> header = readBmpFormat(bytes, limits);
     if (!header.ok) {
-        return failure(std::move(header.error));
+        return DecodeResult::failure(std::move(header.error));
     }
-    const BmpFormat& format = header.format;
+    const BmpFormat& format = header.value;
 
-    DecodeResult result;
-    Picture& picture = result.picture;
+    Picture picture;
     picture.width = format.width;
     picture.height = format.height;
     // readBmpFormat kept width x height within the limits.
@@ -53,14 +45,13 @@ DecodeResult decodeBmpPrefilled(std::span<const std::uint8_t> bytes, const Decod
     case BmpEncoding::rle4:
     case BmpEncoding::rle8:
     case BmpEncoding::rle24:
-        if (std::string reason = decodeRle(format, bytes.subspan(format.dataOffset), picture.pixels.data());
-            !reason.empty()) {
-            return failure(std::move(reason));
+        if (Result<void> rows = decodeRle(format, bytes.subspan(format.dataOffset), picture.pixels.data());
+            !rows.ok) {
+            return DecodeResult::failure(std::move(rows.error));
         }
         break;
     }
-    result.ok = true;
-    return result;
+    return DecodeResult::success(std::move(picture));
 }
 
 }  // namespace detail

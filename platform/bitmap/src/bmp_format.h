@@ -3,12 +3,12 @@
 // What a BMP file's headers say about its pixels, checked against the file and the limits.
 
 #include "vexil/bitmap/picture.h"
+#include "vexil/bitmap/result.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 
 namespace vexil::bitmap::detail {
 
@@ -35,14 +35,8 @@ struct BmpFormat {
     std::size_t rowStride = 0;  // bytes per stored row of an uncompressed image, padded to 4
 };
 
-struct BmpFormatResult {
-    bool ok = false;
-    BmpFormat format;
-    std::string error;
-};
-
 // Reads the file header, the info header, the masks and the colour table. For uncompressed
 // images it also checks that the file holds every row, so the caller may allocate.
-BmpFormatResult readBmpFormat(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+Result<BmpFormat> readBmpFormat(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
 
 }  // namespace vexil::bitmap::detail

@@ -151,10 +151,13 @@ struct Rle24 {
     }
 };
 
-const std::string truncatedMessage = "The run-length encoded pixels end before the end of the image";
+Result<void> truncated()
+{
+    return Result<void>::failure("The run-length encoded pixels end before the end of the image");
+}
 
 template <typename Encoding>
-std::string decode(const BmpFormat& format, std::span<const std::uint8_t> data, std::uint32_t* pixels)
+Result<void> decode(const BmpFormat& format, std::span<const std::uint8_t> data, std::uint32_t* pixels)
 {
     RleCanvas canvas(pixels, format.width, format.height);
     const std::size_t size = data.size();
@@ -164,13 +167,13 @@ std::string decode(const BmpFormat& format, std::span<const std::uint8_t> data, 
             if (canvas.complete()) {
                 break;
             }
-            return truncatedMessage;
+            return truncated();
         }
         const int first = data[pos];
         const int second = data[pos + 1];
         if (first > 0) {
             if (size - pos - 1 < Encoding::runValueBytes) {
-                return truncatedMessage;
+                return truncated();
             }
             Encoding::run(canvas, format, data.data() + pos + 1, first);
             pos += 1 + Encoding::runValueBytes;
@@ -186,7 +189,7 @@ std::string decode(const BmpFormat& format, std::span<const std::uint8_t> data, 
             break;
         case 2:
             if (size - pos < 2) {
-                return truncatedMessage;
+                return truncated();
             }
             canvas.delta(data[pos], data[pos + 1]);
             pos += 2;
@@ -194,7 +197,7 @@ std::string decode(const BmpFormat& format, std::span<const std::uint8_t> data, 
         default: {
             const std::size_t bytes = Encoding::absoluteBytes(static_cast<std::size_t>(second));
             if (size - pos < bytes) {
-                return truncatedMessage;
+                return truncated();
             }
             Encoding::absolute(canvas, format, data.data() + pos, second);
             // Absolute runs are padded to 16 bits; the pad of the file's last run may be missing.
@@ -203,12 +206,12 @@ std::string decode(const BmpFormat& format, std::span<const std::uint8_t> data, 
         }
         }
     }
-    return {};
+    return Result<void>::success();
 }
 
 }  // namespace
 
-std::string decodeRle(const BmpFormat& format, std::span<const std::uint8_t> data, std::uint32_t* pixels)
+Result<void> decodeRle(const BmpFormat& format, std::span<const std::uint8_t> data, std::uint32_t* pixels)
 {
     switch (format.encoding) {
     case BmpEncoding::rle4:
@@ -222,7 +225,7 @@ std::string decodeRle(const BmpFormat& format, std::span<const std::uint8_t> dat
     case BmpEncoding::bitFields:
         break;
     }
-    return "Not a run-length encoded format";
+    return Result<void>::failure("Not a run-length encoded format");
 }
 
 }  // namespace vexil::bitmap::detail

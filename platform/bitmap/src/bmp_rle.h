@@ -12,7 +12,7 @@ namespace vexil::bitmap::detail {
 
 // Decodes `data` (the bytes from the pixel offset to the end of the file) into `pixels`,
 // format.width x format.height, rows top-down. Writes every pixel: skipped ones become
-// skippedPixel. Returns an empty string on success, otherwise the reason.
-std::string decodeRle(const BmpFormat& format, std::span<const std::uint8_t> data, std::uint32_t* pixels);
+// skippedPixel.
+Result<void> decodeRle(const BmpFormat& format, std::span<const std::uint8_t> data, std::uint32_t* pixels);
 
 }  // namespace vexil::bitmap::detail

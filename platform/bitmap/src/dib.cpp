@@ -1,16 +1,15 @@
 #include <vexil/bitmap/dib.h>
 
+#include <vexil/bitmap/image_size.h>
+
 #include <algorithm>
 
 namespace vexil::bitmap {
 
 bool Dib::sizeValid(int width, int height)
 {
-    if (width < 0 || height < 0 || width > maxDimension || height > maxDimension)
-        return false;
-    // Both factors are at most 2^15, so the product cannot overflow std::size_t.
-    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(Pixel);
-    return bytes <= maxBytes;
+    static constexpr ImageSizeLimits limits{maxDimension, maxDimension, maxBytes / sizeof(Pixel)};
+    return checkImageSize(width, height, limits).ok;
 }
 
 void Dib::resize(int width, int height)

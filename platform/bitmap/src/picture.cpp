@@ -20,26 +20,16 @@ constexpr std::array<std::string_view, 3> qtFormats = {"png", "jpeg", "gif"};
 
 DecodeResult failure(std::string reason)
 {
-    DecodeResult result;
-    result.error = std::move(reason);
-    return result;
+    return DecodeResult::failure(std::move(reason));
 }
 
+// A size a reader claims or delivers; zero pixels is no picture.
 std::string sizeError(std::int64_t width, std::int64_t height, const DecodeLimits& limits)
 {
     if (width <= 0 || height <= 0) {
         return "The picture has no pixels";
     }
-    if (width > limits.maxWidth || height > limits.maxHeight) {
-        return "The image is " + std::to_string(width) + " x " + std::to_string(height) +
-               " pixels, larger than the limit of " + std::to_string(limits.maxWidth) + " x " +
-               std::to_string(limits.maxHeight);
-    }
-    if (width * height > limits.maxPixels) {
-        return "The image is " + std::to_string(width) + " x " + std::to_string(height) +
-               " pixels, more than the limit of " + std::to_string(limits.maxPixels) + " pixels";
-    }
-    return {};
+    return checkImageSize(width, height, limits).error;
 }
 
 DecodeResult decodeWithQt(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
@@ -87,8 +77,7 @@ DecodeResult decodeWithQt(std::span<const std::uint8_t> bytes, const DecodeLimit
         return failure("Not enough memory for the picture");
     }
 
-    DecodeResult result;
-    Picture& picture = result.picture;
+    Picture picture;
     picture.width = image.width();
     picture.height = image.height();
     const auto width = static_cast<std::size_t>(picture.width);
@@ -97,8 +86,7 @@ DecodeResult decodeWithQt(std::span<const std::uint8_t> bytes, const DecodeLimit
         std::memcpy(picture.pixels.data() + width * static_cast<std::size_t>(y), image.constScanLine(y),
                     width * sizeof(std::uint32_t));
     }
-    result.ok = true;
-    return result;
+    return DecodeResult::success(std::move(picture));
 }
 
 }  // namespace

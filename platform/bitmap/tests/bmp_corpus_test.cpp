@@ -121,10 +121,10 @@ Outcome decodeChecked(const std::vector<std::uint8_t>& bytes)
     EXPECT_EQ(over1.ok, outcome.result.ok);
     EXPECT_EQ(over2.ok, outcome.result.ok);
     if (outcome.result.ok) {
-        outcome.everyPixelWritten = over1.picture.pixels == outcome.result.picture.pixels &&
-                                    over2.picture.pixels == outcome.result.picture.pixels;
-        EXPECT_EQ(outcome.result.picture.pixels.size(),
-                  static_cast<std::size_t>(outcome.result.picture.width) * outcome.result.picture.height);
+        outcome.everyPixelWritten = over1.value.pixels == outcome.result.value.pixels &&
+                                    over2.value.pixels == outcome.result.value.pixels;
+        EXPECT_EQ(outcome.result.value.pixels.size(),
+                  static_cast<std::size_t>(outcome.result.value.width) * outcome.result.value.height);
     } else {
         EXPECT_FALSE(outcome.result.error.empty());
     }
@@ -195,7 +195,7 @@ TEST_F(BmpCorpus, GoodFilesDecodeToTheirReferenceExactly)
         const Outcome outcome = decodeChecked(readFile(file));
         ASSERT_TRUE(outcome.result.ok) << outcome.result.error;
         EXPECT_TRUE(outcome.everyPixelWritten);
-        const std::string mismatch = matchAny(outcome.result.picture, referencesOf(file));
+        const std::string mismatch = matchAny(outcome.result.value, referencesOf(file));
         EXPECT_EQ(mismatch, "");
         exact += mismatch.empty() && outcome.everyPixelWritten ? 1 : 0;
     }
@@ -218,7 +218,7 @@ TEST_F(BmpCorpus, QuestionableFilesMatchAReferenceOrAreRejected)
         }
         EXPECT_TRUE(outcome.everyPixelWritten);
         const std::string mismatch =
-            matchAny(outcome.result.picture, referencesOf(file), toleranceFor("q/" + file.filename().string()));
+            matchAny(outcome.result.value, referencesOf(file), toleranceFor("q/" + file.filename().string()));
         EXPECT_EQ(mismatch, "");
         matched += mismatch.empty() && outcome.everyPixelWritten ? 1 : 0;
     }
@@ -248,7 +248,7 @@ TEST_F(BmpCorpus, BadFilesAreRejectedOrFullyWritten)
         decoded += outcome.everyPixelWritten ? 1 : 0;
         // Where the corpus shows a correct display, a decoded picture must be it.
         if (const auto listed = referencesOf(file); !listed.empty()) {
-            EXPECT_EQ(matchAny(outcome.result.picture, listed), "");
+            EXPECT_EQ(matchAny(outcome.result.value, listed), "");
         }
     }
     std::printf("bmpsuite bad (and x/): %d rejected with a reason, %d decoded with every pixel written, of %zu\n",

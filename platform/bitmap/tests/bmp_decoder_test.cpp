@@ -110,11 +110,11 @@ void expectPixels(const PixelCase& c)
     const Bytes file = makeBmp(c.layout);
     const DecodeResult result = decodeBmp(file);
     ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.picture.width, c.width);
-    EXPECT_EQ(result.picture.height, c.height);
-    EXPECT_EQ(result.picture.pixels, c.expected);
+    EXPECT_EQ(result.value.width, c.width);
+    EXPECT_EQ(result.value.height, c.height);
+    EXPECT_EQ(result.value.pixels, c.expected);
     for (std::uint32_t prefill : {0xDEADBEEFu, 0x12345678u}) {
-        EXPECT_EQ(detail::decodeBmpPrefilled(file, {}, prefill).picture.pixels, c.expected);
+        EXPECT_EQ(detail::decodeBmpPrefilled(file, {}, prefill).value.pixels, c.expected);
     }
 }
 
@@ -341,7 +341,7 @@ TEST(BmpDecoder, MalformedFilesAreRejectedWithTheReason)
         const DecodeResult result = decodeBmp(c.bytes, c.limits);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.error, c.error);
-        EXPECT_TRUE(result.picture.pixels.empty());
+        EXPECT_TRUE(result.value.pixels.empty());
     }
 }
 

@@ -40,9 +40,9 @@ TEST(Picture, PngKeepsItsStraightAlpha)
 {
     const DecodeResult result = decodePicture(encode(sample(), "PNG"));
     ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.picture.width, 3);
-    EXPECT_EQ(result.picture.height, 2);
-    EXPECT_EQ(result.picture.pixels,
+    EXPECT_EQ(result.value.width, 3);
+    EXPECT_EQ(result.value.height, 2);
+    EXPECT_EQ(result.value.pixels,
               (std::vector<std::uint32_t>{0xFFFF0000, 0x8000FF00, 0x00000000, 0xFF0000FF, 0x40FFFFFF, 0xFF123456}));
 }
 
@@ -52,9 +52,9 @@ TEST(Picture, JpegIsOpaque)
     image.fill(0xFF808080);
     const DecodeResult result = decodePicture(encode(image, "JPEG"));
     ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.picture.width, 16);
-    EXPECT_EQ(result.picture.height, 8);
-    for (std::uint32_t pixel : result.picture.pixels) {
+    EXPECT_EQ(result.value.width, 16);
+    EXPECT_EQ(result.value.height, 8);
+    for (std::uint32_t pixel : result.value.pixels) {
         EXPECT_EQ(pixel >> 24, 0xFFu);
         EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 0x80, 2);
     }
@@ -67,10 +67,10 @@ TEST(Picture, GifWithATransparentPixel)
                        0x21, 0xF9, 4, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B};
     const DecodeResult result = decodePicture(gif);
     ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.picture.width, 1);
-    EXPECT_EQ(result.picture.height, 1);
-    ASSERT_EQ(result.picture.pixels.size(), 1u);
-    EXPECT_EQ(result.picture.pixels[0] >> 24, 0u);
+    EXPECT_EQ(result.value.width, 1);
+    EXPECT_EQ(result.value.height, 1);
+    ASSERT_EQ(result.value.pixels.size(), 1u);
+    EXPECT_EQ(result.value.pixels[0] >> 24, 0u);
 }
 
 TEST(Picture, BmpGoesThroughOurDecoder)
@@ -83,7 +83,7 @@ TEST(Picture, BmpGoesThroughOurDecoder)
                        0x70, 0, 0, 0};
     const DecodeResult result = decodePicture(bmp);
     ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.picture.pixels, (std::vector<std::uint32_t>{0xFF00FF00, 0xFFFFFFFF}));
+    EXPECT_EQ(result.value.pixels, (std::vector<std::uint32_t>{0xFF00FF00, 0xFFFFFFFF}));
 }
 
 TEST(Picture, RejectsWithAReason)
@@ -112,7 +112,7 @@ TEST(Picture, RejectsWithAReason)
         const DecodeResult result = decodePicture(c.bytes, c.limits);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.error, c.error);
-        EXPECT_TRUE(result.picture.pixels.empty());
+        EXPECT_TRUE(result.value.pixels.empty());
     }
 }
 

@@ -61,14 +61,14 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* pDevice, const voi
         return D3DXERR_INVALIDDATA;
     }
     std::string reason;
-    HRESULT hr = createTextureFromPicture(*device, decoded.picture, request, ppTexture, reason);
+    HRESULT hr = createTextureFromPicture(*device, decoded.value, request, ppTexture, reason);
     setD3DXError(std::move(reason));
     if (FAILED(hr))
         return hr;
     if (pSrcInfo) {
-        const auto& pixels = decoded.picture.pixels;
+        const auto& pixels = decoded.value.pixels;
         const bool opaque = std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p >> 24 == 0xFF; });
-        *pSrcInfo = {UINT(decoded.picture.width), UINT(decoded.picture.height), 1, 1,
+        *pSrcInfo = {UINT(decoded.value.width), UINT(decoded.value.height), 1, 1,
                      opaque ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8, D3DRTYPE_TEXTURE, fileFormatOf(bytes, SrcDataSize)};
     }
     return D3D_OK;

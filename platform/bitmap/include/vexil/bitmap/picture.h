@@ -2,7 +2,10 @@
 
 // Picture loading from file bytes: BMP through our own decoder, PNG, JPEG and GIF through Qt's
 // image readers. Every pixel of a returned image was written by the decoder; a broken file gives
-// ok == false and a reason, never a partly filled picture.
+// a failed result with a reason, never a partly filled picture.
+
+#include <vexil/bitmap/image_size.h>
+#include <vexil/bitmap/result.h>
 
 #include <cstdint>
 #include <span>
@@ -19,17 +22,9 @@ struct Picture {
 };
 
 // Checked against the header before anything is allocated.
-struct DecodeLimits {
-    int maxWidth = 16384;
-    int maxHeight = 16384;
-    std::int64_t maxPixels = std::int64_t{1} << 26;  // 256 MiB of pixels
-};
+using DecodeLimits = ImageSizeLimits;
 
-struct DecodeResult {
-    bool ok = false;
-    Picture picture;
-    std::string error;  // the reason, for a person, when !ok
-};
+using DecodeResult = Result<Picture>;
 
 // Pixels that a run-length encoded BMP skips (delta, early end of line or of bitmap) become
 // transparent black, the same value a colour key gives.
