@@ -67,8 +67,9 @@ std::vector<std::u16string_view> splitKeyPath(std::u16string_view path)
 FileTime fileTimeNow()
 {
     using namespace std::chrono;
-    auto ticks = duration_cast<duration<std::int64_t, std::ratio<1, 10000000>>>(system_clock::now().time_since_epoch());
-    return 116444736000000000ULL + static_cast<FileTime>(ticks.count());
+    auto ticks = duration_cast<duration<std::int64_t, std::ratio<1, fileTimeTicksPerSecond>>>(
+        system_clock::now().time_since_epoch());
+    return fileTimeUnixEpoch + static_cast<FileTime>(ticks.count());
 }
 
 void Hive::Data::addToIndex(size_t i)

@@ -2,6 +2,7 @@
 #include "unicode.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 
@@ -27,6 +28,30 @@ int hexValue(char c)
         return c - '0';
     return (c | 0x20) - 'a' + 10;
 }
+
+// How the data after "name=" is written. A string prefix ends with the opening quote.
+enum class ValueSyntax {
+    string,     // escaped text up to the closing quote
+    dword,      // hex digits of a 32-bit number
+    hex,        // comma-separated hex bytes, continued with a final "\"
+    hexOfType,  // "hex(<type in hex>):", then hex bytes
+};
+
+struct ValuePrefix {
+    std::string_view text;
+    ValueSyntax syntax;
+    std::uint32_t type;  // hexOfType reads it from the line
+};
+
+constexpr std::array<ValuePrefix, 7> kValuePrefixes{{
+    {"\"", ValueSyntax::string, regSz},
+    {"str:\"", ValueSyntax::string, regSz},
+    {"str(2):\"", ValueSyntax::string, regExpandSz},
+    {"str(7):\"", ValueSyntax::string, regMultiSz},
+    {"dword:", ValueSyntax::dword, regDword},
+    {"hex:", ValueSyntax::hex, regBinary},
+    {"hex(", ValueSyntax::hexOfType, regNone},
+}};
 
 // Physical lines of the text, with their line ends.
 class LineReader {
@@ -74,14 +99,7 @@ struct Parser {
         while (i < s.size() && s[i] != end) {
             char c = s[i];
             if (c != '\\') {
-                char32_t codePoint;
-                size_t length = decodeUtf8(s.substr(i), codePoint);
-                if (length == 0) {  // not UTF-8: Latin-1
-                    codePoint = static_cast<unsigned char>(c);
-                    length = 1;
-                }
-                appendCodePoint(out, codePoint);
-                i += length;
+                i += appendUtf8OrLatin1(out, s.substr(i));
                 continue;
             }
             if (++i >= s.size())
@@ -114,17 +132,9 @@ struct Parser {
                 out.push_back(static_cast<char16_t>(value));
                 break;
             }
-            default: {
-                char32_t codePoint;
-                size_t length = decodeUtf8(s.substr(i), codePoint);
-                if (length == 0) {
-                    codePoint = static_cast<unsigned char>(s[i]);
-                    length = 1;
-                }
-                appendCodePoint(out, codePoint);
-                i += length;
+            default:
+                i += appendUtf8OrLatin1(out, s.substr(i));
                 break;
-            }
             }
         }
         if (i >= s.size())
@@ -185,42 +195,41 @@ struct Parser {
             ++pos;
 
         std::string_view rest = s.substr(pos);
-        auto stringOf = [&](std::uint32_t type, size_t prefix) {
-            line.value.type = type;
-            size_t at = pos + prefix;
+        const auto prefix = std::find_if(kValuePrefixes.begin(), kValuePrefixes.end(),
+                                         [&](const ValuePrefix& p) { return rest.starts_with(p.text); });
+        if (prefix == kValuePrefixes.end())
+            fail("unknown value type");
+        size_t at = pos + prefix->text.size();
+        line.value.type = prefix->type;
+        switch (prefix->syntax) {
+        case ValueSyntax::string:
             line.value.data = stringData(decodeString(s, at, '"'));
-        };
-        if (rest.starts_with("\"")) {
-            stringOf(regSz, 1);
-        } else if (rest.starts_with("str:\"")) {
-            stringOf(regSz, 5);
-        } else if (rest.starts_with("str(2):\"")) {
-            stringOf(regExpandSz, 8);
-        } else if (rest.starts_with("str(7):\"")) {
-            stringOf(regMultiSz, 8);
-        } else if (rest.starts_with("dword:")) {
-            line.value.type = regDword;
-            std::string digits(rest.substr(6));
+            break;
+        case ValueSyntax::dword: {
+            std::string digits(s.substr(at));
             unsigned long value = std::strtoul(digits.c_str(), nullptr, 16);
             for (int i = 0; i < 4; ++i)
                 line.value.data.push_back(static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF));
-        } else if (rest.starts_with("hex:")) {
-            line.value.type = regBinary;
-            parseHex(s, pos + 4, line);
-        } else if (rest.starts_with("hex(")) {
+            break;
+        }
+        case ValueSyntax::hex:
+            parseHex(s, at, line);
+            break;
+        case ValueSyntax::hexOfType: {
+            const size_t first = prefix->text.size();
             size_t close = rest.find("):");
-            if (close == std::string_view::npos || close == 4)
+            if (close == std::string_view::npos || close == first)
                 fail("malformed value type");
             std::uint32_t type = 0;
-            for (size_t i = 4; i < close; ++i) {
-                if (!isHexDigit(rest[i]) || i - 4 >= 8)
+            for (size_t i = first; i < close; ++i) {
+                if (!isHexDigit(rest[i]) || i - first >= 8)
                     fail("malformed value type");
                 type = type * 16 + static_cast<std::uint32_t>(hexValue(rest[i]));
             }
             line.value.type = type;
             parseHex(s, pos + close + 2, line);
-        } else {
-            fail("unknown value type");
+            break;
+        }
         }
         return line;
     }

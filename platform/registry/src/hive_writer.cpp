@@ -8,9 +8,6 @@ namespace vexil::registry {
 
 namespace {
 
-constexpr FileTime kTicksTo1970 = 116444736000000000ULL;
-constexpr FileTime kTicksPerSecond = 10000000ULL;
-
 bool isAsciiHexDigit(char16_t c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -32,7 +29,7 @@ std::string timeLine(FileTime time)
 
 std::string secondsSince1970(FileTime time)
 {
-    FileTime seconds = time > kTicksTo1970 ? (time - kTicksTo1970) / kTicksPerSecond : 0;
+    FileTime seconds = time > fileTimeUnixEpoch ? (time - fileTimeUnixEpoch) / fileTimeTicksPerSecond : 0;
     return std::to_string(static_cast<unsigned>(seconds));
 }
 

@@ -4,6 +4,9 @@
 
 namespace vexil::registry {
 
+namespace {
+
+// The length of the UTF-8 sequence at text[0] and its code point; 0 when it is no valid sequence.
 size_t decodeUtf8(std::string_view text, char32_t& codePoint)
 {
     if (text.empty())
@@ -38,6 +41,22 @@ size_t decodeUtf8(std::string_view text, char32_t& codePoint)
     return length;
 }
 
+}  // namespace
+
+size_t appendUtf8OrLatin1(std::u16string& out, std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    char32_t codePoint;
+    size_t length = decodeUtf8(text, codePoint);
+    if (length == 0) {  // not UTF-8: Latin-1
+        codePoint = static_cast<unsigned char>(text[0]);
+        length = 1;
+    }
+    appendCodePoint(out, codePoint);
+    return length;
+}
+
 void appendCodePoint(std::u16string& out, char32_t codePoint)
 {
     if (codePoint < 0x10000) {
@@ -53,17 +72,8 @@ std::u16string toUtf16(std::string_view text)
 {
     std::u16string out;
     out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        char32_t codePoint;
-        size_t length = decodeUtf8(text.substr(i), codePoint);
-        if (length == 0) {
-            codePoint = static_cast<unsigned char>(text[i]);
-            length = 1;
-        }
-        appendCodePoint(out, codePoint);
-        i += length;
-    }
+    for (size_t i = 0; i < text.size();)
+        i += appendUtf8OrLatin1(out, text.substr(i));
     return out;
 }
 

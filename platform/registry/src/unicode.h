@@ -20,7 +20,8 @@ int compareNames(std::u16string_view a, std::u16string_view b);
 // Appends one character (a code point up to 0x10FFFF) as UTF-16.
 void appendCodePoint(std::u16string& out, char32_t codePoint);
 
-// The length of the UTF-8 sequence at text[0] and its code point; 0 when it is no valid sequence.
-size_t decodeUtf8(std::string_view text, char32_t& codePoint);
+// Decodes the character at text[0], a UTF-8 sequence or else one Latin-1 byte, and appends it
+// as UTF-16. Returns the bytes it took: 0 for empty text, otherwise at least 1.
+size_t appendUtf8OrLatin1(std::u16string& out, std::string_view text);
 
 }  // namespace vexil::registry

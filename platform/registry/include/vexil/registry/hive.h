@@ -23,6 +23,9 @@ enum RegType : std::uint32_t {
 
 // 100-nanosecond ticks since 1601-01-01 UTC, the registry's time stamps.
 using FileTime = std::uint64_t;
+inline constexpr FileTime fileTimeTicksPerSecond = 10'000'000;
+// 1970-01-01 UTC: 11644473600 seconds after the FILETIME epoch.
+inline constexpr FileTime fileTimeUnixEpoch = 11'644'473'600ULL * fileTimeTicksPerSecond;
 FileTime fileTimeNow();
 
 struct HiveValue {
