@@ -67,6 +67,41 @@ struct StoreScope {
 
 }  // namespace
 
+std::string noPrefixMessage(const std::filesystem::path& prefix)
+{
+    return "No Wine prefix was found at \"" + prefix.string() +
+           "\". Set WINEPREFIX to the prefix in which Delphi is installed.";
+}
+
+std::string wineRunningMessage(const std::filesystem::path& prefix)
+{
+    return "Wine is running in the prefix \"" + prefix.string() +
+           "\" and would undo any change to its registry. Close all Windows programs of that prefix, "
+           "stop Wine with \"wineserver -k\" and try again. Nothing was changed.";
+}
+
+std::string storeFailureMessage(const registry::RegistryStoreError& error)
+{
+    const registry::StoreFailure& failure = error.failure();
+    switch (failure.kind) {
+    case registry::StoreFailureKind::noPrefix:
+        return noPrefixMessage(failure.path);
+    case registry::StoreFailureKind::wineRunning:
+        return wineRunningMessage(failure.path);
+    case registry::StoreFailureKind::readOnly:
+        return error.what();
+    case registry::StoreFailureKind::unreadableFile:
+        return "Cannot read the registry file \"" + failure.path.string() + "\". Nothing was changed.";
+    case registry::StoreFailureKind::unparsableFile:
+        return "Cannot read the registry file \"" + failure.path.string() + "\": line " + std::to_string(failure.line) +
+               ": " + failure.problem + ". Nothing was changed.";
+    case registry::StoreFailureKind::unwritableFile:
+        return "Cannot write the registry file \"" + failure.path.string() + "\" (" + failure.failedFile.string() +
+               ": " + failure.problem + "). The file was left as it was.";
+    }
+    return error.what();
+}
+
 struct InstallEngine::ValueStep {
     const char* key;
     bool quotesName;    // the line names the value (a palette page) rather than its data
@@ -142,6 +177,16 @@ bool InstallEngine::CheckDirectXPath(const std::string& Folder)
 }
 
 void InstallEngine::RunInstall(bool Apply)
+{
+    // The error box shows what the store says in the installer's words.
+    try {
+        runInstall(Apply);
+    } catch (const registry::RegistryStoreError& error) {
+        throw registry::RegistryStoreError(error.failure(), storeFailureMessage(error));
+    }
+}
+
+void InstallEngine::runInstall(bool Apply)
 {
     if (!CheckVexilPath(host_.vexilFolder()))
         return;

@@ -6,11 +6,17 @@
 #include <vexil/registry/registry.h>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace vexil::installer {
+
+// The installer's words for a registry it cannot use.
+std::string noPrefixMessage(const std::filesystem::path& prefix);
+std::string wineRunningMessage(const std::filesystem::path& prefix);
+std::string storeFailureMessage(const registry::RegistryStoreError& error);
 
 // Opens the registry for one run: read-only for a preview, read-write for an apply run.
 using RegistryOpener = std::function<std::unique_ptr<registry::RegistryStore>(registry::Access)>;
@@ -43,6 +49,7 @@ private:
                      bool apply);
     void rewritePathList(registry::Registry& reg, const PathStep& step, bool apply);
     void showFolderMessage(const std::string& text);
+    void runInstall(bool Apply);
 
     EngineHost& host_;
     const files::FileSystem& files_;

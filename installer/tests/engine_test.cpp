@@ -287,7 +287,7 @@ TEST_P(EngineRefusal, RunningWineStopsTheApplyRunWithEveryFileUnchanged)
         run.RunInstall(true);
         ADD_FAILURE() << "ran while Wine runs";
     } catch (const registry::RegistryStoreError& error) {
-        EXPECT_EQ(std::string(error.what()), registry::wineRunningMessage(prefix.path()));
+        EXPECT_EQ(std::string(error.what()), wineRunningMessage(prefix.path()));
     }
     wine.reset();
     EXPECT_EQ(host.log, std::vector<std::string>{"Welcome"}) << "the log is left as it was";
@@ -349,7 +349,7 @@ TEST_P(EngineRefusal, MissingPrefixIsSaidAsSuch)
             run.RunInstall(apply);
             ADD_FAILURE() << "a missing prefix passed for a machine without Delphi";
         } catch (const registry::RegistryStoreError& error) {
-            EXPECT_EQ(std::string(error.what()), registry::noPrefixMessage(prefix.path()));
+            EXPECT_EQ(std::string(error.what()), noPrefixMessage(prefix.path()));
         }
     }
     EXPECT_EQ(host.log, std::vector<std::string>{"Welcome"});
@@ -439,6 +439,38 @@ TEST(EngineMacro, ExpandsTheFirstRootFolderMacroInAnyCase)
     };
     for (const Case& t : cases)
         EXPECT_EQ(InstallEngine::ExpandDelphiMacro(t.path, t.root), t.expanded) << t.path;
+}
+
+TEST(EngineWords, EveryRegistryStoreFailureIsWordedForTheUser)
+{
+    using registry::StoreFailureKind;
+    const fs::path prefix = "/home/u/.wine";
+    const fs::path user = prefix / "user.reg";
+    struct Case {
+        registry::StoreFailure failure;
+        std::string text;
+    } cases[] = {
+        {{.kind = StoreFailureKind::noPrefix, .path = prefix},
+         "No Wine prefix was found at \"/home/u/.wine\". Set WINEPREFIX to the prefix in which Delphi is installed."},
+        {{.kind = StoreFailureKind::wineRunning, .path = prefix},
+         "Wine is running in the prefix \"/home/u/.wine\" and would undo any change to its registry. Close all "
+         "Windows programs of that prefix, stop Wine with \"wineserver -k\" and try again. Nothing was changed."},
+        {{.kind = StoreFailureKind::readOnly, .path = prefix}, "The registry of \"/home/u/.wine\" is open for reading only."},
+        {{.kind = StoreFailureKind::unreadableFile, .path = user},
+         "Cannot read the registry file \"/home/u/.wine/user.reg\". Nothing was changed."},
+        {{.kind = StoreFailureKind::unparsableFile, .path = user, .line = 7, .problem = "missing closing ']'"},
+         "Cannot read the registry file \"/home/u/.wine/user.reg\": line 7: missing closing ']'. Nothing was changed."},
+        {{.kind = StoreFailureKind::unwritableFile,
+          .path = user,
+          .failedFile = prefix / "user.reg.bak",
+          .problem = "a folder is in the way"},
+         "Cannot write the registry file \"/home/u/.wine/user.reg\" (/home/u/.wine/user.reg.bak: a folder is in the "
+         "way). The file was left as it was."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(storeFailureMessage(registry::RegistryStoreError(c.failure)), c.text);
+    EXPECT_EQ(noPrefixMessage(prefix), cases[0].text);
+    EXPECT_EQ(wineRunningMessage(prefix), cases[1].text);
 }
 
 TEST(EngineVersions, NoInstalledVersionLogsOnlyAllDone)

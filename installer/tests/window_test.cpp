@@ -296,7 +296,7 @@ TEST_F(WindowTest, AnErrorInARunReachesTheErrorBoxAndTheWindowStaysUsable)
     ASSERT_TRUE(wine->held());
     QTest::mouseClick(form->btGoForReal, Qt::LeftButton);
     ASSERT_EQ(messages->shown().size(), 2u);
-    EXPECT_EQ(messages->shown()[1].text, registry::wineRunningMessage(prefix.path()));
+    EXPECT_EQ(messages->shown()[1].text, wineRunningMessage(prefix.path()));
     EXPECT_EQ(messages->shown()[1].icon, app::MessageIcon::error);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
     EXPECT_EQ(lines(form->memoLog), kWelcome);

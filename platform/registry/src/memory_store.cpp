@@ -17,7 +17,7 @@ Hive& MemoryRegistryStore::hive(RootKey root)
 void MemoryRegistryStore::save(RootKey root)
 {
     if (!writable())
-        throw RegistryStoreError("The registry is open for reading only.");
+        throw RegistryStoreError({.kind = StoreFailureKind::readOnly});
     Slot& s = slot(root);
     s.text = s.hive.serialize();
     s.hive.markSaved();

@@ -20,7 +20,37 @@ bool startsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix
     return text.size() >= prefix.size() && compareNames(text.substr(0, prefix.size()), prefix) == 0;
 }
 
+std::string describe(const StoreFailure& failure)
+{
+    switch (failure.kind) {
+    case StoreFailureKind::noPrefix:
+        return "No Wine prefix at \"" + failure.path.string() + "\"";
+    case StoreFailureKind::wineRunning:
+        return "Wine is running in the prefix \"" + failure.path.string() + "\"";
+    case StoreFailureKind::readOnly:
+        if (failure.path.empty())
+            return "The registry is open for reading only.";
+        return "The registry of \"" + failure.path.string() + "\" is open for reading only.";
+    case StoreFailureKind::unreadableFile:
+        return "Cannot read the registry file \"" + failure.path.string() + "\"";
+    case StoreFailureKind::unparsableFile:
+        return "Cannot read the registry file \"" + failure.path.string() + "\": line " +
+               std::to_string(failure.line) + ": " + failure.problem;
+    case StoreFailureKind::unwritableFile:
+        return "Cannot write the registry file \"" + failure.path.string() + "\" (" + failure.failedFile.string() +
+               ": " + failure.problem + ")";
+    }
+    return {};
+}
+
 }  // namespace
+
+RegistryStoreError::RegistryStoreError(StoreFailure failure) : RegistryStoreError(failure, describe(failure)) {}
+
+RegistryStoreError::RegistryStoreError(StoreFailure failure, const std::string& message)
+    : std::runtime_error(message), failure_(std::move(failure))
+{
+}
 
 RegistryError::RegistryError(const std::string& format, std::string valueName)
     : std::runtime_error(formatWithName(format, valueName)), valueName_(std::move(valueName))

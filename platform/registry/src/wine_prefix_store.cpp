@@ -6,19 +6,6 @@ namespace vexil::registry {
 
 namespace fs = std::filesystem;
 
-std::string noPrefixMessage(const fs::path& prefix)
-{
-    return "No Wine prefix was found at \"" + prefix.string() +
-           "\". Set WINEPREFIX to the prefix in which Delphi is installed.";
-}
-
-std::string wineRunningMessage(const fs::path& prefix)
-{
-    return "Wine is running in the prefix \"" + prefix.string() +
-           "\" and would undo any change to its registry. Close all Windows programs of that prefix, "
-           "stop Wine with \"wineserver -k\" and try again. Nothing was changed.";
-}
-
 namespace {
 
 Hive loadHive(const fs::path& file, bool required, const fs::path& prefix)
@@ -26,17 +13,19 @@ Hive loadHive(const fs::path& file, bool required, const fs::path& prefix)
     std::error_code ec;
     if (!fs::exists(file, ec)) {
         if (required)
-            throw RegistryStoreError(noPrefixMessage(prefix));
+            throw RegistryStoreError({.kind = StoreFailureKind::noPrefix, .path = prefix});
         return Hive();
     }
     std::optional<std::string> text = files::readWholeFile(file);
     if (!text)
-        throw RegistryStoreError("Cannot read the registry file \"" + file.string() + "\". Nothing was changed.");
+        throw RegistryStoreError({.kind = StoreFailureKind::unreadableFile, .path = file});
     try {
         return Hive::parse(*text, file.string());
     } catch (const HiveParseError& error) {
-        throw RegistryStoreError("Cannot read the registry file \"" + error.file() + "\": line " +
-                                 std::to_string(error.line()) + ": " + error.problem() + ". Nothing was changed.");
+        throw RegistryStoreError({.kind = StoreFailureKind::unparsableFile,
+                                  .path = error.file(),
+                                  .line = error.line(),
+                                  .problem = error.problem()});
     }
 }
 
@@ -51,7 +40,7 @@ std::unique_ptr<WinePrefixStore> WinePrefixStore::open(const fs::path& prefix, A
 {
     std::error_code ec;
     if (!fs::is_directory(prefix, ec))
-        throw RegistryStoreError(noPrefixMessage(prefix));
+        throw RegistryStoreError({.kind = StoreFailureKind::noPrefix, .path = prefix});
     std::unique_ptr<WinePrefixStore> store(new WinePrefixStore(prefix, access, std::move(places)));
     if (access == Access::readWrite)
         store->refuseWhileWineRuns();
@@ -73,7 +62,7 @@ Hive& WinePrefixStore::hive(RootKey root)
 void WinePrefixStore::refuseWhileWineRuns() const
 {
     if (wineServerRunning(prefix_, places_))
-        throw RegistryStoreError(wineRunningMessage(prefix_));
+        throw RegistryStoreError({.kind = StoreFailureKind::wineRunning, .path = prefix_});
 }
 
 void WinePrefixStore::save(RootKey root)
@@ -82,7 +71,7 @@ void WinePrefixStore::save(RootKey root)
     if (!changed.modified())
         return;
     if (!writable())
-        throw RegistryStoreError("The registry of \"" + prefix_.string() + "\" is open for reading only.");
+        throw RegistryStoreError({.kind = StoreFailureKind::readOnly, .path = prefix_});
     // Wine may have been started since the store was opened.
     refuseWhileWineRuns();
 
@@ -98,8 +87,10 @@ void WinePrefixStore::save(RootKey root)
         }
         files::writeFileAtomically(file, changed.serialize());
     } catch (const files::FileWriteError& error) {
-        throw RegistryStoreError("Cannot write the registry file \"" + file.string() + "\" (" + error.file().string() +
-                                 ": " + error.reason() + "). The file was left as it was.");
+        throw RegistryStoreError({.kind = StoreFailureKind::unwritableFile,
+                                  .path = file,
+                                  .failedFile = error.file(),
+                                  .problem = error.reason()});
     }
     changed.markSaved();
 }

@@ -111,14 +111,13 @@ TEST_F(WinePrefixTest, ARunningServerIsTheOneHoldingTheLock)
 
 TEST_F(WinePrefixTest, OpeningReportsAMissingPrefixAndUnreadableFiles)
 {
-    const std::string missing = noPrefixMessage(tmp / "nothing");
-    EXPECT_EQ(missing, "No Wine prefix was found at \"" + (tmp / "nothing").string() +
-                           "\". Set WINEPREFIX to the prefix in which Delphi is installed.");
     try {
         WinePrefixStore::open(tmp / "nothing", Access::readOnly, places);
         ADD_FAILURE();
     } catch (const RegistryStoreError& error) {
-        EXPECT_EQ(std::string(error.what()), missing);
+        EXPECT_EQ(error.failure().kind, StoreFailureKind::noPrefix);
+        EXPECT_EQ(error.failure().path, tmp / "nothing");
+        EXPECT_EQ(std::string(error.what()), "No Wine prefix at \"" + (tmp / "nothing").string() + "\"");
     }
     fs::create_directories(tmp / "empty");
     EXPECT_THROW(WinePrefixStore::open(tmp / "empty", Access::readOnly, places), RegistryStoreError)
@@ -129,8 +128,12 @@ TEST_F(WinePrefixTest, OpeningReportsAMissingPrefixAndUnreadableFiles)
         WinePrefixStore::open(prefix, Access::readOnly, places);
         ADD_FAILURE();
     } catch (const RegistryStoreError& error) {
+        EXPECT_EQ(error.failure().kind, StoreFailureKind::unparsableFile);
+        EXPECT_EQ(error.failure().path, prefix / "user.reg");
+        EXPECT_EQ(error.failure().line, 10);
+        EXPECT_EQ(error.failure().problem, "missing closing '\"'");
         EXPECT_EQ(std::string(error.what()), "Cannot read the registry file \"" + (prefix / "user.reg").string() +
-                                                 "\": line 10: missing closing '\"'. Nothing was changed.");
+                                                 "\": line 10: missing closing '\"'");
     }
 }
 
@@ -163,8 +166,8 @@ TEST_F(WinePrefixTest, RefusesToWriteWhileWineRuns)
         WinePrefixStore::open(prefix, Access::readWrite, places);
         ADD_FAILURE();
     } catch (const RegistryStoreError& error) {
-        EXPECT_EQ(std::string(error.what()), wineRunningMessage(prefix));
-        EXPECT_NE(std::string(error.what()).find("wineserver -k"), std::string::npos);
+        EXPECT_EQ(error.failure().kind, StoreFailureKind::wineRunning);
+        EXPECT_EQ(error.failure().path, prefix);
     }
     EXPECT_NO_THROW(WinePrefixStore::open(prefix, Access::readOnly, places)) << "reading is harmless";
 }
@@ -196,6 +199,8 @@ TEST_F(WinePrefixTest, UnwritableBackupLeavesTheHiveAlone)
         EXPECT_NE(std::string(error.what()).find("Cannot write the registry file \"" + (prefix / "user.reg").string()),
                   std::string::npos)
             << error.what();
+        EXPECT_EQ(error.failure().kind, StoreFailureKind::unwritableFile);
+        EXPECT_EQ(error.failure().failedFile, prefix / "user.reg.bak");
     }
     EXPECT_EQ(readFile(prefix / "user.reg"), kUser);
     EXPECT_EQ(std::distance(fs::directory_iterator(prefix), {}), 3) << "no temporary file left";

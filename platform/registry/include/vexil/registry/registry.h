@@ -2,6 +2,7 @@
 
 #include <vexil/registry/hive.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,11 +23,36 @@ private:
     std::string valueName_;
 };
 
+enum class StoreFailureKind {
+    noPrefix,        // no prefix at `path`
+    wineRunning,     // Wine runs in the prefix at `path`, so a write would be undone
+    readOnly,        // a save on a store opened for reading (`path`: the prefix, if any)
+    unreadableFile,  // the registry file `path` cannot be read
+    unparsableFile,  // the registry file `path` is broken at `line`: `problem`
+    unwritableFile,  // the registry file `path` cannot be written: `failedFile` and `problem` say why
+};
+
+// What stopped a store, as data: a program words it for its users.
+struct StoreFailure {
+    StoreFailureKind kind = StoreFailureKind::readOnly;
+    std::filesystem::path path{};
+    int line = 0;
+    std::filesystem::path failedFile{};
+    std::string problem{};
+};
+
 // The registry could not be opened or saved (no prefix, Wine running, a broken or unwritable
-// file). Nothing was written by the failing operation.
+// file). Nothing was written by the failing operation. what() is a plain account of the
+// failure, or the text a program chose for it.
 class RegistryStoreError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit RegistryStoreError(StoreFailure failure);
+    RegistryStoreError(StoreFailure failure, const std::string& message);
+
+    const StoreFailure& failure() const { return failure_; }
+
+private:
+    StoreFailure failure_;
 };
 
 // Where the hives of one registry access live. Opened for one run: a read-write store writes a

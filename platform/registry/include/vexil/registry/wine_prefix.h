@@ -62,8 +62,4 @@ private:
     bool machineBackedUp_ = false, userBackedUp_ = false;
 };
 
-// The messages of a store that cannot go on.
-std::string noPrefixMessage(const std::filesystem::path& prefix);
-std::string wineRunningMessage(const std::filesystem::path& prefix);
-
 }  // namespace vexil::registry
