@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -72,12 +74,12 @@ const std::vector<std::uint8_t>& bmpFile(int bits)
 
 void countPixels(benchmark::State& state)
 {
-    state.counters["pixels"] = benchmark::Counter(side * side, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Mpix/s"] = benchmark::Counter(side * side / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_BmpDecode_Vexil(benchmark::State& state)
+void decodeOurs(benchmark::State& state, int bits)
 {
-    const auto& file = bmpFile(static_cast<int>(state.range(0)));
+    const auto& file = bmpFile(bits);
     for (auto _ : state) {
         vexil::bitmap::DecodeResult result = vexil::bitmap::decodeBmp(file);
         if (!result.ok) {
@@ -89,9 +91,9 @@ void BM_BmpDecode_Vexil(benchmark::State& state)
     countPixels(state);
 }
 
-void BM_BmpDecode_QImage(benchmark::State& state)
+void decodeQImage(benchmark::State& state, int bits)
 {
-    const auto& file = bmpFile(static_cast<int>(state.range(0)));
+    const auto& file = bmpFile(bits);
     for (auto _ : state) {
         QImage image = QImage::fromData(file.data(), static_cast<int>(file.size()), "BMP")
                            .convertToFormat(QImage::Format_ARGB32);
@@ -104,9 +106,9 @@ void BM_BmpDecode_QImage(benchmark::State& state)
     countPixels(state);
 }
 
-void BM_BmpDecode_SDL2(benchmark::State& state)
+void decodeSdl2(benchmark::State& state, int bits)
 {
-    const auto& file = bmpFile(static_cast<int>(state.range(0)));
+    const auto& file = bmpFile(bits);
     for (auto _ : state) {
         SDL_Surface* loaded = SDL_LoadBMP_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1);
         if (loaded == nullptr) {
@@ -125,8 +127,17 @@ void BM_BmpDecode_SDL2(benchmark::State& state)
     countPixels(state);
 }
 
-BENCHMARK(BM_BmpDecode_Vexil)->ArgName("bits")->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BmpDecode_QImage)->ArgName("bits")->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BmpDecode_SDL2)->ArgName("bits")->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
+// "<case>/<library>", so that the peer-ratio table sets each peer beside ours.
+void registerAll()
+{
+    for (const auto& [caseName, bits] : {std::pair{"decode_24bit_2048", 24}, std::pair{"decode_32bit_alpha_2048", 32}}) {
+        const std::string name = caseName;
+        benchmark::RegisterBenchmark((name + "/ours").c_str(), decodeOurs, bits)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/qimage").c_str(), decodeQImage, bits)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/sdl2").c_str(), decodeSdl2, bits)->Unit(benchmark::kMillisecond);
+    }
+}
+
+const bool registered = (registerAll(), true);
 
 }  // namespace

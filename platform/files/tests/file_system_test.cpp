@@ -1,5 +1,6 @@
 #include <vexil/files/file_system.h>
 
+#include "prefix_layout.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,7 @@ protected:
     void SetUp() override
     {
         prefix = tmp / "prefix";
-        fs::create_directories(prefix / "dosdevices");
-        fs::create_directories(prefix / "drive_c/windows/system32");
-        fs::create_directories(prefix / "drive_c/windows/syswow64");
-        fs::create_directory_symlink("../drive_c", prefix / "dosdevices/c:");
-        fs::create_directory_symlink("/", prefix / "dosdevices/z:");
+        makePrefixLayout(prefix);
         c = prefix / "drive_c";
     }
 

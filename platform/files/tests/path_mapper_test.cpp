@@ -1,5 +1,6 @@
 #include <vexil/files/path_mapper.h>
 
+#include "prefix_layout.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,9 @@ protected:
     void SetUp() override
     {
         prefix = tmp / "prefix";
-        fs::create_directories(prefix / "dosdevices");
-        fs::create_directories(prefix / "drive_c/Program Files/Borland/Delphi7/Bin");
-        fs::create_directories(prefix / "drive_c/windows/system32");
-        fs::create_directories(prefix / "drive_c/windows/syswow64");
+        makePrefixLayout(prefix);
         fs::create_directories(tmp / "data");
         writeFile(prefix / "drive_c/Program Files/Borland/Delphi7/Bin/dclx70.bpl", "x");
-        fs::create_directory_symlink("../drive_c", prefix / "dosdevices/c:");
-        fs::create_directory_symlink("/", prefix / "dosdevices/z:");
         fs::create_directory_symlink(tmp / "data", prefix / "dosdevices/d:");
         fs::create_symlink("/dev/null", prefix / "dosdevices/c::");  // a raw device, no drive
         writeFile(prefix / "dosdevices/readme", "");
