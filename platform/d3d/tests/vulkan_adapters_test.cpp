@@ -129,6 +129,10 @@ TEST_F(VulkanAdaptersTest, EachDeviceBecomesAnAdapterAfterTheSoftwareOneInTableO
         EXPECT_EQ(caps.AdapterOrdinal, adapter);
         EXPECT_EQ(caps.DeviceType, D3DDEVTYPE_HAL);
     }
+    // NVIDIA's own packing, through the object: 535.104.5.0.
+    ASSERT_EQ(d3d->GetAdapterIdentifier(3, 0, &id), D3D_OK);
+    EXPECT_EQ(DWORD(id.DriverVersion.HighPart), 535u << 16 | 104u);
+    EXPECT_EQ(id.DriverVersion.LowPart, 5u << 16 | 0u);
 }
 
 TEST_F(VulkanAdaptersTest, IdentityComesFromTheDriverAndPciDevice)
