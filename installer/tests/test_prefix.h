@@ -3,8 +3,9 @@
 #include <vexil/files/file_system.h>
 #include <vexil/registry/wine_prefix.h>
 
+#include <vexil/testing/temp_dir.h>
+
 #include "held_lock.h"
-#include "temp_dir.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +16,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using vexil::testing::readFile;
+using vexil::testing::TempDir;
+using vexil::testing::writeFile;
 
 // Registry text in the form Wine writes it, built key by key.
 class HiveText {

@@ -4,6 +4,8 @@
 #include "bmp_decoder_internal.h"
 #include "vexil/bitmap/picture.h"
 
+#include <vexil/testing/bmp_builder.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,80 +15,9 @@
 namespace vexil::bitmap {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void put16(Bytes& out, std::uint32_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void put32(Bytes& out, std::uint32_t value)
-{
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
-
-struct BmpLayout {
-    std::int32_t width = 1;
-    std::int32_t height = 1;
-    std::uint16_t bitCount = 24;
-    std::uint32_t compression = 0;
-    std::uint32_t headerSize = 40;            // 12 writes the OS/2 core header
-    std::vector<std::uint32_t> palette = {};   // 0x00RRGGBB
-    std::vector<std::uint32_t> masks = {};     // in the 40-byte header's tail, or inside larger ones
-    Bytes pixels = {};                         // stored rows, as the file holds them
-    std::uint16_t planes = 1;
-    std::int64_t dataOffset = -1;              // -1: right after the colour table
-};
-
-Bytes makeBmp(const BmpLayout& layout)
-{
-    Bytes info;
-    put32(info, layout.headerSize);
-    if (layout.headerSize == 12) {
-        put16(info, static_cast<std::uint32_t>(layout.width));
-        put16(info, static_cast<std::uint32_t>(layout.height));
-        put16(info, layout.planes);
-        put16(info, layout.bitCount);
-    } else {
-        put32(info, static_cast<std::uint32_t>(layout.width));
-        put32(info, static_cast<std::uint32_t>(layout.height));
-        put16(info, layout.planes);
-        put16(info, layout.bitCount);
-        put32(info, layout.compression);
-        put32(info, static_cast<std::uint32_t>(layout.pixels.size()));
-        put32(info, 2835);
-        put32(info, 2835);
-        put32(info, static_cast<std::uint32_t>(layout.palette.size()));
-        put32(info, 0);
-        const bool masksInside = layout.headerSize > 40;
-        for (std::size_t i = 0; masksInside && i < layout.masks.size(); ++i) {
-            put32(info, layout.masks[i]);
-        }
-        info.resize(layout.headerSize, 0);
-        for (std::size_t i = 0; !masksInside && i < layout.masks.size(); ++i) {
-            put32(info, layout.masks[i]);
-        }
-    }
-    for (std::uint32_t color : layout.palette) {
-        info.push_back(static_cast<std::uint8_t>(color));
-        info.push_back(static_cast<std::uint8_t>(color >> 8));
-        info.push_back(static_cast<std::uint8_t>(color >> 16));
-        if (layout.headerSize != 12) {
-            info.push_back(0);
-        }
-    }
-    const std::uint32_t offset = layout.dataOffset >= 0 ? static_cast<std::uint32_t>(layout.dataOffset)
-                                                      : static_cast<std::uint32_t>(14 + info.size());
-    Bytes file = {'B', 'M'};
-    put32(file, static_cast<std::uint32_t>(14 + info.size() + layout.pixels.size()));
-    put32(file, 0);
-    put32(file, offset);
-    file.insert(file.end(), info.begin(), info.end());
-    file.insert(file.end(), layout.pixels.begin(), layout.pixels.end());
-    return file;
-}
+using vexil::testing::BmpLayout;
+using vexil::testing::buildBmp;
+using vexil::testing::Bytes;
 
 constexpr std::uint32_t black = 0xFF000000;
 constexpr std::uint32_t red = 0xFFFF0000;
@@ -107,7 +38,7 @@ struct PixelCase {
 void expectPixels(const PixelCase& c)
 {
     SCOPED_TRACE(c.name);
-    const Bytes file = makeBmp(c.layout);
+    const Bytes file = buildBmp(c.layout);
     const DecodeResult result = decodeBmp(file);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.value.width, c.width);
@@ -290,50 +221,50 @@ Bytes truncated(Bytes bytes, std::size_t size)
 
 TEST(BmpDecoder, MalformedFilesAreRejectedWithTheReason)
 {
-    const Bytes rgb2x2 = makeBmp({.width = 2, .height = 2, .bitCount = 24, .pixels = Bytes(16, 0)});
+    const Bytes rgb2x2 = buildBmp({.width = 2, .height = 2, .bitCount = 24, .pixels = Bytes(16, 0)});
     const std::vector<MalformedCase> cases = {
         {"empty", {}, "Not a BMP file: it does not start with \"BM\""},
         {"other signature", {'B', 'A', 0, 0}, "Not a BMP file: it does not start with \"BM\""},
         {"file header only", truncated(rgb2x2, 14), "The BMP header is truncated"},
         {"info header cut", truncated(rgb2x2, 30), "The BMP header is truncated"},
-        {"header size 66", makeBmp({.headerSize = 66, .pixels = Bytes(4, 0)}), "Unsupported BMP header size 66"},
+        {"header size 66", buildBmp({.headerSize = 66, .pixels = Bytes(4, 0)}), "Unsupported BMP header size 66"},
         {"pixels cut", truncated(rgb2x2, 54 + 9),
          "The file is truncated: the pixels need 14 bytes, only 9 are present"},
-        {"huge dimensions", makeBmp({.width = 3000000, .height = 2000000, .pixels = Bytes(4, 0)}),
+        {"huge dimensions", buildBmp({.width = 3000000, .height = 2000000, .pixels = Bytes(4, 0)}),
          "The image is 3000000 x 2000000 pixels, larger than the limit of 16384 x 16384"},
-        {"too many pixels", makeBmp({.width = 16384, .height = 16384, .pixels = Bytes(4, 0)}),
+        {"too many pixels", buildBmp({.width = 16384, .height = 16384, .pixels = Bytes(4, 0)}),
          "The image is 16384 x 16384 pixels, more than the limit of 67108864 pixels"},
         {"over the caller's limit", rgb2x2, "The image is 2 x 2 pixels, larger than the limit of 1 x 4", {1, 4}},
-        {"bit count 3", makeBmp({.bitCount = 3, .pixels = Bytes(4, 0)}), "Unsupported bit count 3"},
-        {"bit count 64", makeBmp({.bitCount = 64, .pixels = Bytes(8, 0)}), "64-bit BMP files are not supported"},
-        {"planes 0", makeBmp({.pixels = Bytes(4, 0), .planes = 0}),
+        {"bit count 3", buildBmp({.bitCount = 3, .pixels = Bytes(4, 0)}), "Unsupported bit count 3"},
+        {"bit count 64", buildBmp({.bitCount = 64, .pixels = Bytes(8, 0)}), "64-bit BMP files are not supported"},
+        {"planes 0", buildBmp({.pixels = Bytes(4, 0), .planes = 0}),
          "Invalid number of colour planes 0 (must be 1)"},
-        {"negative width", makeBmp({.width = -2, .pixels = Bytes(4, 0)}), "Invalid width -2"},
-        {"zero height", makeBmp({.height = 0, .pixels = Bytes(4, 0)}), "Invalid height 0"},
-        {"RLE8 with 4 bits", makeBmp({.bitCount = 4, .compression = 1, .pixels = {0, 1}}),
+        {"negative width", buildBmp({.width = -2, .pixels = Bytes(4, 0)}), "Invalid width -2"},
+        {"zero height", buildBmp({.height = 0, .pixels = Bytes(4, 0)}), "Invalid height 0"},
+        {"RLE8 with 4 bits", buildBmp({.bitCount = 4, .compression = 1, .pixels = {0, 1}}),
          "RLE8 compression needs 8 bits per pixel, not 4"},
-        {"top-down RLE", makeBmp({.height = -1, .bitCount = 8, .compression = 1, .pixels = {0, 1}}),
+        {"top-down RLE", buildBmp({.height = -1, .bitCount = 8, .compression = 1, .pixels = {0, 1}}),
          "A run-length encoded BMP file cannot be top-down"},
-        {"RLE without end", makeBmp({.width = 4, .height = 2, .bitCount = 8, .compression = 1, .pixels = {2, 0}}),
+        {"RLE without end", buildBmp({.width = 4, .height = 2, .bitCount = 8, .compression = 1, .pixels = {2, 0}}),
          "The run-length encoded pixels end before the end of the image"},
-        {"RLE absolute run cut", makeBmp({.width = 4, .bitCount = 8, .compression = 1, .pixels = {0, 4, 1}}),
+        {"RLE absolute run cut", buildBmp({.width = 4, .bitCount = 8, .compression = 1, .pixels = {0, 4, 1}}),
          "The run-length encoded pixels end before the end of the image"},
-        {"embedded JPEG", makeBmp({.bitCount = 0, .compression = 4, .headerSize = 124, .pixels = {0xFF, 0xD8}}),
+        {"embedded JPEG", buildBmp({.bitCount = 0, .compression = 4, .headerSize = 124, .pixels = {0xFF, 0xD8}}),
          "JPEG-compressed BMP files are not supported"},
-        {"OS/2 Huffman", makeBmp({.bitCount = 1, .compression = 3, .headerSize = 64, .pixels = {0, 0}}),
+        {"OS/2 Huffman", buildBmp({.bitCount = 1, .compression = 3, .headerSize = 64, .pixels = {0, 0}}),
          "Huffman-compressed BMP files are not supported"},
-        {"mask with a gap", makeBmp({.bitCount = 16, .compression = 3, .masks = {0xF000, 0x0F00, 0x00F1},
+        {"mask with a gap", buildBmp({.bitCount = 16, .compression = 3, .masks = {0xF000, 0x0F00, 0x00F1},
                                      .pixels = {0, 0, 0, 0}}),
          "Bit-field mask 0x000000F1 is not contiguous"},
-        {"masks overlap", makeBmp({.bitCount = 16, .compression = 3, .masks = {0xF800, 0x0FE0, 0x001F},
+        {"masks overlap", buildBmp({.bitCount = 16, .compression = 3, .masks = {0xF800, 0x0FE0, 0x001F},
                                    .pixels = {0, 0, 0, 0}}),
          "The bit-field masks overlap"},
-        {"mask wider than the pixel", makeBmp({.bitCount = 16, .compression = 3,
+        {"mask wider than the pixel", buildBmp({.bitCount = 16, .compression = 3,
                                                .masks = {0xF8000, 0x07E0, 0x001F}, .pixels = {0, 0, 0, 0}}),
          "Bit-field mask 0x000F8000 does not fit 16-bit pixels"},
-        {"pixel offset past the end", makeBmp({.pixels = Bytes(4, 0), .dataOffset = 1000}),
+        {"pixel offset past the end", buildBmp({.pixels = Bytes(4, 0), .dataOffset = 1000}),
          "The pixel data offset 1000 lies outside the file"},
-        {"pixel offset inside the header", makeBmp({.pixels = Bytes(40, 0), .dataOffset = 20}),
+        {"pixel offset inside the header", buildBmp({.pixels = Bytes(40, 0), .dataOffset = 20}),
          "The pixel data offset 20 overlaps the headers"},
     };
     for (const MalformedCase& c : cases) {

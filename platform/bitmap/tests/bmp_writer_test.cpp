@@ -1,7 +1,8 @@
 #include <vexil/bitmap/bmp_writer.h>
 
+#include <vexil/testing/temp_dir.h>
+
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -85,12 +86,11 @@ TEST(BmpWriter, HeaderFieldsAndBottomRowFirst)
 
 TEST(BmpWriter, FlareSizesGiveTheDocumentedFileLengths)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    const vexil::testing::TempDir dir;
     const std::pair<int, std::uintmax_t> sizes[] = {{64, 16438}, {128, 65590}, {256, 262198}, {512, 1048630}};
     for (const auto& [w, length] : sizes) {
         const Dib dib = numbered(w, w);
-        const fs::path path = fs::path(dir.path().toStdString()) / ("flare" + std::to_string(w) + ".bmp");
+        const fs::path path = dir / ("flare" + std::to_string(w) + ".bmp");
         saveBmp32(dib, path.string());
         ASSERT_EQ(fs::file_size(path), length);
 
@@ -112,8 +112,8 @@ TEST(BmpWriter, FlareSizesGiveTheDocumentedFileLengths)
 
 TEST(BmpWriter, SavingReplacesAnExistingFileWhole)
 {
-    QTemporaryDir dir;
-    const fs::path path = fs::path(dir.path().toStdString()) / "old.bmp";
+    const vexil::testing::TempDir dir;
+    const fs::path path = dir / "old.bmp";
     std::ofstream(path) << std::string(5000, 'x');
     const Dib dib = numbered(4, 4);
     saveBmp32(dib, path.string());
@@ -123,8 +123,8 @@ TEST(BmpWriter, SavingReplacesAnExistingFileWhole)
 
 TEST(BmpWriter, UnwritableTargetsRaiseCannotCreateFileAndLeaveEverythingAsItWas)
 {
-    QTemporaryDir dir;
-    const fs::path root = dir.path().toStdString();
+    const vexil::testing::TempDir dir;
+    const fs::path root = dir.path();
     // Tests run as root, so permission bits stop nothing: a folder in the file's place and a
     // missing parent folder are failures that hold for everyone.
     fs::create_directory(root / "taken.bmp");

@@ -2,6 +2,8 @@
 
 #include "vexil/bitmap/picture.h"
 
+#include <vexil/testing/bmp_builder.h>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -76,11 +78,10 @@ TEST(Picture, GifWithATransparentPixel)
 TEST(Picture, BmpGoesThroughOurDecoder)
 {
     // A 2-bit palette image, which Qt's own BMP reader does not take.
-    const Bytes bmp = {'B', 'M', 74, 0, 0, 0, 0, 0, 0, 0, 70, 0, 0, 0,
-                       40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0, 4, 0, 0, 0,
-                       0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0,
-                       0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0,
-                       0x70, 0, 0, 0};
+    const Bytes bmp = vexil::testing::buildBmp({.width = 2,
+                                                .bitCount = 2,
+                                                .palette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF},
+                                                .pixels = {0x70, 0, 0, 0}});
     const DecodeResult result = decodePicture(bmp);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.value.pixels, (std::vector<std::uint32_t>{0xFF00FF00, 0xFFFFFFFF}));

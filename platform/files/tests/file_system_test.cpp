@@ -1,13 +1,17 @@
 #include <vexil/files/file_system.h>
 
+#include <vexil/testing/temp_dir.h>
+
 #include "prefix_layout.h"
-#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 using namespace vexil::files;
+using vexil::testing::TempDir;
+using vexil::testing::readFile;
+using vexil::testing::writeFile;
 namespace fs = std::filesystem;
 
 namespace {

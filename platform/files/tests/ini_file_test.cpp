@@ -1,10 +1,13 @@
 #include <vexil/files/ini_file.h>
 
-#include "temp_dir.h"
+#include <vexil/testing/temp_dir.h>
 
 #include <gtest/gtest.h>
 
 using namespace vexil::files;
+using vexil::testing::TempDir;
+using vexil::testing::readFile;
+using vexil::testing::writeFile;
 namespace fs = std::filesystem;
 
 namespace {

@@ -1,11 +1,14 @@
 #include <vexil/files/path_mapper.h>
 
+#include <vexil/testing/temp_dir.h>
+
 #include "prefix_layout.h"
-#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 using namespace vexil::files;
+using vexil::testing::TempDir;
+using vexil::testing::writeFile;
 namespace fs = std::filesystem;
 
 namespace {

@@ -1,14 +1,16 @@
 #include <vexil/registry/hive.h>
 
+#include <vexil/testing/temp_dir.h>
+
 #include "hive_data.h"
 #include "unicode.h"
-#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 using namespace vexil::registry;
+using vexil::testing::readFile;
 namespace fs = std::filesystem;
 
 namespace {

@@ -1,7 +1,8 @@
 #include <vexil/registry/wine_prefix.h>
 
+#include <vexil/testing/temp_dir.h>
+
 #include "held_lock.h"
-#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@
 #include <unistd.h>
 
 using namespace vexil::registry;
+using vexil::testing::TempDir;
+using vexil::testing::readFile;
+using vexil::testing::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
