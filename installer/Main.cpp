@@ -7,7 +7,6 @@
 #include <vexil/files/ini_file.h>
 
 #include <QApplication>
-#include <QFont>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QTextCursor>
@@ -32,9 +31,6 @@ const char* const kLibraries[] = {"D3DX81ab.dll", "MPPSDK.dll"};
 TfrmMain::TfrmMain(InstallerEnvironment environment, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TfrmMain>()), environment_(std::move(environment))
 {
-    // The form's font is Tahoma; where it is missing, take the nearest in width and height.
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                                                          QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
     ui_->setupUi(this);
     memoLog = ui_->memoLog;
     btGo = ui_->btGo;
