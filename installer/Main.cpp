@@ -132,22 +132,22 @@ void TfrmMain::btGoForRealClick(QObject*)
 
 void TfrmMain::btVexilClick(QObject*)
 {
-    dlgFolder->setTitle("Select Vexil source path");
-    dlgFolder->setFolder(edVexil->text().toStdString());
-    if (!dlgFolder->Execute())
-        return;
-    if (engine_->CheckVexilPath(dlgFolder->Folder()))
-        edVexil->setText(QString::fromStdString(dlgFolder->Folder()));
+    browseFolder(edVexil, "Select Vexil source path", &InstallEngine::CheckVexilPath);
 }
 
 void TfrmMain::btDirectXClick(QObject*)
 {
-    dlgFolder->setTitle("Select DirectX JEDI path");
-    dlgFolder->setFolder(edDirectX->text().toStdString());
+    browseFolder(edDirectX, "Select DirectX JEDI path", &InstallEngine::CheckDirectXPath);
+}
+
+void TfrmMain::browseFolder(QLineEdit* field, const char* title, FolderCheck check)
+{
+    dlgFolder->setTitle(title);
+    dlgFolder->setFolder(field->text().toStdString());
     if (!dlgFolder->Execute())
         return;
-    if (engine_->CheckDirectXPath(dlgFolder->Folder()))
-        edDirectX->setText(QString::fromStdString(dlgFolder->Folder()));
+    if ((*engine_.*check)(dlgFolder->Folder()))
+        field->setText(QString::fromStdString(dlgFolder->Folder()));
 }
 
 void TfrmMain::keyPressEvent(QKeyEvent* event)

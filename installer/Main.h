@@ -57,6 +57,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    using FolderCheck = bool (InstallEngine::*)(const std::string& Folder);
+    // A "..." button: the browser opens on the field's folder under `title`; the field takes the
+    // chosen folder only when `check` accepts it (a rejected one has shown its message).
+    void browseFolder(QLineEdit* field, const char* title, FolderCheck check);
+
     std::string vexilFolder() const override;
     std::string directXFolder() const override;
     void clearLog() override;

@@ -16,8 +16,7 @@
 using namespace vexil;
 using namespace vexil::installer;
 namespace fs = std::filesystem;
-using vexil::testing::ScriptedMessages;
-using vexil::testing::TestPrefix;
+using namespace vexil::testing;
 
 namespace {
 

@@ -21,11 +21,7 @@
 using namespace vexil;
 using namespace vexil::installer;
 namespace fs = std::filesystem;
-using vexil::testing::HiveText;
-using vexil::testing::readFile;
-using vexil::testing::ScriptedMessages;
-using vexil::testing::TestPrefix;
-using vexil::testing::writeFile;
+using namespace vexil::testing;
 
 namespace {
 
