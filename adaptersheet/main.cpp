@@ -1,7 +1,7 @@
 // AdapterSheet: writes the identity and HAL capabilities of every display adapter into
 // "DeviceCaps.html" in the current directory. Command-line arguments are ignored.
 
-#include <vexil/adaptersheet/report_driver.h>
+#include "report_driver.h"
 
 #include <iostream>
 

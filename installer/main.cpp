@@ -1,3 +1,4 @@
+#include "Main.h"
 #include "installer_environment.h"
 
 #include <vexil/app/application.h>

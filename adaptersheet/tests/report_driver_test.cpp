@@ -1,7 +1,7 @@
 #include "report_test_support.h"
 
-#include <vexil/adaptersheet/report_driver.h>
-#include <vexil/adaptersheet/report_writer.h>
+#include "report_driver.h"
+#include "report_writer.h"
 
 #include <cstdio>
 #include <sstream>
@@ -50,7 +50,7 @@ protected:
 
 TEST_F(ReportDriverTest, SoftwareAdapterGivesTheWholeReportAndFourConsoleLines)
 {
-    testing::writeBytes(errorFileName, "left by an earlier run\r\n");
+    vexil::testing::writeFile(errorFileName, "left by an earlier run\r\n");
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(console, banner + created);
 
@@ -59,7 +59,7 @@ TEST_F(ReportDriverTest, SoftwareAdapterGivesTheWholeReportAndFourConsoleLines)
     EXPECT_EQ(testing::valueCell(report, "Description"), "<td>Vexil tool set software rasterizer</td>");
     EXPECT_EQ(testing::valueCell(report, "DeviceType"), "<td>D3DDEVTYPE_HAL</td>");
     EXPECT_EQ(testing::valueCell(report, "MaxTextureWidth"), "<td>8192</td>");
-    EXPECT_EQ(testing::readFile(errorFileName), "left by an earlier run\r\n") << "a success leaves error.txt alone";
+    EXPECT_EQ(vexil::testing::readFile(errorFileName), "left by an earlier run\r\n") << "a success leaves error.txt alone";
 }
 
 TEST_F(ReportDriverTest, AdaptersAreQueriedWithSdk120AndWrittenInOrder)
@@ -119,12 +119,12 @@ TEST_F(ReportDriverTest, FailuresLeaveTheirMessageNoReportAndTheirExitCode)
         std::filesystem::remove(reportFileName);
         std::filesystem::remove(errorFileName);
         if (c.earlierReport)
-            testing::writeBytes(reportFileName, "<html>\r\n");
+            vexil::testing::writeFile(reportFileName, "<html>\r\n");
         ScopedFakeDirect3D fake(c.adapters);
 
         EXPECT_EQ(run(), c.code);
         EXPECT_EQ(console, banner + c.message);
-        EXPECT_EQ(testing::readFile(errorFileName), crlf(c.message) + (c.deletionFails ? deletionFailed : ""));
+        EXPECT_EQ(vexil::testing::readFile(errorFileName), crlf(c.message) + (c.deletionFails ? deletionFailed : ""));
         EXPECT_FALSE(std::filesystem::exists(reportFileName));
     }
 }
@@ -151,7 +151,7 @@ TEST_F(ReportDriverTest, AReportThatCannotBeCreatedFailsWithMinusFour)
     std::filesystem::create_directory(reportFileName);
     EXPECT_EQ(run(), -4);
     EXPECT_EQ(console, banner + notWritten);
-    EXPECT_EQ(testing::readFile(errorFileName), crlf(notWritten) + deletionFailed);
+    EXPECT_EQ(vexil::testing::readFile(errorFileName), crlf(notWritten) + deletionFailed);
     EXPECT_TRUE(std::filesystem::is_directory(reportFileName)) << "a folder is never deleted";
 }
 
@@ -162,7 +162,7 @@ TEST_F(ReportDriverTest, AReportLostDuringTheRunFailsWithMinusFour)
     ScopedFakeDirect3D fake(adapters);
     EXPECT_EQ(run(), -4);
     EXPECT_EQ(console, banner + notWritten);
-    EXPECT_EQ(testing::readFile(errorFileName), crlf(notWritten) + deletionFailed);
+    EXPECT_EQ(vexil::testing::readFile(errorFileName), crlf(notWritten) + deletionFailed);
     EXPECT_FALSE(std::filesystem::exists(reportFileName)) << "appending never creates a report without its head";
 }
 

@@ -1,11 +1,8 @@
 #include "report_test_support.h"
 
-#include <vexil/adaptersheet/report_writer.h>
+#include "report_writer.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace vexil::adaptersheet::testing {
@@ -13,35 +10,19 @@ namespace vexil::adaptersheet::testing {
 void ReportFolderTest::SetUp()
 {
     original_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "adaptersheet-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    std::filesystem::current_path(folder_);
+    std::filesystem::current_path(folder_.path());
     liveBefore_ = d3d::Unknown::liveObjects();
 }
 
 void ReportFolderTest::TearDown()
 {
     std::filesystem::current_path(original_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
     EXPECT_EQ(d3d::Unknown::liveObjects(), liveBefore_) << "a Direct3D object was not released";
-}
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeBytes(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 std::vector<std::string> reportLines()
 {
-    const std::string text = readFile(reportFileName);
+    const std::string text = vexil::testing::readFile(reportFileName);
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {

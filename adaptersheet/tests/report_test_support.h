@@ -5,6 +5,7 @@
 
 #include <vexil/d3d/d3d8.h>
 #include <vexil/d3d/factory.h>
+#include <vexil/testing/temp_dir.h>
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,13 @@ class ReportFolderTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    const std::filesystem::path& folder() const { return folder_; }
+    const std::filesystem::path& folder() const { return folder_.path(); }
 
 private:
     std::filesystem::path original_;
-    std::filesystem::path folder_;
+    vexil::testing::TempDir folder_;
     long liveBefore_ = 0;
 };
-
-std::string readFile(const std::filesystem::path& path);
-void writeBytes(const std::filesystem::path& path, const std::string& bytes);
 
 // The report's lines without their CR LF; flags a line end other than CR LF and blank lines.
 std::vector<std::string> reportLines();

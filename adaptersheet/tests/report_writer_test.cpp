@@ -1,6 +1,6 @@
 #include "report_test_support.h"
 
-#include <vexil/adaptersheet/report_writer.h>
+#include "report_writer.h"
 #include <vexil_version.h>
 
 #include <cstring>
@@ -35,7 +35,7 @@ TEST_F(ReportWriterTest, EmptyDocumentIsHeadFooterAndEnd)
 {
     ASSERT_TRUE(StartReport());
     ASSERT_TRUE(FinishReport());
-    EXPECT_EQ(testing::readFile(reportFileName), headLines + footerLine(VEXIL_HOME_PAGE) + "\r\n</html>\r\n");
+    EXPECT_EQ(vexil::testing::readFile(reportFileName), headLines + footerLine(VEXIL_HOME_PAGE) + "\r\n</html>\r\n");
 }
 
 TEST_F(ReportWriterTest, LineCountsGrowBy1053PerAdapter)
@@ -266,7 +266,7 @@ TEST_F(ReportWriterTest, SisterSectionsTestTheirOwnWord)
 
 TEST_F(ReportWriterTest, StartingEmptiesAnOldReport)
 {
-    testing::writeBytes(reportFileName, std::string(100000, 'x') + "\r\n");
+    vexil::testing::writeFile(reportFileName, std::string(100000, 'x') + "\r\n");
     ASSERT_TRUE(StartReport());
     ASSERT_TRUE(FinishReport());
     EXPECT_EQ(reportLines().size(), 6u);

@@ -4,8 +4,8 @@
 
 #include "report_test_support.h"
 
-#include <vexil/adaptersheet/report_driver.h>
-#include <vexil/adaptersheet/report_writer.h>
+#include "report_driver.h"
+#include "report_writer.h"
 
 #define VK_NO_PROTOTYPES
 #include <vulkan/vulkan_core.h>

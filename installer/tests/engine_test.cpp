@@ -1,10 +1,12 @@
 #include "install_engine.h"
 
 #include "fake_host.h"
-#include "test_app.h"
-#include "test_prefix.h"
 
 #include <vexil/registry/memory_store.h>
+
+#include <vexil/testing/app_environment.h>
+#include <vexil/testing/row_name.h>
+#include <vexil/testing/test_prefix.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@ using namespace vexil;
 using namespace vexil::installer;
 using registry::Access;
 namespace fs = std::filesystem;
+using namespace vexil::testing;
 
 namespace {
 
@@ -114,7 +117,6 @@ class EngineRun : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
-        messages = scriptMessageBoxes();
         arch = GetParam();
         prefix.writeHives(machineHive(arch), userHive(arch));
         prefix.addFile("Kit/Source/VexilRegister.pas");
@@ -164,7 +166,7 @@ protected:
         return reg.getValueNames();
     }
 
-    std::shared_ptr<app::ScriptedMessagePresenter> messages;
+    ScriptedMessages messages;
     const char* arch = "";
     TestPrefix prefix;
     FakeHost host;
@@ -246,7 +248,8 @@ TEST_P(EngineRun, SecondApplyRunMovesTheKitFoldersToTheEnd)
               2);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothArchitectures, EngineRun, ::testing::Values("win64", "win32"));
+INSTANTIATE_TEST_SUITE_P(BothArchitectures, EngineRun, ::testing::Values("win64", "win32"),
+                         vexil::testing::RowName());
 
 class EngineRefusal : public EngineRun {};
 
@@ -356,7 +359,7 @@ TEST_P(EngineRefusal, MissingPrefixIsSaidAsSuch)
     EXPECT_FALSE(fs::exists(prefix.path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Win64Prefix, EngineRefusal, ::testing::Values("win64"));
+INSTANTIATE_TEST_SUITE_P(Win64Prefix, EngineRefusal, ::testing::Values("win64"), vexil::testing::RowName());
 
 TEST_P(EngineRun, AnErrorEndsTheRunAndKeepsTheChangesMadeSoFar)
 {
@@ -382,7 +385,7 @@ TEST_P(EngineRun, AnErrorEndsTheRunAndKeepsTheChangesMadeSoFar)
 
 TEST(EngineChecks, FolderChecksFindTheProbeFilesAndTheFixedHeaders)
 {
-    auto messages = scriptMessageBoxes();
+    ScriptedMessages messages;
     TestPrefix prefix;
     prefix.addFile("Kit/VexilRegister.pas");
     prefix.addFile("Fixed/DirectMusic.pas", "line 1\r\n" + kMarker + ";\r\n");
@@ -475,7 +478,7 @@ TEST(EngineWords, EveryRegistryStoreFailureIsWordedForTheUser)
 
 TEST(EngineVersions, NoInstalledVersionLogsOnlyAllDone)
 {
-    auto messages = scriptMessageBoxes();
+    ScriptedMessages messages;
     TestPrefix prefix;
     prefix.addFile("Kit/VexilRegister.pas");
     prefix.addFile("Kit/DirectMusic.pas", kMarker);

@@ -1,8 +1,6 @@
 #include "FolderBrowser.h"
 #include "folder_dialog.h"
 
-#include "test_app.h"
-#include "test_prefix.h"
 
 #include <QLabel>
 #include <QObject>
@@ -10,11 +8,15 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <vexil/testing/app_environment.h>
+#include <vexil/testing/test_prefix.h>
+
 #include <gtest/gtest.h>
 
 using namespace vexil;
 using namespace vexil::installer;
 namespace fs = std::filesystem;
+using namespace vexil::testing;
 
 namespace {
 
@@ -32,12 +34,12 @@ class FolderBrowserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        scriptMessageBoxes();
         prefix.addFile("Kit/Source/VexilRegister.pas");
         prefix.addFile("Jedi/DirectDraw.pas");
         owner = std::make_unique<QWidget>();
     }
 
+    ScriptedMessages messages;  // the application, with no person to answer its boxes
     TestPrefix prefix;
     std::unique_ptr<QWidget> owner;
 };

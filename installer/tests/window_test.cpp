@@ -1,8 +1,6 @@
 #include "Main.h"
 #include "folder_dialog.h"
 
-#include "test_app.h"
-#include "test_prefix.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,11 +13,15 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <vexil/testing/app_environment.h>
+#include <vexil/testing/test_prefix.h>
+
 #include <gtest/gtest.h>
 
 using namespace vexil;
 using namespace vexil::installer;
 namespace fs = std::filesystem;
+using namespace vexil::testing;
 
 namespace {
 
@@ -62,7 +64,6 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        messages = scriptMessageBoxes();
         program = prefix.root() / "bin/VexilInstaller";
         fs::create_directories(program.parent_path());
         prefix.addFile("Kit/Source/VexilRegister.pas");
@@ -91,7 +92,7 @@ protected:
                   "[Paths]\r\nVexil=" + vexil + "\r\nDirectX=" + directX + "\r\n");
     }
 
-    std::shared_ptr<app::ScriptedMessagePresenter> messages;
+    ScriptedMessages messages;
     TestPrefix prefix;
     fs::path program;
     std::string programFolder;

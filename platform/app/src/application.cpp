@@ -1,10 +1,10 @@
 #include <vexil/app/application.h>
+#include <vexil/app/fonts.h>
 
 #include "qt_message_presenter.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QFont>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -169,11 +169,7 @@ void Application::initialize(int& argc, char** argv)
 {
     if (!QCoreApplication::instance())
         d->ownedApp = std::make_unique<GuardedApplication>(argc, argv);
-    // Forms name the classic 8-point dialog face; these hosts' faces of about the same width keep
-    // captions inside controls laid out for it.
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Nimbus Sans"),
-                                QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    installFontSubstitutions();
     d->driver();
 }
 

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+// Fontconfig keeps its caches until the process ends; LeakSanitizer would count them as leaks of
+// every test that lays out text. Here, beside the application, so that every suite that has one
+// also has this.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace vexil::testing {
 namespace {
 

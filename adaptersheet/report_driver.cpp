@@ -1,5 +1,5 @@
-#include <vexil/adaptersheet/report_driver.h>
-#include <vexil/adaptersheet/report_writer.h>
+#include "report_driver.h"
+#include "report_writer.h"
 
 #include "line_file.h"
 

@@ -1,4 +1,4 @@
-#include <vexil/adaptersheet/report_writer.h>
+#include "report_writer.h"
 
 #include "flag_sections.h"
 #include "line_file.h"

@@ -21,6 +21,9 @@ std::string storeFailureMessage(const registry::RegistryStoreError& error);
 // Opens the registry for one run: read-only for a preview, read-write for an apply run.
 using RegistryOpener = std::function<std::unique_ptr<registry::RegistryStore>(registry::Access)>;
 
+// A preview logs what an apply run would do, each finding in its own words.
+enum class RunMode { preview, apply };
+
 // The run over the installed IDE versions 5, 6 and 7: cleans their packages, palette pages and
 // library paths of DelphiX, earlier Vexil installations and older JEDI DirectX headers, and
 // appends the kit's two folders. A preview logs what an apply run would do, in the same order.
@@ -43,11 +46,12 @@ public:
     static constexpr int kFirstVersion = 5;
 
 private:
+    struct Wording;
     struct ValueStep;
     struct PathStep;
     void cleanValues(registry::Registry& reg, const std::string& key, const ValueStep& step, const std::string& rootDir,
-                     bool apply);
-    void rewritePathList(registry::Registry& reg, const PathStep& step, bool apply);
+                     RunMode mode);
+    void rewritePathList(registry::Registry& reg, const PathStep& step, RunMode mode);
     void showFolderMessage(const std::string& text);
     void runInstall(bool Apply);
 

@@ -3,8 +3,7 @@
 #include "FolderBrowser.h"
 #include "engine_host.h"
 #include "install_engine.h"
-
-#include <vexil/files/file_system.h>
+#include "installer_environment.h"
 
 #include <QWidget>
 
@@ -22,13 +21,6 @@ class TfrmMain;
 }
 
 namespace vexil::installer {
-
-// What the window works on: the files as a Windows program sees them (which also names the
-// program file) and the registry of the Wine prefix.
-struct InstallerEnvironment {
-    files::FileSystem files;
-    RegistryOpener openRegistry;
-};
 
 // The installer's one window: the welcome text that becomes the run's log, the two folders with
 // their "..." buttons, "Preview!" and "Go!". Creating it loads the folders from the settings file
@@ -65,6 +57,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    using FolderCheck = bool (InstallEngine::*)(const std::string& Folder);
+    // A "..." button: the browser opens on the field's folder under `title`; the field takes the
+    // chosen folder only when `check` accepts it (a rejected one has shown its message).
+    void browseFolder(QLineEdit* field, const char* title, FolderCheck check);
+
     std::string vexilFolder() const override;
     std::string directXFolder() const override;
     void clearLog() override;

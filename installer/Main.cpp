@@ -7,7 +7,6 @@
 #include <vexil/files/ini_file.h>
 
 #include <QApplication>
-#include <QFont>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QTextCursor>
@@ -32,9 +31,6 @@ const char* const kLibraries[] = {"D3DX81ab.dll", "MPPSDK.dll"};
 TfrmMain::TfrmMain(InstallerEnvironment environment, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TfrmMain>()), environment_(std::move(environment))
 {
-    // The form's font is Tahoma; where it is missing, take the nearest in width and height.
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                                                          QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
     ui_->setupUi(this);
     memoLog = ui_->memoLog;
     btGo = ui_->btGo;
@@ -136,22 +132,22 @@ void TfrmMain::btGoForRealClick(QObject*)
 
 void TfrmMain::btVexilClick(QObject*)
 {
-    dlgFolder->setTitle("Select Vexil source path");
-    dlgFolder->setFolder(edVexil->text().toStdString());
-    if (!dlgFolder->Execute())
-        return;
-    if (engine_->CheckVexilPath(dlgFolder->Folder()))
-        edVexil->setText(QString::fromStdString(dlgFolder->Folder()));
+    browseFolder(edVexil, "Select Vexil source path", &InstallEngine::CheckVexilPath);
 }
 
 void TfrmMain::btDirectXClick(QObject*)
 {
-    dlgFolder->setTitle("Select DirectX JEDI path");
-    dlgFolder->setFolder(edDirectX->text().toStdString());
+    browseFolder(edDirectX, "Select DirectX JEDI path", &InstallEngine::CheckDirectXPath);
+}
+
+void TfrmMain::browseFolder(QLineEdit* field, const char* title, FolderCheck check)
+{
+    dlgFolder->setTitle(title);
+    dlgFolder->setFolder(field->text().toStdString());
     if (!dlgFolder->Execute())
         return;
-    if (engine_->CheckDirectXPath(dlgFolder->Folder()))
-        edDirectX->setText(QString::fromStdString(dlgFolder->Folder()));
+    if ((*engine_.*check)(dlgFolder->Folder()))
+        field->setText(QString::fromStdString(dlgFolder->Folder()));
 }
 
 void TfrmMain::keyPressEvent(QKeyEvent* event)

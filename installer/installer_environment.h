@@ -1,10 +1,19 @@
 #pragma once
 
-#include "Main.h"
+#include "install_engine.h"
+
+#include <vexil/files/file_system.h>
 
 #include <filesystem>
 
 namespace vexil::installer {
+
+// What the window works on: the files as a Windows program sees them (which also names the
+// program file) and the registry of the Wine prefix.
+struct InstallerEnvironment {
+    files::FileSystem files;
+    RegistryOpener openRegistry;
+};
 
 // The environment of the real program: the Wine prefix from WINEPREFIX or ~/.wine, its drives
 // when it has them (host paths otherwise), and its registry files.

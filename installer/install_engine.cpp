@@ -102,22 +102,45 @@ std::string storeFailureMessage(const registry::RegistryStoreError& error)
     return error.what();
 }
 
+// A finding's line in each kind of run; "%s" stands for what was found.
+struct InstallEngine::Wording {
+    const char* preview;
+    const char* apply;
+
+    const char* operator[](RunMode mode) const
+    {
+        switch (mode) {
+        case RunMode::preview:
+            return preview;
+        case RunMode::apply:
+            return apply;
+        }
+        return preview;
+    }
+};
+
 struct InstallEngine::ValueStep {
     const char* key;
     bool quotesName;    // the line names the value (a palette page) rather than its data
     bool deletesFiles;  // the value's name is a package file to delete with it
-    const char* lines[2][2];  // [DelphiX, Vexil][preview, apply]
+    Wording delphiX;    // data that mentions DelphiX
+    Wording vexil;      // data that mentions Vexil
 };
 
 struct InstallEngine::PathStep {
     const char* value;
-    const char* probeLines[3][2];  // per probe file: [preview, apply]
-    const char* added[2];
+    Wording probeLines[3];  // a folder holding the probe file of the same place in kProbeFiles
+    Wording added;
 };
 
 namespace {
 
 const char* const kProbeFiles[3] = {"DelphiXcfg.inc", "DirectDraw.pas", "VexilRegister.pas"};
+
+RunMode runMode(bool apply)
+{
+    return apply ? RunMode::apply : RunMode::preview;
+}
 
 }  // namespace
 
@@ -227,20 +250,20 @@ void InstallEngine::ProcessDelphiVersion(const std::string& Key, const std::stri
 {
     static const ValueStep valueSteps[] = {
         {"Known Packages", false, false,
-         {{"DelphiX package \"%s\" found. Would be removed from Delphi.",
-           "DelphiX package \"%s\" found. Removed from Delphi config."},
-          {"Vexil package \"%s\" found. Would be removed from Delphi.",
-           "Vexil package \"%s\" found. Removed from Delphi config."}}},
+         {"DelphiX package \"%s\" found. Would be removed from Delphi.",
+          "DelphiX package \"%s\" found. Removed from Delphi config."},
+         {"Vexil package \"%s\" found. Would be removed from Delphi.",
+          "Vexil package \"%s\" found. Removed from Delphi config."}},
         {"Disabled Packages", false, true,
-         {{"DelphiX disabled package \"%s\" found. BPL would be removed and Delphi config would be adjusted.",
-           "DelphiX disabled package \"%s\" found. BPL removed and Delphi config adjusted."},
-          {"Vexil disabled package \"%s\" found. BPL would be removed and Delphi config would be adjusted.",
-           "Vexil disabled package \"%s\" found. BPL removed and Delphi config adjusted."}}},
+         {"DelphiX disabled package \"%s\" found. BPL would be removed and Delphi config would be adjusted.",
+          "DelphiX disabled package \"%s\" found. BPL removed and Delphi config adjusted."},
+         {"Vexil disabled package \"%s\" found. BPL would be removed and Delphi config would be adjusted.",
+          "Vexil disabled package \"%s\" found. BPL removed and Delphi config adjusted."}},
         {"Palette", true, false,
-         {{"DelphiX palette entry \"%s\" found. Delphi config would be adjusted.",
-           "DelphiX palette entry \"%s\" found. Delphi config adjusted."},
-          {"Vexil palette entry \"%s\" found. Delphi config would be adjusted.",
-           "Vexil palette entry \"%s\" found. Delphi config adjusted."}}},
+         {"DelphiX palette entry \"%s\" found. Delphi config would be adjusted.",
+          "DelphiX palette entry \"%s\" found. Delphi config adjusted."},
+         {"Vexil palette entry \"%s\" found. Delphi config would be adjusted.",
+          "Vexil palette entry \"%s\" found. Delphi config adjusted."}},
     };
     static const PathStep pathSteps[] = {
         {"Browsing Path",
@@ -265,43 +288,44 @@ void InstallEngine::ProcessDelphiVersion(const std::string& Key, const std::stri
 
     registry::Registry reg(*store_);
     reg.setRootKey(registry::RootKey::currentUser);
+    const RunMode mode = runMode(Apply);
     for (const ValueStep& step : valueSteps)
-        cleanValues(reg, Key + "\\" + step.key, step, RootDir, Apply);
+        cleanValues(reg, Key + "\\" + step.key, step, RootDir, mode);
     for (const PathStep& step : pathSteps) {
         if (!reg.openKey(Key + "\\Library"))
             continue;
-        rewritePathList(reg, step, Apply);
+        rewritePathList(reg, step, mode);
         reg.closeKey();
     }
 }
 
 void InstallEngine::cleanValues(registry::Registry& reg, const std::string& key, const ValueStep& step,
-                                const std::string& rootDir, bool apply)
+                                const std::string& rootDir, RunMode mode)
 {
     if (!reg.openKey(key))
         return;
     // A fixed list: deleting values does not change what is visited.
     const std::vector<std::string> names = reg.getValueNames();
-    static const char* const words[2] = {"delphix", "vexil"};
+    const std::pair<const char*, const Wording*> words[] = {{"delphix", &step.delphiX}, {"vexil", &step.vexil}};
     for (auto name = names.rbegin(); name != names.rend(); ++name) {
         const std::string data = reg.readString(*name);
         const std::string lower = asciiLower(data);
-        for (int word = 0; word < 2; ++word) {
-            if (lower.find(words[word]) == std::string::npos)
+        for (const auto& [word, wording] : words) {
+            if (lower.find(word) == std::string::npos)
                 continue;
-            if (apply) {
+            if (mode == RunMode::apply) {
                 // Neither deletion is checked: a value met a second time is already gone.
                 reg.deleteValue(*name);
                 if (step.deletesFiles)
                     files_.deleteFile(ExpandDelphiMacro(*name, rootDir));
             }
-            Log(formatLine(step.lines[word][apply ? 1 : 0], step.quotesName ? *name : data));
+            Log(formatLine((*wording)[mode], step.quotesName ? *name : data));
         }
     }
     reg.closeKey();
 }
 
-void InstallEngine::rewritePathList(registry::Registry& reg, const PathStep& step, bool apply)
+void InstallEngine::rewritePathList(registry::Registry& reg, const PathStep& step, RunMode mode)
 {
     std::vector<std::string> entries = splitPathList(reg.readString(step.value));
     for (size_t i = entries.size(); i-- > 0;) {
@@ -310,11 +334,11 @@ void InstallEngine::rewritePathList(registry::Registry& reg, const PathStep& ste
         for (int probe = 0; probe < 3; ++probe) {
             if (!files_.fileExists(folder + kProbeFiles[probe]))
                 continue;
-            if (apply && !removed) {
+            if (mode == RunMode::apply && !removed) {
                 entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
                 removed = true;
             }
-            Log(formatLine(step.probeLines[probe][apply ? 1 : 0], folder));
+            Log(formatLine(step.probeLines[probe][mode], folder));
         }
     }
     entries.push_back(host_.vexilFolder());
@@ -322,9 +346,9 @@ void InstallEngine::rewritePathList(registry::Registry& reg, const PathStep& ste
     std::string joined;
     for (const std::string& entry : entries)
         joined += entry + ";";
-    if (apply)
+    if (mode == RunMode::apply)
         reg.writeString(step.value, joined);
-    Log(step.added[apply ? 1 : 0]);
+    Log(step.added[mode]);
 }
 
 }  // namespace vexil::installer

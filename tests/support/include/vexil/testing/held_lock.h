@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vexil::testing {
+
+// Holds a write lock on a file the way a running wineserver holds its "lock" file, for as long
+// as this object lives. The file and its folders are made when missing.
+class HeldLock {
+public:
+    explicit HeldLock(const std::filesystem::path& file);
+    ~HeldLock();
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+    bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// The name of the folder in which Wine keeps the server of `prefix`: "server-<device>-<inode>"
+// of the prefix folder, in hexadecimal.
+std::string wineServerFolderName(const std::filesystem::path& prefix);
+
+}  // namespace vexil::testing
