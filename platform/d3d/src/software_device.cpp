@@ -62,8 +62,8 @@ SoftwareDevice::SoftwareDevice(IDirect3D8* direct3d, UINT adapter, HWND focusWin
     renderStates_[D3DRS_ZWRITEENABLE] = TRUE;
     renderStates_[D3DRS_SRCBLEND] = D3DBLEND_ONE;
     renderStates_[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-    renderStates_[D3DRS_CULLMODE] = 3;   // D3DCULL_CCW
-    renderStates_[D3DRS_ALPHAFUNC] = 8;  // D3DCMP_ALWAYS
+    renderStates_[D3DRS_CULLMODE] = D3DCULL_CCW;
+    renderStates_[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
     renderStates_[D3DRS_ALPHABLENDENABLE] = FALSE;
     renderStates_[D3DRS_LIGHTING] = TRUE;
 }
@@ -111,18 +111,9 @@ HRESULT SoftwareDevice::create(IDirect3D8* direct3d, UINT adapter, D3DDEVTYPE ty
         return E_OUTOFMEMORY;
     created->parameters_ = resolved;
     created->windowed_ = resolved.Windowed != FALSE;
-    for (UINT i = 0; i < resolved.BackBufferCount; ++i) {
-        auto pixels = PixelBuffer::create(int(resolved.BackBufferWidth), int(resolved.BackBufferHeight),
-                                          resolved.BackBufferFormat, kMaxSurfaceSize);
-        std::unique_ptr<SoftwareSurface> buffer;
-        if (pixels)
-            buffer.reset(new (std::nothrow) SoftwareSurface(*created, *created, std::move(pixels),
-                                                            D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT));
-        if (!buffer) {
-            created->Release();
-            return E_OUTOFMEMORY;
-        }
-        created->backBuffers_.push_back(std::move(buffer));
+    if (HRESULT hr = created->backBuffers_.create(*created, *created, resolved); FAILED(hr)) {
+        created->Release();
+        return hr;
     }
     if (resolved.EnableAutoDepthStencil) {
         auto pixels = PixelBuffer::create(int(resolved.BackBufferWidth), int(resolved.BackBufferHeight), D3DFMT_D16,
@@ -136,7 +127,7 @@ HRESULT SoftwareDevice::create(IDirect3D8* direct3d, UINT adapter, D3DDEVTYPE ty
         }
         created->renderStates_[D3DRS_ZENABLE] = TRUE;
     }
-    created->renderTarget_ = created->backBuffers_.front().get();
+    created->renderTarget_ = created->backBuffers_.front();
     created->depthStencil_ = created->autoDepthStencil_.get();
     if (!created->windowed_) {
         const bool sixteenBit = resolved.BackBufferFormat == D3DFMT_R5G6B5;
@@ -208,20 +199,14 @@ HRESULT SoftwareDevice::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* pPresen
 HRESULT SoftwareDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                                 const RGNDATA* pDirtyRegion)
 {
-    if (pSourceRect || pDestRect || pDirtyRegion)
-        return D3DERR_INVALIDCALL;
     HWND window = hDestWindowOverride ? hDestWindowOverride
                                       : (parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_);
-    return presentTo(backBuffers_.front()->pixels(), window);
+    return backBuffers_.present(pSourceRect, pDestRect, window, pDirtyRegion);
 }
 
 HRESULT SoftwareDevice::GetBackBuffer(UINT BackBuffer, D3DBACKBUFFER_TYPE Type, IDirect3DSurface8** ppBackBuffer)
 {
-    if (!ppBackBuffer || Type != D3DBACKBUFFER_TYPE_MONO || BackBuffer >= backBuffers_.size())
-        return D3DERR_INVALIDCALL;
-    backBuffers_[BackBuffer]->AddRef();
-    *ppBackBuffer = backBuffers_[BackBuffer].get();
-    return D3D_OK;
+    return backBuffers_.getBackBuffer(BackBuffer, Type, ppBackBuffer);
 }
 
 HRESULT SoftwareDevice::CreateTexture(UINT Width, UINT Height, UINT, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
@@ -369,7 +354,7 @@ HRESULT SoftwareDevice::GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue)
 void SoftwareDevice::forgetSurface(SoftwareSurface* surface)
 {
     if (renderTarget_ == surface)
-        renderTarget_ = backBuffers_.empty() ? nullptr : backBuffers_.front().get();
+        renderTarget_ = backBuffers_.front();
     if (depthStencil_ == surface)
         depthStencil_ = nullptr;
 }

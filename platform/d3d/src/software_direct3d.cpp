@@ -70,8 +70,7 @@ public:
 
 IDirect3D8* createSoftwareDirect3D(UINT sdkVersion)
 {
-    // The two SDK releases whose records and calls this object implements.
-    if (sdkVersion != 120 && sdkVersion != 220)
+    if (sdkVersion != D3D_SDK_VERSION_8_0 && sdkVersion != D3D_SDK_VERSION_8_1)
         return nullptr;
     return new SoftwareDirect3D;
 }
