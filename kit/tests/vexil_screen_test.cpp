@@ -1,6 +1,6 @@
 #include <vexil/kit/VexilScreen.h>
 
-#include "KitTestSupport.h"
+#include "kit_test_support.h"
 
 #include <functional>
 

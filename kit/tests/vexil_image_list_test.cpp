@@ -2,7 +2,7 @@
 #include <vexil/kit/VexilScreen.h>
 
 #include "BmpFixture.h"
-#include "KitTestSupport.h"
+#include "kit_test_support.h"
 
 #include <numbers>
 

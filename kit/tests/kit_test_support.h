@@ -1,9 +1,9 @@
 #pragma once
 
-// What the kit's tests share: the application with a scripted message presenter, and the log
-// filters for the fake Direct3D world.
+// What the kit's tests share: the application with a scripted message presenter, the count of
+// live Direct3D objects, and the log filters for the fake Direct3D world.
 
-#include "FakeDirect3D.h"
+#include "fake_direct3d.h"
 
 #include <vexil/app/application.h>
 #include <vexil/app/scripted_messages.h>
@@ -17,7 +17,7 @@
 namespace kittest {
 
 // Answers every message box and forgets Terminate requests between tests.
-class KitFixture : public ::testing::Test {
+class KitApplicationFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -45,8 +45,20 @@ protected:
         return texts;
     }
     static bool terminateAsked() { return vexil::app::Application::instance().terminated(); }
+    long liveBefore() const { return liveBefore_; }
     long liveSinceSetUp() const { return vexil::d3d::Unknown::liveObjects() - liveBefore_; }
 
+    std::shared_ptr<vexil::app::ScriptedMessagePresenter> messages =
+        std::make_shared<vexil::app::ScriptedMessagePresenter>();
+
+private:
+    std::shared_ptr<vexil::app::MessagePresenter> previousPresenter_;
+    long liveBefore_ = 0;
+};
+
+// The kit against the recording fakes of one world.
+class KitFixture : public KitApplicationFixture {
+protected:
     // The calls the fakes saw, without releases and destructions.
     std::vector<std::string> calls() const
     {
@@ -58,14 +70,8 @@ protected:
     }
     std::vector<std::string> destroyed() const { return world.entries("~"); }
 
-    std::shared_ptr<vexil::app::ScriptedMessagePresenter> messages =
-        std::make_shared<vexil::app::ScriptedMessagePresenter>();
     fake::World world;
     fake::Binding binding{world};
-
-private:
-    std::shared_ptr<vexil::app::MessagePresenter> previousPresenter_;
-    long liveBefore_ = 0;
 };
 
 }  // namespace kittest
