@@ -5,6 +5,7 @@
 #include "kit_test_support.h"
 
 #include <numbers>
+#include <ostream>
 
 using vexil::kit::TImageListItem;
 using vexil::kit::TVexilImageList;
@@ -66,6 +67,12 @@ struct RectRow {
     RECT expected;
 };
 
+// Rows print as their name, so that test names read well and stay the same from run to run.
+void PrintTo(const RectRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class PatternRect : public ImageListTest, public ::testing::WithParamInterface<RectRow> {};
 
 TEST_P(PatternRect, FollowsTheNumberingRule)
@@ -98,6 +105,12 @@ struct KeyRow {
     vexil::kit::TColor color;
     D3DCOLOR key;
 };
+
+// Rows print as their name, so that test names read well and stay the same from run to run.
+void PrintTo(const KeyRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class ColourKey : public ImageListTest, public ::testing::WithParamInterface<KeyRow> {};
 
@@ -216,6 +229,12 @@ struct DrawRow {
     float rotation;
     D3DCOLOR color;
 };
+
+// Rows print as their name, so that test names read well and stay the same from run to run.
+void PrintTo(const DrawRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class DrawEx : public ImageListTest, public ::testing::WithParamInterface<DrawRow> {};
 

@@ -3,6 +3,7 @@
 #include "kit_test_support.h"
 
 #include <functional>
+#include <ostream>
 
 using vexil::kit::TVexilScreen;
 using Strings = std::vector<std::string>;
@@ -39,6 +40,12 @@ struct ParamsRow {
     UINT backBuffers;
     UINT interval;
 };
+
+// Rows print as their name, so that test names read well and stay the same from run to run.
+void PrintTo(const ParamsRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class ScreenPresentParams : public ScreenTest, public ::testing::WithParamInterface<ParamsRow> {};
 
@@ -117,6 +124,12 @@ struct FailureRow {
     Strings calls;  // made by the failing operation
     bool d3dLeft, deviceLeft;
 };
+
+// Rows print as their name, so that test names read well and stay the same from run to run.
+void PrintTo(const FailureRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class ScreenFailure : public ScreenTest, public ::testing::WithParamInterface<FailureRow> {};
 

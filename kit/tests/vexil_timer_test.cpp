@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -131,6 +132,12 @@ struct PacingRow {
     float delta, seconds;  // of the last frame raised
 };
 
+// Rows print as their name, so that test names read well and stay the same from run to run.
+void PrintTo(const PacingRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class TimerPacing : public TimerTest, public ::testing::WithParamInterface<PacingRow> {};
 
 TEST_P(TimerPacing, RaisesFramesAndMeasuresThem)
@@ -179,6 +186,12 @@ struct BoundaryRow {
     int slowPasses;
 };
 
+// Rows print as their name, so that test names read well and stay the same from run to run.
+void PrintTo(const BoundaryRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class TimerBoundary : public TimerTest, public ::testing::WithParamInterface<BoundaryRow> {};
 
 TEST_P(TimerBoundary, StrictAndNonStrictComparisons)
@@ -213,6 +226,11 @@ struct WarningRow {
     int warningFrames;
     int firstWarningPass;  // 1-based
 };
+
+void PrintTo(const WarningRow& row, std::ostream* out)
+{
+    *out << "warningFrames " << row.warningFrames << ", first warning on pass " << row.firstWarningPass;
+}
 
 class TimerWarning : public TimerTest, public ::testing::WithParamInterface<WarningRow> {};
 
@@ -472,6 +490,11 @@ struct PeriodRow {
     int rate;
     std::int32_t period;
 };
+
+void PrintTo(const PeriodRow& row, std::ostream* out)
+{
+    *out << (row.performanceCounter ? "counter" : "milliseconds") << " at " << row.rate << " per second";
+}
 
 class TimerPeriods : public TimerTest, public ::testing::WithParamInterface<PeriodRow> {};
 
