@@ -3,9 +3,9 @@
 
 #include "BmpFixture.h"
 #include "kit_test_support.h"
+#include "row_names.h"
 
 #include <numbers>
-#include <ostream>
 
 using vexil::kit::TImageListItem;
 using vexil::kit::TVexilImageList;
@@ -13,6 +13,8 @@ using vexil::kit::TVexilScreen;
 using Strings = std::vector<std::string>;
 
 namespace {
+
+using kittest::PrintTo;
 
 vexil::app::TPicture picture(int width, int height)
 {
@@ -67,12 +69,6 @@ struct RectRow {
     RECT expected;
 };
 
-// Rows print as their name, so that test names read well and stay the same from run to run.
-void PrintTo(const RectRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class PatternRect : public ImageListTest, public ::testing::WithParamInterface<RectRow> {};
 
 TEST_P(PatternRect, FollowsTheNumberingRule)
@@ -97,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RectRow{"tileWidthZero", 100, 100, 0, 30, 3, {0, 0, 0, 30}},
                       RectRow{"tileWidthNegative", 100, 100, -10, 30, 3, {0, 0, -10, 30}},
                       RectRow{"hugePattern", 100, 100, 1, 1, 2147483647, {47, 21474836, 48, 21474837}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kittest::RowName());
 
 struct KeyRow {
     const char* name;
@@ -105,12 +101,6 @@ struct KeyRow {
     vexil::kit::TColor color;
     D3DCOLOR key;
 };
-
-// Rows print as their name, so that test names read well and stay the same from run to run.
-void PrintTo(const KeyRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class ColourKey : public ImageListTest, public ::testing::WithParamInterface<KeyRow> {};
 
@@ -147,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ColourKey,
                                            KeyRow{"magenta", true, 0xFF00FF, 0xFFFF00FF},
                                            KeyRow{"mixed", true, 0x804020, 0xFF204080},
                                            KeyRow{"black", true, 0, 0xFF000000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kittest::RowName());
 
 TEST_F(ImageListTest, BuildTextureTakesTheWholePictureAsTileAndRecordsItsSize)
 {
@@ -230,12 +220,6 @@ struct DrawRow {
     D3DCOLOR color;
 };
 
-// Rows print as their name, so that test names read well and stay the same from run to run.
-void PrintTo(const DrawRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class DrawEx : public ImageListTest, public ::testing::WithParamInterface<DrawRow> {};
 
 TEST_P(DrawEx, PassesTheSpriteTheRightDraw)
@@ -284,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {64, 0, 128, 64}, true, {2, 0}, {64, 0}, 0.0f, 0xFFFFFFFF},
         DrawRow{"additiveRotatedModulated", 3, 90, 0, 1, 0, 0, 1, 2, 3, 4, true, additiveBlend, true, {192, 0, 256, 64},
                 false, {}, {0, 64}, -quarterTurn, 0x04010203}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kittest::RowName());
 
 TEST_F(ImageListTest, DrawIsAnUnscaledOpaqueWhiteDrawOfThePattern)
 {

@@ -1,14 +1,16 @@
 #include <vexil/kit/VexilScreen.h>
 
 #include "kit_test_support.h"
+#include "row_names.h"
 
 #include <functional>
-#include <ostream>
 
 using vexil::kit::TVexilScreen;
 using Strings = std::vector<std::string>;
 
 namespace {
+
+using kittest::PrintTo;
 
 // A window handle the fakes never dereference.
 HWND fakeWindow()
@@ -40,12 +42,6 @@ struct ParamsRow {
     UINT backBuffers;
     UINT interval;
 };
-
-// Rows print as their name, so that test names read well and stay the same from run to run.
-void PrintTo(const ParamsRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class ScreenPresentParams : public ScreenTest, public ::testing::WithParamInterface<ParamsRow> {};
 
@@ -100,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Windowed: bpp and BBCount are ignored, the desktop's format is taken.
                       ParamsRow{"windowedBpp24", false, 24, 5, false, D3DFMT_R5G6B5, 0, 0},
                       ParamsRow{"windowedWithDepth", false, 32, 0, true, D3DFMT_R5G6B5, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kittest::RowName());
 
 TEST_F(ScreenTest, WindowedInitializeBindsTheSwapChainsBackBufferAsRenderTarget)
 {
@@ -124,12 +120,6 @@ struct FailureRow {
     Strings calls;  // made by the failing operation
     bool d3dLeft, deviceLeft;
 };
-
-// Rows print as their name, so that test names read well and stay the same from run to run.
-void PrintTo(const FailureRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class ScreenFailure : public ScreenTest, public ::testing::WithParamInterface<FailureRow> {};
 
@@ -188,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false, {"GetAdapterDisplayMode(0)"}, false, true},
         FailureRow{"invalidBppInReset", [](fake::World&, TVexilScreen& s) { s.SetFullScreen(true); s.SetBpp(8); },
                    true, {"Error - invalid BPP"}, true, {}, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kittest::RowName());
 
 TEST_F(ScreenTest, ResetSwapChainFollowsTheNewSizeAndKeepsTheDevice)
 {

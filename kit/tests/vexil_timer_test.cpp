@@ -1,4 +1,7 @@
+#include "row_names.h"
 #include <vexil/kit/VexilTimer.h>
+
+#include "row_names.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -31,6 +34,8 @@ using vexil::app::Application;
 using vexil::kit::TVexilTimer;
 
 namespace {
+
+using kittest::PrintTo;
 
 constexpr std::int64_t second = 1'000'000'000;
 
@@ -132,12 +137,6 @@ struct PacingRow {
     float delta, seconds;  // of the last frame raised
 };
 
-// Rows print as their name, so that test names read well and stay the same from run to run.
-void PrintTo(const PacingRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class TimerPacing : public TimerTest, public ::testing::WithParamInterface<PacingRow> {};
 
 TEST_P(TimerPacing, RaisesFramesAndMeasuresThem)
@@ -176,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         PacingRow{"freeClamped", 0, 10, 0, {{3 * second, true}}, 0.1f, 0.1f},
         PacingRow{"freeUnclamped", 0, 0, 0, {{5 * second, true}}, 5.0f, 5.0f},
         PacingRow{"negativeTargetIsFree", -1, 10, 0, {{250'000, true}}, 0.00025f, 0.00025f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kittest::RowName());
 
 struct BoundaryRow {
     const char* name;
@@ -185,12 +184,6 @@ struct BoundaryRow {
     bool frame;
     int slowPasses;
 };
-
-// Rows print as their name, so that test names read well and stay the same from run to run.
-void PrintTo(const BoundaryRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class TimerBoundary : public TimerTest, public ::testing::WithParamInterface<BoundaryRow> {};
 
@@ -220,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoundaryRow{"elapsedAboveMinIsSlow", 0, 30, 0, 33'333'334, true, 1},
         // Clamped to the minimum period, which is still shorter than the target period.
         BoundaryRow{"clampCanHoldBackTheTarget", 60, 100, 0, second, false, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kittest::RowName());
 
 struct WarningRow {
     int warningFrames;
