@@ -1,5 +1,6 @@
 #include "back_buffer_chain.h"
 
+#include "hand_out.h"
 #include "presentation.h"
 
 #include <new>
@@ -28,11 +29,9 @@ HRESULT BackBufferChain::create(vexil::d3d::Unknown& owner, SoftwareDevice& devi
 
 HRESULT BackBufferChain::getBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface)
 {
-    if (!surface || type != D3DBACKBUFFER_TYPE_MONO || index >= buffers_.size())
+    if (type != D3DBACKBUFFER_TYPE_MONO || index >= buffers_.size())
         return D3DERR_INVALIDCALL;
-    buffers_[index]->AddRef();
-    *surface = buffers_[index].get();
-    return D3D_OK;
+    return handOut<IDirect3DSurface8>(buffers_[index].get(), surface);
 }
 
 HRESULT BackBufferChain::present(const RECT* sourceRect, const RECT* destRect, HWND window,

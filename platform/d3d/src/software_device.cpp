@@ -1,6 +1,7 @@
 #include "software_device.h"
 
 #include "device_entry.h"
+#include "hand_out.h"
 #include "presentation.h"
 #include "raster/fill.h"
 #include "software_caps.h"
@@ -152,11 +153,7 @@ HRESULT SoftwareDevice::TestCooperativeLevel()
 
 HRESULT SoftwareDevice::GetDirect3D(IDirect3D8** ppD3D8)
 {
-    if (!ppD3D8 || !direct3d_)
-        return D3DERR_INVALIDCALL;
-    direct3d_->AddRef();
-    *ppD3D8 = direct3d_;
-    return D3D_OK;
+    return handOut(direct3d_, ppD3D8);
 }
 
 HRESULT SoftwareDevice::GetDeviceCaps(D3DCAPS8* pCaps)
@@ -274,11 +271,7 @@ HRESULT SoftwareDevice::SetRenderTarget(IDirect3DSurface8* pRenderTarget, IDirec
 
 HRESULT SoftwareDevice::GetRenderTarget(IDirect3DSurface8** ppRenderTarget)
 {
-    if (!ppRenderTarget)
-        return D3DERR_INVALIDCALL;
-    renderTarget_->AddRef();
-    *ppRenderTarget = renderTarget_;
-    return D3D_OK;
+    return handOut<IDirect3DSurface8>(renderTarget_, ppRenderTarget);
 }
 
 HRESULT SoftwareDevice::GetDepthStencilSurface(IDirect3DSurface8** ppZStencilSurface)

@@ -1,5 +1,6 @@
 #include "software_sprite.h"
 
+#include "hand_out.h"
 #include "raster/sprite_raster.h"
 #include "software_device.h"
 #include "software_texture.h"
@@ -37,11 +38,7 @@ HRESULT SoftwareSprite::create(IDirect3DDevice8* device, ID3DXSprite** sprite)
 
 HRESULT SoftwareSprite::GetDevice(IDirect3DDevice8** ppDevice)
 {
-    if (!ppDevice)
-        return D3DERR_INVALIDCALL;
-    device_.AddRef();
-    *ppDevice = &device_;
-    return D3D_OK;
+    return handOut<IDirect3DDevice8>(&device_, ppDevice);
 }
 
 HRESULT SoftwareSprite::Begin()
