@@ -16,9 +16,25 @@ function(vexil_add_test)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vexil_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE VEXIL_TESTDATA_DIR="${VEXIL_TESTDATA_DIR}")
+  # Tests have no forms of their own; they include the generated form headers of the program
+  # library they link.
+  set_target_properties(${T_NAME} PROPERTIES AUTOUIC OFF)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# vexil_add_program(NAME executable LIBRARY library SOURCES ... [LIBS ...])
+# A program is its window and logic in a library that the tests link, and main.cpp. The folder's
+# own headers and the generated form headers are found from the library's users.
+function(vexil_add_program)
+  cmake_parse_arguments(P "" "NAME;LIBRARY" "SOURCES;LIBS" ${ARGN})
+  add_library(${P_LIBRARY} STATIC ${P_SOURCES})
+  target_include_directories(${P_LIBRARY} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
+                             ${CMAKE_CURRENT_BINARY_DIR}/${P_LIBRARY}_autogen/include)
+  target_link_libraries(${P_LIBRARY} PUBLIC ${P_LIBS} PRIVATE vexil_version)
+  add_executable(${P_NAME} main.cpp)
+  target_link_libraries(${P_NAME} PRIVATE ${P_LIBRARY})
 endfunction()

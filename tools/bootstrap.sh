@@ -3,9 +3,11 @@
 # Usage: tools/bootstrap.sh build|test|run|bench|fuzz|memcheck
 set -euo pipefail
 
-build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev)
-test=(googletest libgtest-dev libgmock-dev)
-run=(xvfb xauth fonts-dejavu-extra)
+# libvulkan-dev for Vulkan's headers only: the loader is opened at run time where it exists.
+# mesa-vulkan-drivers gives lavapipe, a CPU Vulkan device, where a machine has no GPU driver.
+build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev libvulkan-dev)
+test=(googletest libgtest-dev libgmock-dev libvulkan1 mesa-vulkan-drivers)
+run=(xvfb xauth fonts-dejavu-extra libvulkan1 mesa-vulkan-drivers vulkan-tools)
 bench=(libbenchmark-dev libpixman-1-dev libsdl2-dev)
 fuzz=(clang libclang-rt-14-dev)
 memcheck=(valgrind)

@@ -29,6 +29,13 @@ std::string crlf(std::string text)
     return text;
 }
 
+// Six frame lines and 1053 per adapter: the software adapter and one per Vulkan device here.
+std::size_t machineReportLines()
+{
+    const auto d3d = d3d::ComPtr<IDirect3D8>::adopt(Direct3DCreate8(120));
+    return 6u + 1053u * (d3d ? d3d->GetAdapterCount() : 0u);
+}
+
 class ReportDriverTest : public testing::ReportFolderTest {
 protected:
     int run()
@@ -48,7 +55,7 @@ TEST_F(ReportDriverTest, SoftwareAdapterGivesTheWholeReportAndFourConsoleLines)
     EXPECT_EQ(console, banner + created);
 
     const auto report = testing::parseReport(testing::reportLines());
-    EXPECT_EQ(testing::reportLines().size(), 1059u);
+    EXPECT_EQ(testing::reportLines().size(), machineReportLines());
     EXPECT_EQ(testing::valueCell(report, "Description"), "<td>Vexil tool set software rasterizer</td>");
     EXPECT_EQ(testing::valueCell(report, "DeviceType"), "<td>D3DDEVTYPE_HAL</td>");
     EXPECT_EQ(testing::valueCell(report, "MaxTextureWidth"), "<td>8192</td>");
@@ -195,7 +202,7 @@ TEST_F(ReportDriverTest, TheProgramIgnoresItsArgumentsAndExitsWithTheRunsCode)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(output, banner + created);
-    EXPECT_EQ(testing::reportLines().size(), 1059u);
+    EXPECT_EQ(testing::reportLines().size(), machineReportLines());
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
-// The software Direct3D object: one adapter, the software device.
+// The Direct3D object: adapter 0 is the software device; adapters 1 to n describe the machine's
+// Vulkan devices (identity and caps only: rendering is in software on adapter 0).
 
 #include "device_entry.h"
 #include "software_caps.h"
+#include "vulkan/adapter_caps.h"
+#include "vulkan/adapter_identity.h"
+#include "vulkan/adapter_list.h"
+#include "vulkan/vulkan_loader.h"
 
 #include <vexil/d3d/factory.h>
 #include <vexil_version.h>
 
 #include <cstring>
+#include <utility>
 
 namespace vexil::d3d {
 namespace {
@@ -26,12 +32,21 @@ constexpr DWORD versionHalf(unsigned high, unsigned low)
 
 class SoftwareDirect3D final : public IDirect3D8 {
 public:
-    UINT GetAdapterCount() override { return softwareAdapterCount; }
+    explicit SoftwareDirect3D(vulkan::DeviceSource source) : vulkanAdapters_(std::move(source)) {}
+
+    UINT GetAdapterCount() override { return softwareAdapterCount + vulkanAdapters_.count(); }
 
     HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER8* identifier) override
     {
-        if (adapter >= softwareAdapterCount || !identifier || (flags & ~D3DENUM_NO_WHQL_LEVEL) != 0)
+        if (!identifier || (flags & ~D3DENUM_NO_WHQL_LEVEL) != 0)
             return D3DERR_INVALIDCALL;
+        if (adapter >= softwareAdapterCount) {
+            const vulkan::DeviceProperties* device = vulkanDevice(adapter);
+            if (!device)
+                return D3DERR_INVALIDCALL;
+            *identifier = vulkan::adapterIdentifier(*device);
+            return D3D_OK;
+        }
         *identifier = {};
         std::memcpy(identifier->Driver, driverName, sizeof driverName);
         std::memcpy(identifier->Description, description, sizeof description);
@@ -47,14 +62,22 @@ public:
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override
     {
         if (adapter >= softwareAdapterCount)
-            return D3DERR_INVALIDCALL;
+            // A Vulkan device drives no desktop that we know of.
+            return vulkanDevice(adapter) ? D3DERR_NOTAVAILABLE : D3DERR_INVALIDCALL;
         return desktopDisplayMode(mode);
     }
 
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) override
     {
-        if (adapter >= softwareAdapterCount || type != D3DDEVTYPE_HAL || !caps)
+        if (type != D3DDEVTYPE_HAL || !caps)
             return D3DERR_INVALIDCALL;
+        if (adapter >= softwareAdapterCount) {
+            const vulkan::DeviceProperties* device = vulkanDevice(adapter);
+            if (!device)
+                return D3DERR_INVALIDCALL;
+            *caps = vulkan::adapterCaps(*device, adapter);
+            return D3D_OK;
+        }
         *caps = softwareDeviceCaps(adapter);
         return D3D_OK;
     }
@@ -62,17 +85,33 @@ public:
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                          D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice8** device) override
     {
+        // Vulkan adapters are described, not driven: all drawing is the software device's.
+        if (adapter >= softwareAdapterCount && vulkanDevice(adapter))
+            return D3DERR_NOTAVAILABLE;
         return createSoftwareDevice(this, adapter, type, focusWindow, behaviorFlags, parameters, device);
     }
+
+private:
+    const vulkan::DeviceProperties* vulkanDevice(UINT adapter)
+    {
+        return vulkanAdapters_.device(adapter - softwareAdapterCount);
+    }
+
+    vulkan::AdapterList vulkanAdapters_;
 };
 
 }  // namespace
 
-IDirect3D8* createSoftwareDirect3D(UINT sdkVersion)
+IDirect3D8* createDirect3DWithDevices(UINT sdkVersion, vulkan::DeviceSource source)
 {
     if (sdkVersion != D3D_SDK_VERSION_8_0 && sdkVersion != D3D_SDK_VERSION_8_1)
         return nullptr;
-    return new SoftwareDirect3D;
+    return new SoftwareDirect3D(std::move(source));
+}
+
+IDirect3D8* createSoftwareDirect3D(UINT sdkVersion)
+{
+    return createDirect3DWithDevices(sdkVersion, vulkan::enumerateDevices);
 }
 
 }  // namespace vexil::d3d

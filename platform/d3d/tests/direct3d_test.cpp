@@ -35,7 +35,8 @@ TEST_F(Direct3DTest, AcceptsOnlyTheTwoSdkVersionsTheToolsPass)
         EXPECT_EQ(d3d != nullptr, c.object) << "SDK " << c.sdk;
         if (d3d) {
             EXPECT_EQ(Unknown::liveObjects(), liveBefore_ + 1) << "SDK " << c.sdk;
-            EXPECT_EQ(d3d->GetAdapterCount(), 1u);
+            // The software adapter, then one per Vulkan device the machine has.
+            EXPECT_GE(d3d->GetAdapterCount(), 1u);
             EXPECT_EQ(d3d->Release(), 0u);
         }
     }
@@ -81,9 +82,11 @@ TEST_F(Direct3DTest, IdentityNamesTheSoftwareRasterizerAndTheToolSetVersion)
 TEST_F(Direct3DTest, BadCallsAreRefusedAndLeaveTheRecordsAlone)
 {
     auto d3d = create();
+    // The first ordinal past the machine's adapters.
+    const UINT past = d3d->GetAdapterCount();
     D3DADAPTER_IDENTIFIER8 id{};
     id.VendorId = 77;
-    EXPECT_EQ(d3d->GetAdapterIdentifier(1, 0, &id), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->GetAdapterIdentifier(past, 0, &id), D3DERR_INVALIDCALL);
     EXPECT_EQ(d3d->GetAdapterIdentifier(0xFFFFFFFF, 0, &id), D3DERR_INVALIDCALL);
     EXPECT_EQ(d3d->GetAdapterIdentifier(0, 0x1, &id), D3DERR_INVALIDCALL);
     EXPECT_EQ(d3d->GetAdapterIdentifier(0, 0, nullptr), D3DERR_INVALIDCALL);
@@ -91,7 +94,7 @@ TEST_F(Direct3DTest, BadCallsAreRefusedAndLeaveTheRecordsAlone)
 
     D3DCAPS8 caps{};
     caps.MaxTextureWidth = 77;
-    EXPECT_EQ(d3d->GetDeviceCaps(1, D3DDEVTYPE_HAL, &caps), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->GetDeviceCaps(past, D3DDEVTYPE_HAL, &caps), D3DERR_INVALIDCALL);
     EXPECT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_REF, &caps), D3DERR_INVALIDCALL);
     EXPECT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_SW, &caps), D3DERR_INVALIDCALL);
     EXPECT_EQ(d3d->GetDeviceCaps(0, static_cast<D3DDEVTYPE>(0), &caps), D3DERR_INVALIDCALL);
@@ -99,7 +102,7 @@ TEST_F(Direct3DTest, BadCallsAreRefusedAndLeaveTheRecordsAlone)
     EXPECT_EQ(caps.MaxTextureWidth, 77u);
 
     D3DDISPLAYMODE mode{};
-    EXPECT_EQ(d3d->GetAdapterDisplayMode(1, &mode), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->GetAdapterDisplayMode(past, &mode), D3DERR_INVALIDCALL);
 }
 
 TEST_F(Direct3DTest, HalCapsStateWhatTheSoftwareDeviceRenders)
@@ -158,6 +161,12 @@ private:
 
 TEST_F(Direct3DTest, AnInstalledFactoryServesCreationUntilTheSoftwareOneIsPutBack)
 {
+    const UINT machineAdapters = ComPtr<IDirect3D8>::adopt(vexil::d3d::createSoftwareDirect3D(120))->GetAdapterCount();
+    const auto isSoftwareObject = [](const ComPtr<IDirect3D8>& d3d) {
+        D3DADAPTER_IDENTIFIER8 id{};
+        return d3d->GetAdapterIdentifier(0, 0, &id) == D3D_OK &&
+               std::string(id.Description) == "Vexil tool set software rasterizer";
+    };
     UINT askedSdk = 0;
     auto previous = vexil::d3d::setDirect3DFactory([&](UINT sdk) -> IDirect3D8* {
         askedSdk = sdk;
@@ -174,11 +183,13 @@ TEST_F(Direct3DTest, AnInstalledFactoryServesCreationUntilTheSoftwareOneIsPutBac
     EXPECT_EQ(askedSdk, 7u);
 
     vexil::d3d::setDirect3DFactory(previous);
-    EXPECT_EQ(create()->GetAdapterCount(), 1u);
+    EXPECT_TRUE(isSoftwareObject(create()));
+    EXPECT_EQ(create()->GetAdapterCount(), machineAdapters);
 
     vexil::d3d::setDirect3DFactory(fake);
     vexil::d3d::setDirect3DFactory(nullptr);
-    EXPECT_EQ(create()->GetAdapterCount(), 1u) << "an empty factory restores the software object";
+    EXPECT_TRUE(isSoftwareObject(create())) << "an empty factory restores the software object";
+    EXPECT_EQ(create()->GetAdapterCount(), machineAdapters);
 }
 
 }  // namespace
