@@ -9,10 +9,10 @@
 
 #include <vexil/bitmap/picture.h>
 #include <vexil/d3d/present_target.h>
+#include <vexil/testing/temp_dir.h>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -64,7 +64,6 @@ protected:
         screen.reset();
         EXPECT_EQ(vexil::d3d::Unknown::liveObjects(), liveBefore()) << "every counted object is gone";
         EXPECT_TRUE(messages->shown().empty());
-        KitApplicationFixture::TearDown();
     }
 
     // One frame as the viewer draws it: clear to blue, pattern at (x, y), present.
@@ -128,8 +127,8 @@ TEST_F(KitRender, AScreenshotHoldsTheFramePresentedBefore)
 {
     item->BuildTexture();
     frame(0, 0, 0);  // what the screen shows when the shot is taken
-    const auto path = std::filesystem::temp_directory_path() / "vexil_kit_screenshot.bmp";
-    std::filesystem::remove(path);
+    const vexil::testing::TempDir folder;
+    const auto path = folder / "vexil_kit_screenshot.bmp";
     screen->SetScreenshotFileName(path.string());
     screen->SetScreenshotPending(true);
     frame(1, 0, 0);
@@ -144,7 +143,6 @@ TEST_F(KitRender, AScreenshotHoldsTheFramePresentedBefore)
     ASSERT_EQ(decoded.picture.height, 8);
     EXPECT_EQ(decoded.picture.pixels[0] & 0xFFFFFF, 0xFF0000u) << "tile 0, from the frame before";
     EXPECT_EQ(decoded.picture.pixels[5] & 0xFFFFFF, 0x0000FFu);
-    std::filesystem::remove(path);
 }
 
 }  // namespace

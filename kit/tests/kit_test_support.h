@@ -6,7 +6,7 @@
 #include "fake_direct3d.h"
 
 #include <vexil/app/application.h>
-#include <vexil/app/scripted_messages.h>
+#include <vexil/testing/app_environment.h>
 
 #include <gtest/gtest.h>
 
@@ -19,17 +19,7 @@ namespace kittest {
 // Answers every message box and forgets Terminate requests between tests.
 class KitApplicationFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        previousPresenter_ = vexil::app::Application::instance().setMessagePresenter(messages);
-        vexil::app::Application::instance().clearTerminated();
-        liveBefore_ = vexil::d3d::Unknown::liveObjects();
-    }
-    void TearDown() override
-    {
-        vexil::app::Application::instance().setMessagePresenter(previousPresenter_);
-        vexil::app::Application::instance().clearTerminated();
-    }
+    void SetUp() override { liveBefore_ = vexil::d3d::Unknown::liveObjects(); }
 
     // The texts of the message boxes shown, after checking that each was a kit error box.
     std::vector<std::string> errorBoxes() const
@@ -48,11 +38,9 @@ protected:
     long liveBefore() const { return liveBefore_; }
     long liveSinceSetUp() const { return vexil::d3d::Unknown::liveObjects() - liveBefore_; }
 
-    std::shared_ptr<vexil::app::ScriptedMessagePresenter> messages =
-        std::make_shared<vexil::app::ScriptedMessagePresenter>();
+    vexil::testing::ScriptedMessages messages;
 
 private:
-    std::shared_ptr<vexil::app::MessagePresenter> previousPresenter_;
     long liveBefore_ = 0;
 };
 

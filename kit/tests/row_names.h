@@ -1,12 +1,12 @@
 #pragma once
 
-// Parameter rows with a `name` print as that name, in test names and in failure messages, so
-// that both read well and stay the same from run to run. A test file brings the printer in with
-// `using kittest::PrintTo;` in the namespace of its rows.
+// Parameter rows with a `name` print as that name, so that the names CTest gives parameterised
+// tests (which carry the printed parameter) and failure messages read well and stay the same from
+// run to run. A test file brings the printer in with `using kittest::PrintTo;` in the namespace of
+// its rows; vexil::testing::RowName names the rows.
 
 #include <concepts>
 #include <ostream>
-#include <string>
 
 namespace kittest {
 
@@ -20,14 +20,5 @@ void PrintTo(const Row& row, std::ostream* out)
 {
     *out << row.name;
 }
-
-// The name generator for INSTANTIATE_TEST_SUITE_P: the row's name.
-struct RowName {
-    template <class Info>
-    std::string operator()(const Info& info) const
-    {
-        return info.param.name;
-    }
-};
 
 }  // namespace kittest

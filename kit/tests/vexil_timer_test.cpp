@@ -1,7 +1,8 @@
-#include "row_names.h"
 #include <vexil/kit/VexilTimer.h>
 
 #include "row_names.h"
+
+#include <vexil/testing/row_name.h>
 
 #include <QEventLoop>
 #include <QTimer>
@@ -175,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         PacingRow{"freeClamped", 0, 10, 0, {{3 * second, true}}, 0.1f, 0.1f},
         PacingRow{"freeUnclamped", 0, 0, 0, {{5 * second, true}}, 5.0f, 5.0f},
         PacingRow{"negativeTargetIsFree", -1, 10, 0, {{250'000, true}}, 0.00025f, 0.00025f}),
-    kittest::RowName());
+    vexil::testing::RowName());
 
 struct BoundaryRow {
     const char* name;
@@ -213,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoundaryRow{"elapsedAboveMinIsSlow", 0, 30, 0, 33'333'334, true, 1},
         // Clamped to the minimum period, which is still shorter than the target period.
         BoundaryRow{"clampCanHoldBackTheTarget", 60, 100, 0, second, false, 1}),
-    kittest::RowName());
+    vexil::testing::RowName());
 
 struct WarningRow {
     int warningFrames;
