@@ -1,10 +1,11 @@
 #include <vexil/kit/VexilScreen.h>
 
-#include <vexil/kit/Direct3DBinding.h>
+#include <vexil/kit/direct3d_binding.h>
 
-#include "KitMessages.h"
+#include "kit_messages.h"
 
 #include <vexil/app/application.h>
+#include <vexil/d3d/d3d8.h>
 
 namespace vexil::kit {
 
@@ -80,7 +81,7 @@ bool TVexilScreen::Initialize()
     application.onRestore = setActive(true);
     application.onMinimize = setActive(false);
 
-    d3d_ = d3d::ComPtr<IDirect3D8>::adopt(Direct3DBinding::current().Direct3DCreate8(D3D_SDK_VERSION));
+    d3d_ = d3d::ComPtr<IDirect3D8>::adopt(Direct3DCreate8(D3D_SDK_VERSION));
     if (!d3d_)
         return false;
 

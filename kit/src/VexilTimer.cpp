@@ -50,31 +50,28 @@ void TVexilTimer::SetEnabled(bool value)
     }
 }
 
+void TVexilTimer::setRate(std::int32_t value, std::int32_t& rate, std::int32_t& ticks)
+{
+    if (value == rate)
+        return;
+    rate = value;
+    if (!designing() && value > 0)
+        ticks = periodOf(value);
+}
+
 void TVexilTimer::SetTargetFPS(std::int32_t value)
 {
-    if (value == targetFPS_)
-        return;
-    targetFPS_ = value;
-    if (!designing() && value > 0)
-        targetTicks_ = periodOf(value);
+    setRate(value, targetFPS_, targetTicks_);
 }
 
 void TVexilTimer::SetMinFPS(std::int32_t value)
 {
-    if (value == minFPS_)
-        return;
-    minFPS_ = value;
-    if (!designing() && value > 0)
-        minTicks_ = periodOf(value);
+    setRate(value, minFPS_, minTicks_);
 }
 
 void TVexilTimer::SetMaxFPS(std::int32_t value)
 {
-    if (value == maxFPS_)
-        return;
-    maxFPS_ = value;
-    if (!designing() && value > 0)
-        maxTicks_ = periodOf(value);
+    setRate(value, maxFPS_, maxTicks_);
 }
 
 void TVexilTimer::SetFPSWarningFrames(std::int32_t value)

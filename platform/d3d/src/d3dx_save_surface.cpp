@@ -4,6 +4,7 @@
 #include "d3dx_error.h"
 #include "pixel_buffer.h"
 #include "raster/convert.h"
+#include "raster/rect.h"
 #include "software_surface.h"
 
 #include <vexil/bitmap/bmp_writer.h>
@@ -28,24 +29,21 @@ HRESULT D3DXSaveSurfaceToFileA(const char* pDestFile, D3DXIMAGE_FILEFORMAT DestF
         return D3DERR_INVALIDCALL;
     }
     // A rectangle that reaches beyond the surface (a window partly off the desktop) keeps its part on it.
-    RECT rect = pSrcRect ? *pSrcRect : RECT{0, 0, pixels.width(), pixels.height()};
-    rect.left = std::max<LONG>(rect.left, 0);
-    rect.top = std::max<LONG>(rect.top, 0);
-    rect.right = std::min<LONG>(rect.right, pixels.width());
-    rect.bottom = std::min<LONG>(rect.bottom, pixels.height());
-    if (rect.left >= rect.right || rect.top >= rect.bottom) {
+    const raster::Rect whole = raster::boundsOf(pixels);
+    const raster::Rect rect = pSrcRect ? raster::Rect::of(*pSrcRect).intersected(whole) : whole;
+    if (rect.empty()) {
         setD3DXError("The rectangle does not lie on the surface.");
         return D3DERR_INVALIDCALL;
     }
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
+    const auto width = int(rect.width());
+    const auto height = int(rect.height());
     vexil::bitmap::Picture picture;
     picture.width = width;
     picture.height = height;
     picture.pixels.resize(std::size_t(width) * std::size_t(height));
     const std::size_t pixelBytes = std::size_t(bytesPerPixel(pixels.format()));
     for (int y = 0; y < height; ++y)
-        raster::rowToArgb(pixels.row(rect.top + y) + std::size_t(rect.left) * pixelBytes, pixels.format(),
+        raster::rowToArgb(pixels.row(int(rect.top) + y) + std::size_t(rect.left) * pixelBytes, pixels.format(),
                           picture.pixels.data() + std::size_t(y) * std::size_t(width), width);
     const std::vector<std::uint8_t> bytes = vexil::bitmap::encodeBmp24(picture);
     try {

@@ -1,6 +1,7 @@
 #include "presentation.h"
 
 #include "raster/convert.h"
+#include "raster/rect.h"
 
 #include <algorithm>
 #include <new>
@@ -28,14 +29,13 @@ void placeFrame(PixelBuffer& desktop, const Frame& frame, POINT origin, ClientSi
 {
     if (frame.width < 1 || frame.height < 1 || client.width < 1 || client.height < 1)
         return;
-    const int x0 = std::max<int>(0, origin.x);
-    const int y0 = std::max<int>(0, origin.y);
-    const int x1 = int(std::min<long long>(desktop.width(), (long long)origin.x + client.width));
-    const int y1 = int(std::min<long long>(desktop.height(), (long long)origin.y + client.height));
-    if (x0 >= x1 || y0 >= y1)
+    const raster::Rect area =
+        raster::Rect::at(origin.x, origin.y, client.width, client.height).intersected(raster::boundsOf(desktop));
+    if (area.empty())
         return;
+    const auto x0 = int(area.left), x1 = int(area.right);
     const bool sameSize = frame.width == client.width && frame.height == client.height;
-    for (int y = y0; y < y1; ++y) {
+    for (auto y = int(area.top); y < int(area.bottom); ++y) {
         const int clientY = y - origin.y;
         const int frameY = sameSize ? clientY : int((long long)clientY * frame.height / client.height);
         const std::uint32_t* source = frame.pixels.data() + std::size_t(frameY) * std::size_t(frame.width);

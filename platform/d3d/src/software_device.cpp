@@ -1,6 +1,7 @@
 #include "software_device.h"
 
 #include "device_entry.h"
+#include "hand_out.h"
 #include "presentation.h"
 #include "raster/fill.h"
 #include "software_caps.h"
@@ -62,8 +63,8 @@ SoftwareDevice::SoftwareDevice(IDirect3D8* direct3d, UINT adapter, HWND focusWin
     renderStates_[D3DRS_ZWRITEENABLE] = TRUE;
     renderStates_[D3DRS_SRCBLEND] = D3DBLEND_ONE;
     renderStates_[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-    renderStates_[D3DRS_CULLMODE] = 3;   // D3DCULL_CCW
-    renderStates_[D3DRS_ALPHAFUNC] = 8;  // D3DCMP_ALWAYS
+    renderStates_[D3DRS_CULLMODE] = D3DCULL_CCW;
+    renderStates_[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
     renderStates_[D3DRS_ALPHABLENDENABLE] = FALSE;
     renderStates_[D3DRS_LIGHTING] = TRUE;
 }
@@ -111,18 +112,9 @@ HRESULT SoftwareDevice::create(IDirect3D8* direct3d, UINT adapter, D3DDEVTYPE ty
         return E_OUTOFMEMORY;
     created->parameters_ = resolved;
     created->windowed_ = resolved.Windowed != FALSE;
-    for (UINT i = 0; i < resolved.BackBufferCount; ++i) {
-        auto pixels = PixelBuffer::create(int(resolved.BackBufferWidth), int(resolved.BackBufferHeight),
-                                          resolved.BackBufferFormat, kMaxSurfaceSize);
-        std::unique_ptr<SoftwareSurface> buffer;
-        if (pixels)
-            buffer.reset(new (std::nothrow) SoftwareSurface(*created, *created, std::move(pixels),
-                                                            D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT));
-        if (!buffer) {
-            created->Release();
-            return E_OUTOFMEMORY;
-        }
-        created->backBuffers_.push_back(std::move(buffer));
+    if (HRESULT hr = created->backBuffers_.create(*created, *created, resolved); FAILED(hr)) {
+        created->Release();
+        return hr;
     }
     if (resolved.EnableAutoDepthStencil) {
         auto pixels = PixelBuffer::create(int(resolved.BackBufferWidth), int(resolved.BackBufferHeight), D3DFMT_D16,
@@ -136,7 +128,7 @@ HRESULT SoftwareDevice::create(IDirect3D8* direct3d, UINT adapter, D3DDEVTYPE ty
         }
         created->renderStates_[D3DRS_ZENABLE] = TRUE;
     }
-    created->renderTarget_ = created->backBuffers_.front().get();
+    created->renderTarget_ = created->backBuffers_.front();
     created->depthStencil_ = created->autoDepthStencil_.get();
     if (!created->windowed_) {
         const bool sixteenBit = resolved.BackBufferFormat == D3DFMT_R5G6B5;
@@ -161,11 +153,7 @@ HRESULT SoftwareDevice::TestCooperativeLevel()
 
 HRESULT SoftwareDevice::GetDirect3D(IDirect3D8** ppD3D8)
 {
-    if (!ppD3D8 || !direct3d_)
-        return D3DERR_INVALIDCALL;
-    direct3d_->AddRef();
-    *ppD3D8 = direct3d_;
-    return D3D_OK;
+    return handOut(direct3d_, ppD3D8);
 }
 
 HRESULT SoftwareDevice::GetDeviceCaps(D3DCAPS8* pCaps)
@@ -208,20 +196,14 @@ HRESULT SoftwareDevice::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* pPresen
 HRESULT SoftwareDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                                 const RGNDATA* pDirtyRegion)
 {
-    if (pSourceRect || pDestRect || pDirtyRegion)
-        return D3DERR_INVALIDCALL;
     HWND window = hDestWindowOverride ? hDestWindowOverride
                                       : (parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_);
-    return presentTo(backBuffers_.front()->pixels(), window);
+    return backBuffers_.present(pSourceRect, pDestRect, window, pDirtyRegion);
 }
 
 HRESULT SoftwareDevice::GetBackBuffer(UINT BackBuffer, D3DBACKBUFFER_TYPE Type, IDirect3DSurface8** ppBackBuffer)
 {
-    if (!ppBackBuffer || Type != D3DBACKBUFFER_TYPE_MONO || BackBuffer >= backBuffers_.size())
-        return D3DERR_INVALIDCALL;
-    backBuffers_[BackBuffer]->AddRef();
-    *ppBackBuffer = backBuffers_[BackBuffer].get();
-    return D3D_OK;
+    return backBuffers_.getBackBuffer(BackBuffer, Type, ppBackBuffer);
 }
 
 HRESULT SoftwareDevice::CreateTexture(UINT Width, UINT Height, UINT, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
@@ -289,11 +271,7 @@ HRESULT SoftwareDevice::SetRenderTarget(IDirect3DSurface8* pRenderTarget, IDirec
 
 HRESULT SoftwareDevice::GetRenderTarget(IDirect3DSurface8** ppRenderTarget)
 {
-    if (!ppRenderTarget)
-        return D3DERR_INVALIDCALL;
-    renderTarget_->AddRef();
-    *ppRenderTarget = renderTarget_;
-    return D3D_OK;
+    return handOut<IDirect3DSurface8>(renderTarget_, ppRenderTarget);
 }
 
 HRESULT SoftwareDevice::GetDepthStencilSurface(IDirect3DSurface8** ppZStencilSurface)
@@ -369,7 +347,7 @@ HRESULT SoftwareDevice::GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue)
 void SoftwareDevice::forgetSurface(SoftwareSurface* surface)
 {
     if (renderTarget_ == surface)
-        renderTarget_ = backBuffers_.empty() ? nullptr : backBuffers_.front().get();
+        renderTarget_ = backBuffers_.front();
     if (depthStencil_ == surface)
         depthStencil_ = nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "back_buffer_chain.h"
 #include "pixel_buffer.h"
 #include "software_surface.h"
 
@@ -7,7 +8,6 @@
 
 #include <array>
 #include <memory>
-#include <vector>
 
 namespace vexil::d3d {
 
@@ -61,7 +61,7 @@ private:
     D3DPRESENT_PARAMETERS parameters_{};
     bool windowed_ = true;
     D3DDISPLAYMODE fullScreenMode_{};
-    std::vector<std::unique_ptr<SoftwareSurface>> backBuffers_;
+    BackBufferChain backBuffers_;
     std::unique_ptr<SoftwareSurface> autoDepthStencil_;
     // Not counted: a counted reference would keep a swap chain, and through it this device, alive.
     SoftwareSurface* renderTarget_ = nullptr;

@@ -104,8 +104,7 @@ private:
 
 IDirect3D8* createDirect3DWithDevices(UINT sdkVersion, vulkan::DeviceSource source)
 {
-    // The two SDK releases whose records and calls this object implements.
-    if (sdkVersion != 120 && sdkVersion != 220)
+    if (sdkVersion != D3D_SDK_VERSION_8_0 && sdkVersion != D3D_SDK_VERSION_8_1)
         return nullptr;
     return new SoftwareDirect3D(std::move(source));
 }

@@ -1,5 +1,6 @@
 #include "software_sprite.h"
 
+#include "hand_out.h"
 #include "raster/sprite_raster.h"
 #include "software_device.h"
 #include "software_texture.h"
@@ -15,8 +16,8 @@ SoftwareSprite::SoftwareSprite(SoftwareDevice& device) : device_(device)
 
 SoftwareSprite::~SoftwareSprite()
 {
-    if (begun_)
-        End();
+    // An open Begin is ended while the device is still held.
+    blendStates_.reset();
     device_.Release();
 }
 
@@ -37,35 +38,25 @@ HRESULT SoftwareSprite::create(IDirect3DDevice8* device, ID3DXSprite** sprite)
 
 HRESULT SoftwareSprite::GetDevice(IDirect3DDevice8** ppDevice)
 {
-    if (!ppDevice)
-        return D3DERR_INVALIDCALL;
-    device_.AddRef();
-    *ppDevice = &device_;
-    return D3D_OK;
+    return handOut<IDirect3DDevice8>(&device_, ppDevice);
 }
 
 HRESULT SoftwareSprite::Begin()
 {
-    if (begun_)
+    if (begun())
         return D3DERR_INVALIDCALL;
-    savedEnable_ = device_.renderState(D3DRS_ALPHABLENDENABLE);
-    savedSource_ = device_.renderState(D3DRS_SRCBLEND);
-    savedDestination_ = device_.renderState(D3DRS_DESTBLEND);
+    blendStates_.emplace(device_, std::array{D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND});
     device_.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device_.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device_.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    begun_ = true;
     return D3D_OK;
 }
 
 HRESULT SoftwareSprite::End()
 {
-    if (!begun_)
+    if (!begun())
         return D3DERR_INVALIDCALL;
-    device_.SetRenderState(D3DRS_ALPHABLENDENABLE, savedEnable_);
-    device_.SetRenderState(D3DRS_SRCBLEND, savedSource_);
-    device_.SetRenderState(D3DRS_DESTBLEND, savedDestination_);
-    begun_ = false;
+    blendStates_.reset();
     return D3D_OK;
 }
 
@@ -99,7 +90,7 @@ HRESULT SoftwareSprite::Draw(IDirect3DTexture8* pSrcTexture, const RECT* pSrcRec
     }
 
     // Outside Begin and End a draw blends as if it were between them.
-    const bool implicitScene = !begun_;
+    const bool implicitScene = !begun();
     if (implicitScene)
         Begin();
     const raster::BlendChoice blend =

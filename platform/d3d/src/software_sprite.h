@@ -1,6 +1,10 @@
 #pragma once
 
+#include "render_state_saver.h"
+
 #include <vexil/d3d/d3dx8.h>
+
+#include <optional>
 
 namespace vexil::d3d {
 
@@ -21,12 +25,11 @@ private:
     explicit SoftwareSprite(SoftwareDevice& device);
     ~SoftwareSprite() override;
 
+    bool begun() const { return blendStates_.has_value(); }
+
     SoftwareDevice& device_;
-    bool begun_ = false;
-    // The blend states Begin found, put back by End.
-    DWORD savedEnable_ = 0;
-    DWORD savedSource_ = 0;
-    DWORD savedDestination_ = 0;
+    // Between Begin and End: the blend states Begin found, put back by End.
+    std::optional<RenderStateSaver<3>> blendStates_;
 };
 
 }  // namespace vexil::d3d

@@ -1,5 +1,6 @@
 #include "software_surface.h"
 
+#include "hand_out.h"
 #include "software_device.h"
 
 #include <new>
@@ -63,11 +64,7 @@ ULONG SoftwareSurface::Release()
 
 HRESULT SoftwareSurface::GetDevice(IDirect3DDevice8** ppDevice)
 {
-    if (!ppDevice)
-        return D3DERR_INVALIDCALL;
-    device_.AddRef();
-    *ppDevice = &device_;
-    return D3D_OK;
+    return handOut<IDirect3DDevice8>(&device_, ppDevice);
 }
 
 HRESULT SoftwareSurface::GetDesc(D3DSURFACE_DESC* pDesc)

@@ -35,7 +35,6 @@ public:
     HRESULT UnlockRect() override;
 
     PixelBuffer& pixels() { return *pixels_; }
-    const std::shared_ptr<PixelBuffer>& sharedPixels() const { return pixels_; }
     SoftwareDevice& device() { return device_; }
 
 private:

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "software_surface.h"
+#include "back_buffer_chain.h"
 
 #include <vexil/d3d/device.h>
-
-#include <memory>
-#include <vector>
 
 namespace vexil::d3d {
 
@@ -27,7 +24,7 @@ private:
 
     SoftwareDevice& device_;
     HWND window_;
-    std::vector<std::unique_ptr<SoftwareSurface>> backBuffers_;
+    BackBufferChain backBuffers_;
 };
 
 }  // namespace vexil::d3d

@@ -1,5 +1,6 @@
 #include "software_texture.h"
 
+#include "hand_out.h"
 #include "software_device.h"
 
 #include <new>
@@ -50,11 +51,7 @@ SoftwareTexture* SoftwareTexture::from(IDirect3DTexture8* texture)
 
 HRESULT SoftwareTexture::GetDevice(IDirect3DDevice8** ppDevice)
 {
-    if (!ppDevice)
-        return D3DERR_INVALIDCALL;
-    device_.AddRef();
-    *ppDevice = &device_;
-    return D3D_OK;
+    return handOut<IDirect3DDevice8>(&device_, ppDevice);
 }
 
 DWORD SoftwareTexture::GetLevelCount()

@@ -13,6 +13,16 @@ namespace {
 
 class DeviceTest : public LeakCheck {
 protected:
+    // Makes a 24 x 24 additional swap chain and draws into its back buffer, as the kit's screen does.
+    void drawIntoNewSwapChain(IDirect3DDevice8* device, ComPtr<IDirect3DSwapChain8>& swapChain)
+    {
+        D3DPRESENT_PARAMETERS parameters = windowedParameters(&window, 24, 24);
+        ASSERT_EQ(device->CreateAdditionalSwapChain(&parameters, swapChain.put()), D3D_OK);
+        ComPtr<IDirect3DSurface8> backBuffer;
+        ASSERT_EQ(swapChain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, backBuffer.put()), D3D_OK);
+        ASSERT_EQ(device->SetRenderTarget(backBuffer.get(), nullptr), D3D_OK);
+    }
+
     HeadlessPresentTarget window{{64, 48}, {100, 50}};
 };
 
@@ -181,14 +191,8 @@ TEST_F(DeviceTest, ReleasingInTheKitsOrderFreesDeviceAndSwapChain)
 {
     // The screen releases its device before the swap chain that is still the render target.
     auto device = createDevice(&window, windowedParameters(&window, 16, 16));
-    D3DPRESENT_PARAMETERS parameters = windowedParameters(&window, 24, 24);
     ComPtr<IDirect3DSwapChain8> swapChain;
-    ASSERT_EQ(device->CreateAdditionalSwapChain(&parameters, swapChain.put()), D3D_OK);
-    {
-        ComPtr<IDirect3DSurface8> backBuffer;
-        ASSERT_EQ(swapChain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, backBuffer.put()), D3D_OK);
-        ASSERT_EQ(device->SetRenderTarget(backBuffer.get(), nullptr), D3D_OK);
-    }
+    ASSERT_NO_FATAL_FAILURE(drawIntoNewSwapChain(device.get(), swapChain));
     device.reset();
     swapChain.reset();
 }
@@ -197,12 +201,8 @@ TEST_F(DeviceTest, ARenderTargetThatGoesAwayLeavesTheDeviceDrawingIntoItsOwnBack
 {
     auto device = createDevice(&window, windowedParameters(&window, 16, 16));
     {
-        D3DPRESENT_PARAMETERS parameters = windowedParameters(&window, 24, 24);
         ComPtr<IDirect3DSwapChain8> swapChain;
-        ASSERT_EQ(device->CreateAdditionalSwapChain(&parameters, swapChain.put()), D3D_OK);
-        ComPtr<IDirect3DSurface8> backBuffer;
-        ASSERT_EQ(swapChain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, backBuffer.put()), D3D_OK);
-        ASSERT_EQ(device->SetRenderTarget(backBuffer.get(), nullptr), D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(drawIntoNewSwapChain(device.get(), swapChain));
     }
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFABCDEFu, 1.0f, 0), D3D_OK);
     ComPtr<IDirect3DSurface8> own;

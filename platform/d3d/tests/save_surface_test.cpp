@@ -2,6 +2,8 @@
 
 #include "test_support.h"
 
+#include <vexil/testing/temp_dir.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,15 +27,6 @@ std::uint32_t le32(const std::vector<std::uint8_t>& bytes, std::size_t at)
 
 class SaveSurfaceTest : public LeakCheck {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / ("vexil-save-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                              "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     // Files in the folder other than the ones named.
     std::vector<fs::path> strayFiles(const std::vector<std::string>& expected)
     {
@@ -44,7 +37,8 @@ protected:
         return stray;
     }
 
-    fs::path folder;
+    ::vexil::testing::TempDir temp;
+    const fs::path& folder = temp.path();
     HeadlessPresentTarget window{{8, 8}};
     ComPtr<IDirect3DDevice8> device = createDevice(&window, windowedParameters(&window, 8, 8));
 };

@@ -61,6 +61,8 @@ public:
 private:
     std::int64_t readClock();
     std::int32_t periodOf(std::int32_t rate) const;
+    // A rate property: a positive rate also sets its period, except while designing.
+    void setRate(std::int32_t value, std::int32_t& rate, std::int32_t& ticks);
 
     app::Clock& clock_;
     // The handler that was installed before this timer; called at the end of enabled passes.

@@ -1,6 +1,7 @@
 #include "fill.h"
 
 #include "convert.h"
+#include "rect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,15 +16,6 @@
 namespace vexil::d3d::raster {
 
 namespace {
-
-bool clip(const PixelBuffer& buffer, RECT& rect)
-{
-    rect.left = std::max<LONG>(rect.left, 0);
-    rect.top = std::max<LONG>(rect.top, 0);
-    rect.right = std::min<LONG>(rect.right, buffer.width());
-    rect.bottom = std::min<LONG>(rect.bottom, buffer.height());
-    return rect.left < rect.right && rect.top < rect.bottom;
-}
 
 #if defined(__x86_64__)
 // 32-byte stores where the processor has them: a clear is bound by how fast stores retire.
@@ -69,25 +61,28 @@ void fill32(std::uint32_t* p, std::size_t n, std::uint32_t value)
     std::fill_n(p, n, value);
 }
 
+// Fills the part of `rect` on the buffer, if any.
 template <class Pixel, class Fill>
-void fillRows(PixelBuffer& buffer, RECT rect, Fill fill)
+void fillRows(PixelBuffer& buffer, const RECT& rect, Fill fill)
 {
-    const std::size_t width = std::size_t(rect.right - rect.left);
+    const Rect whole = boundsOf(buffer);
+    const Rect area = Rect::of(rect).intersected(whole);
+    if (area.empty())
+        return;
     // A whole buffer is one run: the padding at the row ends may take the colour too.
-    if (rect.left == 0 && rect.top == 0 && rect.right == buffer.width() && rect.bottom == buffer.height()) {
+    if (area == whole) {
         fill(reinterpret_cast<Pixel*>(buffer.bits()), buffer.byteSize() / sizeof(Pixel));
         return;
     }
-    for (LONG y = rect.top; y < rect.bottom; ++y)
-        fill(reinterpret_cast<Pixel*>(buffer.row(y)) + rect.left, width);
+    const auto width = std::size_t(area.width());
+    for (auto y = int(area.top); y < int(area.bottom); ++y)
+        fill(reinterpret_cast<Pixel*>(buffer.row(y)) + area.left, width);
 }
 
 }  // namespace
 
 void fillRect(PixelBuffer& target, RECT rect, D3DCOLOR colour)
 {
-    if (!clip(target, rect))
-        return;
     if (target.format() == D3DFMT_R5G6B5) {
         const std::uint16_t value = packRgb565(colour);
         fillRows<std::uint16_t>(target, rect, [value](std::uint16_t* p, std::size_t n) { std::fill_n(p, n, value); });
@@ -99,8 +94,6 @@ void fillRect(PixelBuffer& target, RECT rect, D3DCOLOR colour)
 
 void fillDepth(PixelBuffer& depth, RECT rect, float z)
 {
-    if (!clip(depth, rect))
-        return;
     const auto value = std::uint16_t(std::lround(std::clamp(z, 0.0f, 1.0f) * 65535.0f));
     fillRows<std::uint16_t>(depth, rect, [value](std::uint16_t* p, std::size_t n) { std::fill_n(p, n, value); });
 }

@@ -18,11 +18,12 @@ struct Taps {
 
 inline Taps taps(std::int64_t u, std::int64_t v, const SampleLine& line)
 {
-    const int x = int(u >> 16);
-    const int y = int(v >> 16);
+    const int x = int(u >> kTexelFractionBits);
+    const int y = int(v >> kTexelFractionBits);
+    constexpr int weightShift = kTexelFractionBits - kWeightBits;
     return {std::clamp(x, line.left, line.right - 1), std::clamp(x + 1, line.left, line.right - 1),
             std::clamp(y, line.top, line.bottom - 1), std::clamp(y + 1, line.top, line.bottom - 1),
-            std::uint32_t(u >> 8) & 0xFF, std::uint32_t(v >> 8) & 0xFF};
+            std::uint32_t(u >> weightShift) & 0xFF, std::uint32_t(v >> weightShift) & 0xFF};
 }
 
 inline std::uint32_t texel(const SampleLine& line, int x, int y)

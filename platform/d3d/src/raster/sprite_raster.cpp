@@ -1,5 +1,6 @@
 #include "sprite_raster.h"
 
+#include "rect.h"
 #include "sample.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@ namespace vexil::d3d::raster {
 
 namespace {
 
-constexpr double kOne = 65536.0;  // fixed point: 16 bits of fraction
+constexpr double kTexelScale = double(kTexelOne);
 constexpr int kChunk = 256;
 
 // The angles people use (multiples of 90 degrees) give exact axis-aligned maps.
@@ -51,126 +52,186 @@ void narrow(std::int64_t lo, std::int64_t hi, std::int64_t a, std::int64_t d, st
     }
 }
 
-void copyDraw(PixelBuffer& target, const PixelBuffer& texture, const RECT& source, std::int64_t originX,
-              std::int64_t originY, const BlendChoice& blend)
-{
-    const std::int64_t x0 = std::max<std::int64_t>(0, originX);
-    const std::int64_t y0 = std::max<std::int64_t>(0, originY);
-    const std::int64_t x1 = std::min<std::int64_t>(target.width(), originX + (source.right - source.left));
-    const std::int64_t y1 = std::min<std::int64_t>(target.height(), originY + (source.bottom - source.top));
-    if (x0 >= x1 || y0 >= y1)
-        return;
-    const int bytes = bytesPerPixel(target.format());
-    for (std::int64_t y = y0; y < y1; ++y) {
-        const auto* texels = reinterpret_cast<const std::uint32_t*>(texture.row(int(source.top + (y - originY)))) +
-                             (source.left + (x0 - originX));
-        blend.blend(texels, target.row(int(y)) + x0 * bytes, int(x1 - x0), blend.params);
+// Where the drawn part of the source lands: d = A p + o for a point p measured from the top-left
+// of `source`, with A = R S.
+struct SpriteMapping {
+    Rect source;  // the part of the source rectangle that lies on the texture
+    double c = 1.0, s = 0.0;  // the rotation, snapped
+    double sx = 1.0, sy = 1.0;
+    double a00 = 1.0, a01 = 0.0, a10 = 0.0, a11 = 1.0;
+    double ox = 0.0, oy = 0.0;
+
+    // Unscaled and unrotated at a whole-pixel position: texels are copied, not sampled.
+    bool copiesTexels() const
+    {
+        return c == 1.0 && s == 0.0 && sx == 1.0 && sy == 1.0 && ox == std::floor(ox) && oy == std::floor(oy) &&
+               std::abs(ox) < 1e9 && std::abs(oy) < 1e9;
     }
-}
+};
 
-}  // namespace
+enum class Mapped { draw, nothing, invalid };
 
-bool drawSprite(PixelBuffer& target, const PixelBuffer& texture, const SpriteGeometry& g, const BlendChoice& blend)
+Mapped mapSprite(const SpriteGeometry& g, const PixelBuffer& texture, SpriteMapping& m)
 {
     const double sx = g.scaleX, sy = g.scaleY, cx = g.centreX, cy = g.centreY;
     const double tx = g.translateX, ty = g.translateY;
     if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(cx) || !std::isfinite(cy) ||
         !std::isfinite(tx) || !std::isfinite(ty) || !std::isfinite(g.rotation))
-        return false;
+        return Mapped::invalid;
     double c = std::cos(double(g.rotation));
     double s = std::sin(double(g.rotation));
     snap(c);
     snap(s);
     // A sprite squeezed below a millionth has no area worth drawing, and the fixed-point steps
-    // below stay in range.
+    // of the span walk stay in range.
     if (std::abs(sx) < 1e-6 || std::abs(sy) < 1e-6)
-        return true;
+        return Mapped::nothing;
 
-    // d = A p + o with A = R S and o = c + t - R c.
-    const double a00 = c * sx, a01 = -s * sy, a10 = s * sx, a11 = c * sy;
-    double ox = cx + tx - (c * cx - s * cy);
-    double oy = cy + ty - (s * cx + c * cy);
+    // o = c + t - R c.
+    m.c = c;
+    m.s = s;
+    m.sx = sx;
+    m.sy = sy;
+    m.a00 = c * sx;
+    m.a01 = -s * sy;
+    m.a10 = s * sx;
+    m.a11 = c * sy;
+    m.ox = cx + tx - (c * cx - s * cy);
+    m.oy = cy + ty - (s * cx + c * cy);
 
     // Only the part of the source rectangle that lies on the texture is drawn, where it would be
     // drawn with the whole rectangle.
-    RECT source = g.source;
-    source.left = std::max<LONG>(source.left, 0);
-    source.top = std::max<LONG>(source.top, 0);
-    source.right = std::min<LONG>(source.right, texture.width());
-    source.bottom = std::min<LONG>(source.bottom, texture.height());
-    if (source.left >= source.right || source.top >= source.bottom)
-        return true;
-    const double shiftX = double(source.left) - g.source.left, shiftY = double(source.top) - g.source.top;
-    ox += a00 * shiftX + a01 * shiftY;
-    oy += a10 * shiftX + a11 * shiftY;
-    const double w = source.right - source.left;
-    const double h = source.bottom - source.top;
+    const Rect given = Rect::of(g.source);
+    m.source = given.intersected(boundsOf(texture));
+    if (m.source.empty())
+        return Mapped::nothing;
+    const double shiftX = double(m.source.left - given.left), shiftY = double(m.source.top - given.top);
+    m.ox += m.a00 * shiftX + m.a01 * shiftY;
+    m.oy += m.a10 * shiftX + m.a11 * shiftY;
+    return Mapped::draw;
+}
 
-    if (c == 1.0 && s == 0.0 && sx == 1.0 && sy == 1.0 && ox == std::floor(ox) && oy == std::floor(oy) &&
-        std::abs(ox) < 1e9 && std::abs(oy) < 1e9) {
-        copyDraw(target, texture, source, std::int64_t(ox), std::int64_t(oy), blend);
-        return true;
-    }
-
-    double minX = ox, maxX = ox, minY = oy, maxY = oy;
+// The target pixels that may show the sprite: the box around the mapped corners, a pixel wider on
+// each side, clipped to the target. Mapped::invalid when a corner lands beyond the doubles.
+Mapped targetBounds(const SpriteMapping& m, const PixelBuffer& target, Rect& bounds)
+{
+    const double w = double(m.source.width());
+    const double h = double(m.source.height());
+    double minX = m.ox, maxX = m.ox, minY = m.oy, maxY = m.oy;
     for (const auto& [px, py] : {std::pair{w, 0.0}, std::pair{0.0, h}, std::pair{w, h}}) {
-        const double x = a00 * px + a01 * py + ox;
-        const double y = a10 * px + a11 * py + oy;
+        const double x = m.a00 * px + m.a01 * py + m.ox;
+        const double y = m.a10 * px + m.a11 * py + m.oy;
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
         minY = std::min(minY, y);
         maxY = std::max(maxY, y);
     }
     if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY))
-        return false;
-    const int x0 = int(std::clamp(std::floor(minX) - 1.0, 0.0, double(target.width())));
-    const int x1 = int(std::clamp(std::ceil(maxX) + 1.0, 0.0, double(target.width())));
-    const int y0 = int(std::clamp(std::floor(minY) - 1.0, 0.0, double(target.height())));
-    const int y1 = int(std::clamp(std::ceil(maxY) + 1.0, 0.0, double(target.height())));
-    if (x0 >= x1 || y0 >= y1)
-        return true;
+        return Mapped::invalid;
+    bounds.left = std::int64_t(std::clamp(std::floor(minX) - 1.0, 0.0, double(target.width())));
+    bounds.right = std::int64_t(std::clamp(std::ceil(maxX) + 1.0, 0.0, double(target.width())));
+    bounds.top = std::int64_t(std::clamp(std::floor(minY) - 1.0, 0.0, double(target.height())));
+    bounds.bottom = std::int64_t(std::clamp(std::ceil(maxY) + 1.0, 0.0, double(target.height())));
+    return bounds.empty() ? Mapped::nothing : Mapped::draw;
+}
 
-    // p = A^-1 (d - o), for pixel centres d, as fixed-point texel coordinates of the texture.
-    const double stepU = c / sx, stepV = -s / sy;  // per pixel to the right
-    const std::int64_t du = std::llround(stepU * kOne);
-    const std::int64_t dv = std::llround(stepV * kOne);
-    const std::int64_t left = std::int64_t(source.left) << 16, right = std::int64_t(source.right) << 16;
-    const std::int64_t top = std::int64_t(source.top) << 16, bottom = std::int64_t(source.bottom) << 16;
+// The inverse map p = A^-1 (d - o) along the target's rows, in fixed-point texel coordinates of
+// the texture: the step per pixel to the right and the texels that may be read.
+struct TexelWalk {
+    std::int64_t du = 0, dv = 0;
+    std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+
+    explicit TexelWalk(const SpriteMapping& m)
+        : du(std::llround(m.c / m.sx * kTexelScale)), dv(std::llround(-m.s / m.sy * kTexelScale)),
+          left(m.source.left << kTexelFractionBits), top(m.source.top << kTexelFractionBits),
+          right(m.source.right << kTexelFractionBits), bottom(m.source.bottom << kTexelFractionBits)
+    {
+    }
+};
+
+// Pixels [x0 + first, x0 + last) of a row whose centres map into the source; (u, v) is where the
+// centre of pixel x0 maps.
+struct Span {
+    std::int64_t first = 0, last = 0;
+    std::int64_t u = 0, v = 0;
+};
+
+Span visibleSpan(const SpriteMapping& m, const TexelWalk& walk, const Rect& bounds, int y)
+{
+    const double ex = double(bounds.left) + 0.5 - m.ox;
+    const double ey = y + 0.5 - m.oy;
+    Span span;
+    span.u = std::llround((double(m.source.left) + (m.c * ex + m.s * ey) / m.sx) * kTexelScale);
+    span.v = std::llround((double(m.source.top) + (-m.s * ex + m.c * ey) / m.sy) * kTexelScale);
+    span.last = bounds.width();
+    narrow(walk.left, walk.right, span.u, walk.du, span.first, span.last);
+    narrow(walk.top, walk.bottom, span.v, walk.dv, span.first, span.last);
+    return span;
+}
+
+// Samples and blends `count` pixels from `out` on, a chunk at a time; the line advances with them.
+void drawSpan(SampleLine& line, std::int64_t count, std::uint8_t* out, int bytes, const BlendChoice& blend)
+{
+    std::uint32_t samples[kChunk];
+    for (std::int64_t remaining = count; remaining > 0;) {
+        const int n = int(std::min<std::int64_t>(remaining, kChunk));
+        sampleBilinear(line, n, samples);
+        blend.blend(samples, out, n, blend.params);
+        line.u += n * line.du;
+        line.v += n * line.dv;
+        out += std::int64_t(n) * bytes;
+        remaining -= n;
+    }
+}
+
+void copyDraw(PixelBuffer& target, const PixelBuffer& texture, const Rect& source, std::int64_t originX,
+              std::int64_t originY, const BlendChoice& blend)
+{
+    const Rect area = Rect::at(originX, originY, source.width(), source.height()).intersected(boundsOf(target));
+    if (area.empty())
+        return;
     const int bytes = bytesPerPixel(target.format());
+    for (std::int64_t y = area.top; y < area.bottom; ++y) {
+        const auto* texels = reinterpret_cast<const std::uint32_t*>(texture.row(int(source.top + (y - originY)))) +
+                             (source.left + (area.left - originX));
+        blend.blend(texels, target.row(int(y)) + area.left * bytes, int(area.width()), blend.params);
+    }
+}
 
+}  // namespace
+
+bool drawSprite(PixelBuffer& target, const PixelBuffer& texture, const SpriteGeometry& geometry,
+                const BlendChoice& blend)
+{
+    SpriteMapping m;
+    if (const Mapped mapped = mapSprite(geometry, texture, m); mapped != Mapped::draw)
+        return mapped == Mapped::nothing;
+    if (m.copiesTexels()) {
+        copyDraw(target, texture, m.source, std::int64_t(m.ox), std::int64_t(m.oy), blend);
+        return true;
+    }
+    Rect bounds;
+    if (const Mapped mapped = targetBounds(m, target, bounds); mapped != Mapped::draw)
+        return mapped == Mapped::nothing;
+
+    const TexelWalk walk(m);
+    const int bytes = bytesPerPixel(target.format());
     SampleLine line;
     line.texture = &texture;
-    line.left = source.left;
-    line.top = source.top;
-    line.right = source.right;
-    line.bottom = source.bottom;
-    line.du = du;
-    line.dv = dv;
-    std::uint32_t samples[kChunk];
-
-    for (int y = y0; y < y1; ++y) {
-        const double ex = x0 + 0.5 - ox;
-        const double ey = y + 0.5 - oy;
-        const std::int64_t u = std::llround((source.left + (c * ex + s * ey) / sx) * kOne);
-        const std::int64_t v = std::llround((source.top + (-s * ex + c * ey) / sy) * kOne);
-        std::int64_t first = 0, last = x1 - x0;
-        narrow(left, right, u, du, first, last);
-        narrow(top, bottom, v, dv, first, last);
-        if (first >= last)
+    line.left = int(m.source.left);
+    line.top = int(m.source.top);
+    line.right = int(m.source.right);
+    line.bottom = int(m.source.bottom);
+    line.du = walk.du;
+    line.dv = walk.dv;
+    for (auto y = int(bounds.top); y < int(bounds.bottom); ++y) {
+        const Span span = visibleSpan(m, walk, bounds, y);
+        if (span.first >= span.last)
             continue;
         // Sample positions are relative to texel centres.
-        line.u = u + first * du - (1 << 15);
-        line.v = v + first * dv - (1 << 15);
-        std::uint8_t* out = target.row(y) + (x0 + first) * bytes;
-        for (std::int64_t remaining = last - first; remaining > 0;) {
-            const int n = int(std::min<std::int64_t>(remaining, kChunk));
-            sampleBilinear(line, n, samples);
-            blend.blend(samples, out, n, blend.params);
-            line.u += n * du;
-            line.v += n * dv;
-            out += std::int64_t(n) * bytes;
-            remaining -= n;
-        }
+        line.u = span.u + span.first * walk.du - kTexelHalf;
+        line.v = span.v + span.first * walk.dv - kTexelHalf;
+        drawSpan(line, span.last - span.first, target.row(y) + (bounds.left + span.first) * bytes, bytes, blend);
     }
     return true;
 }

@@ -93,6 +93,23 @@ enum D3DBLEND : std::uint32_t {
     D3DBLEND_BOTHINVSRCALPHA = 13,
 };
 
+enum D3DCULL : std::uint32_t {
+    D3DCULL_NONE = 1,
+    D3DCULL_CW = 2,
+    D3DCULL_CCW = 3,
+};
+
+enum D3DCMPFUNC : std::uint32_t {
+    D3DCMP_NEVER = 1,
+    D3DCMP_LESS = 2,
+    D3DCMP_EQUAL = 3,
+    D3DCMP_LESSEQUAL = 4,
+    D3DCMP_GREATER = 5,
+    D3DCMP_NOTEQUAL = 6,
+    D3DCMP_GREATEREQUAL = 7,
+    D3DCMP_ALWAYS = 8,
+};
+
 class IDirect3DDevice8;
 
 class IDirect3DSurface8 : public vexil::d3d::Unknown {

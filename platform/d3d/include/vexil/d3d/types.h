@@ -67,7 +67,11 @@ constexpr HRESULT D3DERR_INVALIDCALL = makeD3DError(2156);
 constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = makeD3DError(380);
 constexpr HRESULT D3DERR_DEVICELOST = makeD3DError(2152);
 
-constexpr UINT D3D_SDK_VERSION = 220;
+// The two SDK releases whose records and calls the Direct3D object implements; programs built
+// now pass the later one.
+constexpr UINT D3D_SDK_VERSION_8_0 = 120;
+constexpr UINT D3D_SDK_VERSION_8_1 = 220;
+constexpr UINT D3D_SDK_VERSION = D3D_SDK_VERSION_8_1;
 
 enum D3DDEVTYPE : std::uint32_t {
     D3DDEVTYPE_HAL = 1,

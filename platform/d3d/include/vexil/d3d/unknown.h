@@ -37,7 +37,7 @@ private:
     static inline std::atomic<long> live_{0};
 };
 
-// Holds one counted reference. attach() adopts a reference the caller already owns (what a
+// Holds one counted reference. adopt() takes over a reference the caller already owns (what a
 // creation call hands out); reset() releases it.
 template <class T>
 class ComPtr {

@@ -3,7 +3,8 @@
 // A recording, configurable stand-in for the Direct3D object, the device and the D3DX calls, so
 // that every failure path of the kit runs for real and every call it makes can be checked.
 
-#include <vexil/kit/Direct3DBinding.h>
+#include <vexil/d3d/factory.h>
+#include <vexil/kit/direct3d_binding.h>
 
 #include <string>
 #include <vector>
@@ -83,13 +84,13 @@ struct World {
     std::vector<std::string> entries(const std::string& prefix) const;
 };
 
-// Installs a binding whose calls go to the fakes of `world` for as long as it lives.
+// For as long as it lives, Direct3DCreate8 makes fake Direct3D objects of `world`, and the kit's
+// D3DX and window calls go to its fakes.
 class Binding : public vexil::kit::Direct3DBinding {
 public:
     explicit Binding(World& world);
     ~Binding() override;
 
-    IDirect3D8* Direct3DCreate8(UINT sdkVersion) override;
     HRESULT D3DXCreateSprite(IDirect3DDevice8* device, ID3DXSprite** sprite) override;
     HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size, UINT width,
                                                 UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
@@ -104,6 +105,7 @@ public:
 private:
     World& world_;
     vexil::kit::Direct3DBinding* previous_;
+    vexil::d3d::Direct3DFactory previousFactory_;
 };
 
 }  // namespace fake

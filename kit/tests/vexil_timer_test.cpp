@@ -1,5 +1,9 @@
 #include <vexil/kit/VexilTimer.h>
 
+#include "row_names.h"
+
+#include <vexil/testing/row_name.h>
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -8,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +35,8 @@ using vexil::app::Application;
 using vexil::kit::TVexilTimer;
 
 namespace {
+
+using kittest::PrintTo;
 
 constexpr std::int64_t second = 1'000'000'000;
 
@@ -169,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         PacingRow{"freeClamped", 0, 10, 0, {{3 * second, true}}, 0.1f, 0.1f},
         PacingRow{"freeUnclamped", 0, 0, 0, {{5 * second, true}}, 5.0f, 5.0f},
         PacingRow{"negativeTargetIsFree", -1, 10, 0, {{250'000, true}}, 0.00025f, 0.00025f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vexil::testing::RowName());
 
 struct BoundaryRow {
     const char* name;
@@ -207,12 +214,17 @@ INSTANTIATE_TEST_SUITE_P(
         BoundaryRow{"elapsedAboveMinIsSlow", 0, 30, 0, 33'333'334, true, 1},
         // Clamped to the minimum period, which is still shorter than the target period.
         BoundaryRow{"clampCanHoldBackTheTarget", 60, 100, 0, second, false, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vexil::testing::RowName());
 
 struct WarningRow {
     int warningFrames;
     int firstWarningPass;  // 1-based
 };
+
+void PrintTo(const WarningRow& row, std::ostream* out)
+{
+    *out << "warningFrames " << row.warningFrames << ", first warning on pass " << row.firstWarningPass;
+}
 
 class TimerWarning : public TimerTest, public ::testing::WithParamInterface<WarningRow> {};
 
@@ -472,6 +484,11 @@ struct PeriodRow {
     int rate;
     std::int32_t period;
 };
+
+void PrintTo(const PeriodRow& row, std::ostream* out)
+{
+    *out << (row.performanceCounter ? "counter" : "milliseconds") << " at " << row.rate << " per second";
+}
 
 class TimerPeriods : public TimerTest, public ::testing::WithParamInterface<PeriodRow> {};
 

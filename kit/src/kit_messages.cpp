@@ -1,4 +1,4 @@
-#include "KitMessages.h"
+#include "kit_messages.h"
 
 #include <vexil/app/application.h>
 

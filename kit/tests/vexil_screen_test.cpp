@@ -1,6 +1,9 @@
 #include <vexil/kit/VexilScreen.h>
 
-#include "KitTestSupport.h"
+#include "kit_test_support.h"
+#include "row_names.h"
+
+#include <vexil/testing/row_name.h>
 
 #include <functional>
 
@@ -8,6 +11,8 @@ using vexil::kit::TVexilScreen;
 using Strings = std::vector<std::string>;
 
 namespace {
+
+using kittest::PrintTo;
 
 // A window handle the fakes never dereference.
 HWND fakeWindow()
@@ -93,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Windowed: bpp and BBCount are ignored, the desktop's format is taken.
                       ParamsRow{"windowedBpp24", false, 24, 5, false, D3DFMT_R5G6B5, 0, 0},
                       ParamsRow{"windowedWithDepth", false, 32, 0, true, D3DFMT_R5G6B5, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vexil::testing::RowName());
 
 TEST_F(ScreenTest, WindowedInitializeBindsTheSwapChainsBackBufferAsRenderTarget)
 {
@@ -175,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false, {"GetAdapterDisplayMode(0)"}, false, true},
         FailureRow{"invalidBppInReset", [](fake::World&, TVexilScreen& s) { s.SetFullScreen(true); s.SetBpp(8); },
                    true, {"Error - invalid BPP"}, true, {}, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vexil::testing::RowName());
 
 TEST_F(ScreenTest, ResetSwapChainFollowsTheNewSizeAndKeepsTheDevice)
 {

@@ -2,7 +2,10 @@
 #include <vexil/kit/VexilScreen.h>
 
 #include "BmpFixture.h"
-#include "KitTestSupport.h"
+#include "kit_test_support.h"
+#include "row_names.h"
+
+#include <vexil/testing/row_name.h>
 
 #include <numbers>
 
@@ -12,6 +15,8 @@ using vexil::kit::TVexilScreen;
 using Strings = std::vector<std::string>;
 
 namespace {
+
+using kittest::PrintTo;
 
 vexil::app::TPicture picture(int width, int height)
 {
@@ -90,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RectRow{"tileWidthZero", 100, 100, 0, 30, 3, {0, 0, 0, 30}},
                       RectRow{"tileWidthNegative", 100, 100, -10, 30, 3, {0, 0, -10, 30}},
                       RectRow{"hugePattern", 100, 100, 1, 1, 2147483647, {47, 21474836, 48, 21474837}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vexil::testing::RowName());
 
 struct KeyRow {
     const char* name;
@@ -134,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ColourKey,
                                            KeyRow{"magenta", true, 0xFF00FF, 0xFFFF00FF},
                                            KeyRow{"mixed", true, 0x804020, 0xFF204080},
                                            KeyRow{"black", true, 0, 0xFF000000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vexil::testing::RowName());
 
 TEST_F(ImageListTest, BuildTextureTakesTheWholePictureAsTileAndRecordsItsSize)
 {
@@ -265,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {64, 0, 128, 64}, true, {2, 0}, {64, 0}, 0.0f, 0xFFFFFFFF},
         DrawRow{"additiveRotatedModulated", 3, 90, 0, 1, 0, 0, 1, 2, 3, 4, true, additiveBlend, true, {192, 0, 256, 64},
                 false, {}, {0, 64}, -quarterTurn, 0x04010203}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vexil::testing::RowName());
 
 TEST_F(ImageListTest, DrawIsAnUnscaledOpaqueWhiteDrawOfThePattern)
 {

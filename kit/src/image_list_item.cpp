@@ -1,9 +1,9 @@
 #include <vexil/kit/VexilImageList.h>
 
-#include <vexil/kit/Direct3DBinding.h>
+#include <vexil/kit/direct3d_binding.h>
 #include <vexil/kit/VexilScreen.h>
 
-#include "KitMessages.h"
+#include "kit_messages.h"
 
 #include <numbers>
 

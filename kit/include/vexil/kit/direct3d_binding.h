@@ -1,10 +1,9 @@
 #pragma once
 
-// The platform calls of the kit in one place: the Direct3D object, the D3DX utilities and the
-// two window calls. The kit calls them only through the binding that is installed, so that
-// tests can put failing or recording ones in their place.
+// The kit's D3DX and window calls in one place. The kit calls them only through the binding that
+// is installed, so that tests can put failing or recording ones in their place. The Direct3D
+// object itself comes from Direct3DCreate8, whose factory tests replace (vexil/d3d/factory.h).
 
-#include <vexil/d3d/d3d8.h>
 #include <vexil/d3d/d3dx8.h>
 #include <vexil/d3d/device.h>
 #include <vexil/d3d/present_target.h>
@@ -16,7 +15,6 @@ public:
     virtual ~Direct3DBinding() = default;
 
     // Each forwards to the platform call of the same name.
-    virtual IDirect3D8* Direct3DCreate8(UINT sdkVersion);
     virtual HRESULT D3DXCreateSprite(IDirect3DDevice8* device, ID3DXSprite** sprite);
     virtual HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size,
                                                         UINT width, UINT height, UINT mipLevels, DWORD usage,

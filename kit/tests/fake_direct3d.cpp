@@ -1,6 +1,7 @@
-#include "FakeDirect3D.h"
+#include "fake_direct3d.h"
 
 #include <cstring>
+#include <utility>
 
 namespace fake {
 
@@ -237,19 +238,21 @@ std::vector<std::string> World::entries(const std::string& prefix) const
     return result;
 }
 
-Binding::Binding(World& world) : world_(world), previous_(vexil::kit::Direct3DBinding::install(this)) {}
+Binding::Binding(World& world)
+    : world_(world), previous_(vexil::kit::Direct3DBinding::install(this)),
+      previousFactory_(vexil::d3d::setDirect3DFactory([&world](UINT sdkVersion) -> IDirect3D8* {
+          world.note("Direct3DCreate8(" + std::to_string(sdkVersion) + ")");
+          if (world.noDirect3D)
+              return nullptr;
+          return new Direct3D(world);
+      }))
+{
+}
 
 Binding::~Binding()
 {
+    vexil::d3d::setDirect3DFactory(std::move(previousFactory_));
     vexil::kit::Direct3DBinding::install(previous_);
-}
-
-IDirect3D8* Binding::Direct3DCreate8(UINT sdkVersion)
-{
-    world_.note("Direct3DCreate8(" + std::to_string(sdkVersion) + ")");
-    if (world_.noDirect3D)
-        return nullptr;
-    return new Direct3D(world_);
 }
 
 HRESULT Binding::D3DXCreateSprite(IDirect3DDevice8* device, ID3DXSprite** sprite)

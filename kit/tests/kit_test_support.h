@@ -1,12 +1,12 @@
 #pragma once
 
-// What the kit's tests share: the application with a scripted message presenter, and the log
-// filters for the fake Direct3D world.
+// What the kit's tests share: the application with a scripted message presenter, the count of
+// live Direct3D objects, and the log filters for the fake Direct3D world.
 
-#include "FakeDirect3D.h"
+#include "fake_direct3d.h"
 
 #include <vexil/app/application.h>
-#include <vexil/app/scripted_messages.h>
+#include <vexil/testing/app_environment.h>
 
 #include <gtest/gtest.h>
 
@@ -17,19 +17,9 @@
 namespace kittest {
 
 // Answers every message box and forgets Terminate requests between tests.
-class KitFixture : public ::testing::Test {
+class KitApplicationFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        previousPresenter_ = vexil::app::Application::instance().setMessagePresenter(messages);
-        vexil::app::Application::instance().clearTerminated();
-        liveBefore_ = vexil::d3d::Unknown::liveObjects();
-    }
-    void TearDown() override
-    {
-        vexil::app::Application::instance().setMessagePresenter(previousPresenter_);
-        vexil::app::Application::instance().clearTerminated();
-    }
+    void SetUp() override { liveBefore_ = vexil::d3d::Unknown::liveObjects(); }
 
     // The texts of the message boxes shown, after checking that each was a kit error box.
     std::vector<std::string> errorBoxes() const
@@ -45,8 +35,18 @@ protected:
         return texts;
     }
     static bool terminateAsked() { return vexil::app::Application::instance().terminated(); }
+    long liveBefore() const { return liveBefore_; }
     long liveSinceSetUp() const { return vexil::d3d::Unknown::liveObjects() - liveBefore_; }
 
+    vexil::testing::ScriptedMessages messages;
+
+private:
+    long liveBefore_ = 0;
+};
+
+// The kit against the recording fakes of one world.
+class KitFixture : public KitApplicationFixture {
+protected:
     // The calls the fakes saw, without releases and destructions.
     std::vector<std::string> calls() const
     {
@@ -58,14 +58,8 @@ protected:
     }
     std::vector<std::string> destroyed() const { return world.entries("~"); }
 
-    std::shared_ptr<vexil::app::ScriptedMessagePresenter> messages =
-        std::make_shared<vexil::app::ScriptedMessagePresenter>();
     fake::World world;
     fake::Binding binding{world};
-
-private:
-    std::shared_ptr<vexil::app::MessagePresenter> previousPresenter_;
-    long liveBefore_ = 0;
 };
 
 }  // namespace kittest

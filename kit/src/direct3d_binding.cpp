@@ -1,4 +1,4 @@
-#include <vexil/kit/Direct3DBinding.h>
+#include <vexil/kit/direct3d_binding.h>
 
 namespace vexil::kit {
 
@@ -8,11 +8,6 @@ Direct3DBinding platformBinding;
 Direct3DBinding* installed = &platformBinding;
 
 }  // namespace
-
-IDirect3D8* Direct3DBinding::Direct3DCreate8(UINT sdkVersion)
-{
-    return ::Direct3DCreate8(sdkVersion);
-}
 
 HRESULT Direct3DBinding::D3DXCreateSprite(IDirect3DDevice8* device, ID3DXSprite** sprite)
 {

@@ -5,15 +5,14 @@
 #include <vexil/kit/VexilScreen.h>
 
 #include "BmpFixture.h"
+#include "kit_test_support.h"
 
-#include <vexil/app/application.h>
-#include <vexil/app/scripted_messages.h>
 #include <vexil/bitmap/picture.h>
 #include <vexil/d3d/present_target.h>
+#include <vexil/testing/temp_dir.h>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -34,14 +33,11 @@ std::uint32_t sheetPixel(int x, int y)
     return x == 5 ? magenta : 0x00FF00;
 }
 
-class KitRender : public ::testing::Test {
+class KitRender : public kittest::KitApplicationFixture {
 protected:
     void SetUp() override
     {
-        previous_ = vexil::app::Application::instance().setMessagePresenter(messages_);
-        vexil::app::Application::instance().clearTerminated();
-        live_ = vexil::d3d::Unknown::liveObjects();
-
+        KitApplicationFixture::SetUp();
         window = std::make_unique<vexil::d3d::HeadlessPresentTarget>(vexil::d3d::ClientSize{16, 8}, POINT{30, 20});
         screen = std::make_unique<TVexilScreen>();
         screen->SetWidth(16);
@@ -66,9 +62,8 @@ protected:
     {
         list.reset();
         screen.reset();
-        EXPECT_EQ(vexil::d3d::Unknown::liveObjects(), live_) << "every counted object is gone";
-        EXPECT_TRUE(messages_->shown().empty());
-        vexil::app::Application::instance().setMessagePresenter(previous_);
+        EXPECT_EQ(vexil::d3d::Unknown::liveObjects(), liveBefore()) << "every counted object is gone";
+        EXPECT_TRUE(messages->shown().empty());
     }
 
     // One frame as the viewer draws it: clear to blue, pattern at (x, y), present.
@@ -92,12 +87,6 @@ protected:
     std::unique_ptr<TVexilScreen> screen;
     std::unique_ptr<TVexilImageList> list;
     TImageListItem* item = nullptr;
-
-private:
-    std::shared_ptr<vexil::app::ScriptedMessagePresenter> messages_ =
-        std::make_shared<vexil::app::ScriptedMessagePresenter>();
-    std::shared_ptr<vexil::app::MessagePresenter> previous_;
-    long live_ = 0;
 };
 
 TEST_F(KitRender, ATileLandsAtItsPositionWithTheColourKeyOnAndOff)
@@ -138,8 +127,8 @@ TEST_F(KitRender, AScreenshotHoldsTheFramePresentedBefore)
 {
     item->BuildTexture();
     frame(0, 0, 0);  // what the screen shows when the shot is taken
-    const auto path = std::filesystem::temp_directory_path() / "vexil_kit_screenshot.bmp";
-    std::filesystem::remove(path);
+    const vexil::testing::TempDir folder;
+    const auto path = folder / "vexil_kit_screenshot.bmp";
     screen->SetScreenshotFileName(path.string());
     screen->SetScreenshotPending(true);
     frame(1, 0, 0);
@@ -154,7 +143,6 @@ TEST_F(KitRender, AScreenshotHoldsTheFramePresentedBefore)
     ASSERT_EQ(decoded.value.height, 8);
     EXPECT_EQ(decoded.value.pixels[0] & 0xFFFFFF, 0xFF0000u) << "tile 0, from the frame before";
     EXPECT_EQ(decoded.value.pixels[5] & 0xFFFFFF, 0x0000FFu);
-    std::filesystem::remove(path);
 }
 
 }  // namespace
