@@ -2,6 +2,8 @@
 
 #include <vexil/app/application.h>
 
+#include <QObject>
+
 #include <exception>
 #include <string>
 #include <utility>
@@ -23,6 +25,14 @@ auto guarded(Handler handler)
             Application::instance().showException(std::string("Unknown error"));
         }
     };
+}
+
+// The same for a notify handler, `void Handler(QObject* Sender)`, of `receiver`, called with `sender`:
+//     connect(ui->Button1, &QPushButton::clicked, this, guarded(this, &TForm1::Button1Click, ui->Button1));
+template <typename Receiver>
+auto guarded(Receiver* receiver, void (Receiver::*handler)(QObject*), QObject* sender)
+{
+    return guarded([receiver, handler, sender] { (receiver->*handler)(sender); });
 }
 
 }  // namespace vexil::app
