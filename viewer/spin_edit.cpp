@@ -1,4 +1,4 @@
-#include "SpinEdit.h"
+#include "spin_edit.h"
 
 #include <QLineEdit>
 

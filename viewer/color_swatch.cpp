@@ -1,4 +1,4 @@
-#include "ColorSwatch.h"
+#include "color_swatch.h"
 
 #include <QMouseEvent>
 
