@@ -110,7 +110,7 @@ void whenShown(std::function<void(Dialog&)> answer)
 
 class QtDialogs : public ::testing::Test {
 protected:
-    void SetUp() override { vexil::testing::testApplication(); }
+    Application& application = vexil::testing::testApplication();  // before any widget
     QWidget owner;
     TempDir dir;
 };
