@@ -44,8 +44,6 @@ public:
     void GenerateFlare();
 
     const bitmap::Dib& flareBitmap() const { return *FlareBitmap; }
-    // The colour dialog's colour.
-    app::Color backgroundColor() const { return ColorBoxColor; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -92,12 +92,12 @@ void TForm1::connectHandlers()
     connect(u.Button6, &QPushButton::clicked, this, guarded(this, &TForm1::Button6Click, u.Button6));
     connect(u.CheckBox1, &QCheckBox::toggled, this, guarded(this, &TForm1::CheckBox1Click, u.CheckBox1));
     connect(u.CheckBox2, &QCheckBox::toggled, this, guarded(this, &TForm1::CheckBox2Click, u.CheckBox2));
-    u.Panel2->OnClick = guarded(this, &TForm1::Panel2Click, u.Panel2);
-    u.Panel3->OnClick = guarded(this, &TForm1::Panel3Click, u.Panel3);
-    u.SpinEdit1->OnChange = guarded(this, &TForm1::SpinEdit1Change, u.SpinEdit1);
-    u.SpinEdit2->OnChange = guarded(this, &TForm1::SpinEdit2Change, u.SpinEdit2);
-    u.SpinEdit4->OnChange = guarded(this, &TForm1::SpinEdit4Change, u.SpinEdit4);
-    u.SpinEdit5->OnChange = guarded(this, &TForm1::SpinEdit4Change, u.SpinEdit5);
+    u.Panel2->OnClick = guarded(this, &TForm1::Panel2Click);
+    u.Panel3->OnClick = guarded(this, &TForm1::Panel3Click);
+    u.SpinEdit1->OnChange = guarded(this, &TForm1::SpinEdit1Change);
+    u.SpinEdit2->OnChange = guarded(this, &TForm1::SpinEdit2Change);
+    u.SpinEdit4->OnChange = guarded(this, &TForm1::SpinEdit4Change);
+    u.SpinEdit5->OnChange = guarded(this, &TForm1::SpinEdit4Change);
 }
 
 kit::TImageListItem& TForm1::sheet()

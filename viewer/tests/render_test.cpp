@@ -30,13 +30,13 @@ TEST_F(ViewerFixture, TheTransparentSwatchWorksOnlyWhileTheKeyIsOn)
 {
     startOnFourTiles(4);
     ui().CheckBox1->click();  // off
-    ui().Panel3->OnClick();
+    ui().Panel3->OnClick(ui().Panel3);
     EXPECT_TRUE(color.requests().empty()) << "no dialog while unchecked";
     EXPECT_EQ(ui().Panel3->color(), QColor(255, 0, 255));
 
     ui().CheckBox1->click();  // on
     color.queue(Color::fromRgb(255, 0, 0));
-    ui().Panel3->OnClick();
+    ui().Panel3->OnClick(ui().Panel3);
     ASSERT_EQ(color.requests().size(), 1u);
     EXPECT_EQ(color.requests()[0].color, Color::fromRgb(255, 0, 255)) << "preset to the swatch";
     EXPECT_EQ(ui().Panel3->color(), QColor(255, 0, 0));
@@ -46,7 +46,7 @@ TEST_F(ViewerFixture, TheTransparentSwatchWorksOnlyWhileTheKeyIsOn)
     EXPECT_EQ(shown(5, 5), magenta) << "and magenta is not";
 
     // Cancelled: nothing changes.
-    ui().Panel3->OnClick();
+    ui().Panel3->OnClick(ui().Panel3);
     EXPECT_EQ(ui().Panel3->color(), QColor(255, 0, 0));
 }
 
@@ -54,7 +54,7 @@ TEST_F(ViewerFixture, TheBackgroundSwatchColoursTheNextFrame)
 {
     startOnFourTiles(4);
     color.queue(Color::fromRgb(10, 20, 30));
-    ui().Panel2->OnClick();
+    ui().Panel2->OnClick(ui().Panel2);
     EXPECT_EQ(color.requests().at(0).color, Color::fromRgb(0, 0, 0));
     EXPECT_EQ(ui().Panel2->color(), QColor(10, 20, 30));
     tick();

@@ -22,7 +22,10 @@ struct SpinEditTest : ::testing::Test, ApplicationFirst {
         spin.setMinimum(1);
         spin.setMaximum(99);
         spin.setValue(20);
-        spin.OnChange = [this] { ++changes; };
+        spin.OnChange = [this](QObject* sender) {
+            EXPECT_EQ(sender, &spin);
+            ++changes;
+        };
     }
     TSpinEdit spin;
     int changes = 0;

@@ -35,4 +35,12 @@ auto guarded(Receiver* receiver, void (Receiver::*handler)(QObject*), QObject* s
     return guarded([receiver, handler, sender] { (receiver->*handler)(sender); });
 }
 
+// The same for a component's own notify event, which passes its sender:
+//     ui->Panel2->OnClick = guarded(this, &TForm1::Panel2Click);
+template <typename Receiver>
+auto guarded(Receiver* receiver, void (Receiver::*handler)(QObject*))
+{
+    return [receiver, handler](QObject* sender) { guarded([&] { (receiver->*handler)(sender); })(); };
+}
+
 }  // namespace vexil::app
