@@ -11,9 +11,11 @@
 #include <vexil_version.h>
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QScreen>
 #include <QTimer>
+
+#include <optional>
+#include <string>
 
 namespace vexil::viewer {
 
