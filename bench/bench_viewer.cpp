@@ -10,6 +10,7 @@
 #include "ui_Form1.h"
 
 #include <vexil/app/application.h>
+#include <vexil/app/scripted_dialogs.h>
 
 #include <benchmark/benchmark.h>
 
@@ -34,22 +35,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class OneSheetDialog : public vexil::viewer::OpenDialog {
+// Answers every open dialog with the sheet; the colour dialog is never asked.
+class OneSheetDialog : public vexil::app::OpenFileDialog {
 public:
     explicit OneSheetDialog(std::string path) : path_(std::move(path)) {}
-    bool Execute() override
-    {
-        FileName = path_;
-        return true;
-    }
+    std::optional<std::string> execute(const vexil::app::OpenFileRequest&) override { return path_; }
 
 private:
     std::string path_;
-};
-
-class NoColorDialog : public vexil::viewer::ColorDialog {
-public:
-    bool Execute() override { return false; }
 };
 
 // A 512 x 256 sheet of two 256 x 256 tiles, 32-bit, with a magenta border to key out.
@@ -87,13 +80,13 @@ std::string writeSheet()
 // frames looping.
 std::unique_ptr<vexil::viewer::TForm1> makeViewer(const std::string& sheet)
 {
-    vexil::viewer::ViewerServices services;
-    services.dialogs.open = std::make_unique<OneSheetDialog>(sheet);
-    services.dialogs.color = std::make_unique<NoColorDialog>();
-    auto form = std::make_unique<vexil::viewer::TForm1>(std::move(services));
+    // The window keeps the dialogs it is given for its lifetime; every window here loads the same sheet.
+    static OneSheetDialog openDialog(sheet);
+    static vexil::app::ScriptedColorDialog colorDialog;
+    auto form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::ViewerServices{openDialog, colorDialog});
     form->resize(640, 480 + 88);
     form->show();
-    Ui::Form1& ui = form->ui();
+    Ui::TForm1& ui = form->ui();
     ui.SpinEdit1->setValue(256);
     ui.SpinEdit2->setValue(256);
     ui.SpinEdit3->setValue(2);

@@ -21,8 +21,10 @@ function(vexil_add_test)
   # Tests have no forms of their own; they include the generated form headers of the program
   # library they link.
   set_target_properties(${T_NAME} PROPERTIES AUTOUIC OFF)
+  # Rows are named by RowName; without NO_PRETTY_VALUES CMake would append the parameter's printed
+  # bytes to every name that does not end in a row number.
   gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 

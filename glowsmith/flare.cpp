@@ -1,5 +1,7 @@
 #include "flare.h"
 
+#include <vexil/app/color.h>
+
 #include <cmath>
 
 namespace vexil::glowsmith {
@@ -56,10 +58,7 @@ int flareLevel(float d2, const FlareProfile& profile)
 
 std::uint32_t backgroundPixel(std::uint32_t colour)
 {
-    const std::uint32_t red = colour & 0xFF;
-    const std::uint32_t green = (colour >> 8) & 0xFF;
-    const std::uint32_t blue = (colour >> 16) & 0xFF;
-    return red << 16 | green << 8 | blue;
+    return app::Color(colour).toD3D(0);
 }
 
 void GenerateFlare(const FlareInputs& inputs, bitmap::Dib& bitmap)

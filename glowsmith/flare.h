@@ -14,7 +14,7 @@ struct FlareInputs {
     int p1 = 1;      // inner shape parameter, 1 .. 200
     int p2 = 30;     // outer shape parameter, 1 .. 200
     bool invert = false;
-    std::uint32_t background = 0;  // colour value: red in the lowest byte, then green, then blue
+    std::uint32_t background = 0;  // app::Color's value, resolved: red in the lowest byte
 };
 
 // The size-independent part: exponents and the normalisation found by the 1000-sample search.

@@ -1,7 +1,7 @@
-#include "form1.h"
-#include "qt_dialogs.h"
+#include "Form1.h"
 
 #include <vexil/app/application.h>
+#include <vexil/app/qt_dialogs.h>
 
 int main(int argc, char** argv)
 {
@@ -9,9 +9,9 @@ int main(int argc, char** argv)
     application.initialize(argc, argv);
     int result = 0;
     {
-        vexil::glowsmith::QtSaveDialog saveDialog;
-        vexil::glowsmith::QtColorDialog colorDialog;
-        vexil::glowsmith::QtClipboard clipboard;
+        vexil::app::QtSaveFileDialog saveDialog;
+        vexil::app::QtColorDialog colorDialog;
+        vexil::app::QtClipboard clipboard;
         vexil::glowsmith::TForm1 form({saveDialog, colorDialog, clipboard});
         form.show();
         result = application.run();

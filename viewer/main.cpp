@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include <vexil/app/application.h>
+#include <vexil/app/qt_dialogs.h>
 
 int main(int argc, char** argv)
 {
@@ -9,7 +10,9 @@ int main(int argc, char** argv)
     application.setTitle("VexilAnimationViewer");
     int result = 0;
     {
-        vexil::viewer::TForm1 form;
+        vexil::app::QtOpenFileDialog openDialog;
+        vexil::app::QtColorDialog colorDialog;
+        vexil::viewer::TForm1 form({openDialog, colorDialog});
         form.show();
         result = application.run();
     }

@@ -1,12 +1,13 @@
-#include "form1.h"
+#include "Form1.h"
 
 #include "dib_image.h"
 #include "flare.h"
-#include "qt_dialogs.h"
 
-#include <vexil/app/application.h>
-#include <vexil/app/scripted_messages.h>
+#include <vexil/app/qt_dialogs.h>
+#include <vexil/app/scripted_dialogs.h>
 #include <vexil/bitmap/bmp_writer.h>
+#include <vexil/testing/app_environment.h>
+#include <vexil/testing/temp_dir.h>
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -17,77 +18,27 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
+#include <optional>
 
 using namespace vexil::glowsmith;
-using vexil::app::Application;
-using vexil::app::ScriptedMessagePresenter;
+using vexil::app::Color;
 using vexil::bitmap::Dib;
+using vexil::testing::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
 
-Application& app()
+std::vector<std::uint8_t> readBytes(const fs::path& path)
 {
-    static int argc = 1;
-    static char name[] = "glowsmith_tests";
-    static char* argv[] = {name, nullptr};
-    Application::instance().initialize(argc, argv);
-    return Application::instance();
-}
-
-class ScriptedSaveDialog : public SaveDialog {
-public:
-    std::optional<std::string> execute(const SaveDialogOptions& options, QWidget*) override
-    {
-        seen.push_back(options);
-        if (answers.empty())
-            return std::nullopt;
-        auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::deque<std::optional<std::string>> answers;
-    std::vector<SaveDialogOptions> seen;
-};
-
-class ScriptedColorDialog : public ColorDialog {
-public:
-    std::optional<std::uint32_t> execute(std::uint32_t initial, QWidget*) override
-    {
-        seen.push_back(initial);
-        return answer;
-    }
-    std::optional<std::uint32_t> answer;
-    std::vector<std::uint32_t> seen;
-};
-
-// The system clipboard, or one that another program holds open.
-class TestClipboard : public Clipboard {
-public:
-    void setImage(const QImage& image) override
-    {
-        if (busy)
-            throw std::runtime_error("Cannot open clipboard");
-        system.setImage(image);
-    }
-    QtClipboard system;
-    bool busy = false;
-};
-
-std::vector<std::uint8_t> readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string text = vexil::testing::readFile(path);
+    return {text.begin(), text.end()};
 }
 
 Dib expected(int size, int p1, int p2, bool invert, std::uint32_t background)
@@ -101,16 +52,11 @@ class Form1Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
-        previous_ = Application::instance().setMessagePresenter(messages);
+        vexil::testing::testApplication();
         form = std::make_unique<TForm1>(TForm1::Services{saveDialog, colorDialog, clipboard});
         form->show();
     }
-    void TearDown() override
-    {
-        form.reset();
-        Application::instance().setMessagePresenter(previous_);
-    }
+    void TearDown() override { form.reset(); }
 
     template <typename T> T* control(const char* name)
     {
@@ -122,14 +68,11 @@ protected:
     // Through the application's event delivery, as a user's click: an exception ends in the error box.
     void click(const char* name) { QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton); }
 
-    std::shared_ptr<ScriptedMessagePresenter> messages = std::make_shared<ScriptedMessagePresenter>();
-    ScriptedSaveDialog saveDialog;
-    ScriptedColorDialog colorDialog;
-    TestClipboard clipboard;
+    vexil::testing::ScriptedMessages messages;
+    vexil::app::ScriptedSaveFileDialog saveDialog;
+    vexil::app::ScriptedColorDialog colorDialog;
+    vexil::app::ScriptedClipboard clipboard;
     std::unique_ptr<TForm1> form;
-
-private:
-    std::shared_ptr<vexil::app::MessagePresenter> previous_;
 };
 
 }  // namespace
@@ -217,16 +160,17 @@ TEST_F(Form1Test, EverySettingRecomputesAndRepaints)
     control<QCheckBox>("CBInvert")->click();
     EXPECT_TRUE(form->flareBitmap() == before) << "invert twice gives back the image";
 
-    colorDialog.answer = 0x000000FF;  // red
+    colorDialog.queue(Color(0x000000FF));  // red
     click("Button1");
-    EXPECT_EQ(colorDialog.seen, std::vector<std::uint32_t>{0});
+    ASSERT_EQ(colorDialog.requests().size(), 1u);
+    EXPECT_EQ(colorDialog.requests()[0].color, Color(0));
+    EXPECT_EQ(colorDialog.requests()[0].owner, form.get());
     EXPECT_EQ(form->flareBitmap().scanLine(0)[0], 0x00FF0000u);
     EXPECT_TRUE(form->flareBitmap() == expected(256, 1, 45, false, 0x000000FF));
 
     const Dib red = form->flareBitmap();
-    colorDialog.answer.reset();
-    click("Button1");
-    EXPECT_EQ(colorDialog.seen.back(), 0x000000FFu) << "the dialog starts with the current colour";
+    click("Button1");  // cancelled
+    EXPECT_EQ(colorDialog.requests().back().color, Color(0x000000FF)) << "the dialog starts with the current colour";
     EXPECT_TRUE(form->flareBitmap() == red) << "a cancelled colour dialog changes nothing";
 
     // The paint box shows the bitmap at its own size, every pixel opaque.
@@ -242,28 +186,32 @@ TEST_F(Form1Test, EverySettingRecomputesAndRepaints)
 
 TEST_F(Form1Test, SaveWritesTheBitmapAddsTheExtensionAndRemembersTheName)
 {
-    QTemporaryDir dir;
-    const fs::path root = dir.path().toStdString();
+    TempDir dir;
+    const fs::path root = dir.path();
     control<QComboBox>("CBSize")->setCurrentIndex(0);
-    colorDialog.answer = 0x00336699;
+    colorDialog.queue(Color(0x00336699));
     click("Button1");
 
-    saveDialog.answers = {(root / "flare").string(), (root / "second.bmp").string(), std::nullopt};
+    for (const auto& typed : {std::optional<std::string>((root / "flare").string()),
+                              std::optional<std::string>((root / "second.bmp").string()), std::optional<std::string>()})
+        saveDialog.queue(typed);
     click("BUCopy");
     click("BUCopy");
     click("BUCopy");
 
-    ASSERT_EQ(saveDialog.seen.size(), 3u);
-    EXPECT_EQ(saveDialog.seen[0].fileName, "*.bmp");
-    EXPECT_EQ(saveDialog.seen[0].filter, "bitmaps (*.bmp)|*.bmp");
-    EXPECT_EQ(saveDialog.seen[0].defaultExtension, "BMP");
-    EXPECT_EQ(saveDialog.seen[1].fileName, (root / "flare.BMP").string());
-    EXPECT_EQ(saveDialog.seen[2].fileName, (root / "second.bmp").string());
+    const auto& seen = saveDialog.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].fileName, "*.bmp");
+    EXPECT_EQ(seen[0].filter, "bitmaps (*.bmp)|*.bmp");
+    EXPECT_EQ(seen[0].defaultExtension, "BMP");
+    EXPECT_EQ(seen[0].owner, form.get());
+    EXPECT_EQ(seen[1].fileName, (root / "flare.BMP").string());
+    EXPECT_EQ(seen[2].fileName, (root / "second.bmp").string());
 
-    const std::vector<std::uint8_t> bytes = readFile(root / "flare.BMP");
+    const std::vector<std::uint8_t> bytes = readBytes(root / "flare.BMP");
     ASSERT_EQ(bytes.size(), 16438u);
     EXPECT_EQ(bytes, vexil::bitmap::encodeBmp32(form->flareBitmap()));
-    EXPECT_EQ(readFile(root / "second.bmp"), bytes);
+    EXPECT_EQ(readBytes(root / "second.bmp"), bytes);
     // The file's first pixel is the image's bottom-left corner: the background (red 0x99,
     // green 0x66, blue 0x33), blue first.
     EXPECT_EQ(bytes[54], 0x33);
@@ -275,8 +223,8 @@ TEST_F(Form1Test, SaveWritesTheBitmapAddsTheExtensionAndRemembersTheName)
 
 TEST_F(Form1Test, UnwritableTargetShowsTheErrorAndKeepsEverything)
 {
-    QTemporaryDir dir;
-    const fs::path root = dir.path().toStdString();
+    TempDir dir;
+    const fs::path root = dir.path();
     fs::create_directory(root / "taken.bmp");
     std::ofstream(root / "taken.bmp" / "old.txt") << "old";
     control<QSlider>("TrackBar1")->setValue(50);
@@ -284,7 +232,7 @@ TEST_F(Form1Test, UnwritableTargetShowsTheErrorAndKeepsEverything)
 
     const std::string targets[] = {(root / "taken.bmp").string(), (root / "missing" / "flare.bmp").string()};
     for (const std::string& target : targets)
-        saveDialog.answers.push_back(target);
+        saveDialog.queue(target);
     click("BUCopy");
     click("BUCopy");
 
@@ -296,19 +244,29 @@ TEST_F(Form1Test, UnwritableTargetShowsTheErrorAndKeepsEverything)
     EXPECT_TRUE(form->flareBitmap() == before);
     EXPECT_EQ(control<QSlider>("TrackBar1")->value(), 50);
     EXPECT_EQ(control<QComboBox>("CBSize")->currentText(), "256");
-    EXPECT_EQ(readFile(root / "taken.bmp" / "old.txt"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(readBytes(root / "taken.bmp" / "old.txt"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1) << "nothing left behind";
     EXPECT_TRUE(form->isVisible()) << "the program carries on";
 }
 
 TEST_F(Form1Test, CopyPutsTheImageOnTheClipboardOrReportsABusyOne)
 {
-    QGuiApplication::clipboard()->setText("earlier");
     click("Button2");
-    const QImage copied = QGuiApplication::clipboard()->image();
-    ASSERT_EQ(copied.size(), QSize(256, 256));
-    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), toQImage(form->flareBitmap()));
-    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasText()) << "earlier content is discarded";
+    ASSERT_EQ(clipboard.images.size(), 1u);
+    EXPECT_EQ(clipboard.images[0].size(), QSize(256, 256));
+    EXPECT_EQ(clipboard.images[0], toQImage(form->flareBitmap()));
+
+    // The desktop's own clipboard, through a window that the program's main would make.
+    {
+        vexil::app::QtClipboard system;
+        TForm1 window({saveDialog, colorDialog, system});
+        QGuiApplication::clipboard()->setText("earlier");
+        QTest::mouseClick(window.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+        const QImage copied = QGuiApplication::clipboard()->image();
+        ASSERT_EQ(copied.size(), QSize(256, 256));
+        EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), toQImage(window.flareBitmap()));
+        EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasText()) << "earlier content is discarded";
+    }
 
     clipboard.busy = true;
     click("Button2");

@@ -1,5 +1,6 @@
 #include <vexil/kit/VexilImageList.h>
 
+#include <vexil/app/color.h>
 #include <vexil/kit/direct3d_binding.h>
 #include <vexil/kit/VexilScreen.h>
 
@@ -68,13 +69,8 @@ void TImageListItem::BuildTexture()
     if (tileWidth_ <= 0)
         tileWidth_ = picture_->Width();
 
-    D3DCOLOR colorKey = 0;
-    if (transparent_) {
-        const DWORD red = DWORD(transparentColor_) & 0xFF;
-        const DWORD green = (DWORD(transparentColor_) >> 8) & 0xFF;
-        const DWORD blue = (DWORD(transparentColor_) >> 16) & 0xFF;
-        colorKey = 0xFF000000u + (red << 16) + (green << 8) + blue;
-    }
+    // The transparent colour as an opaque Direct3D colour; 0 is no colour key.
+    const D3DCOLOR colorKey = transparent_ ? app::Color(std::uint32_t(transparentColor_)).toD3D(0xFF) : 0;
     texture_.reset();
     HRESULT result = D3DERR_INVALIDCALL;
     if (device_)

@@ -1,15 +1,17 @@
 #include <vexil/app/collection.h>
 #include <vexil/app/picture.h>
 
+#include <vexil/testing/temp_dir.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
+#include <string_view>
 
 using vexil::app::PictureError;
 using vexil::app::TPicture;
+using vexil::testing::TempDir;
+using vexil::testing::writeFile;
 
 namespace {
 
@@ -20,12 +22,9 @@ const std::vector<std::uint8_t> tinyBmp = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
     255, 0, 0, 0, 0, 255, 0, 0};                    // one row, padded to 8 bytes
 
-std::filesystem::path scratch(const std::string& name)
+std::string_view bytes(const std::vector<std::uint8_t>& data, std::size_t size)
 {
-    // One folder per process: CTest runs the cases side by side.
-    auto dir = std::filesystem::temp_directory_path() / ("vexil_picture_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir / name;
+    return {reinterpret_cast<const char*>(data.data()), size};
 }
 
 std::string loadError(const std::string& path)
@@ -44,8 +43,9 @@ std::string loadError(const std::string& path)
 
 TEST(Picture, LoadsAFileAndKeepsItsFileImage)
 {
-    const auto path = scratch("tiny.bmp");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(tinyBmp.data()), tinyBmp.size());
+    const TempDir dir;
+    const auto path = dir / "tiny.bmp";
+    writeFile(path, bytes(tinyBmp, tinyBmp.size()));
     TPicture picture;
     EXPECT_TRUE(picture.Empty());
     picture.LoadFromFile(path.string());
@@ -64,17 +64,18 @@ TEST(Picture, LoadsAFileAndKeepsItsFileImage)
 
 TEST(Picture, AnUnreadableFileNamesTheFileAndTheReasonAndKeepsTheOldGraphic)
 {
-    const auto missing = scratch("missing.bmp");
+    const TempDir dir;
+    const auto missing = dir / "missing.bmp";
     std::filesystem::remove(missing);
     EXPECT_EQ(loadError(missing.string()),
               "Cannot load the picture \"" + missing.string() + "\": No such file or directory");
 
-    const auto folder = scratch("folder.bmp");
+    const auto folder = dir / "folder.bmp";
     std::filesystem::create_directories(folder);
     EXPECT_EQ(loadError(folder.string()), "Cannot load the picture \"" + folder.string() + "\": it is a folder, not a file");
 
-    const auto truncated = scratch("truncated.bmp");
-    std::ofstream(truncated, std::ios::binary).write(reinterpret_cast<const char*>(tinyBmp.data()), 30);
+    const auto truncated = dir / "truncated.bmp";
+    writeFile(truncated, bytes(tinyBmp, 30));
     const std::string message = loadError(truncated.string());
     EXPECT_EQ(message.rfind("Cannot load the picture \"" + truncated.string() + "\": ", 0), 0u) << message;
     EXPECT_GT(message.size(), truncated.string().size() + 28) << "a reason follows";

@@ -2,6 +2,8 @@
 
 #include <vexil/app/application.h>
 
+#include <QObject>
+
 #include <exception>
 #include <string>
 #include <utility>
@@ -23,6 +25,22 @@ auto guarded(Handler handler)
             Application::instance().showException(std::string("Unknown error"));
         }
     };
+}
+
+// The same for a notify handler, `void Handler(QObject* Sender)`, of `receiver`, called with `sender`:
+//     connect(ui->Button1, &QPushButton::clicked, this, guarded(this, &TForm1::Button1Click, ui->Button1));
+template <typename Receiver>
+auto guarded(Receiver* receiver, void (Receiver::*handler)(QObject*), QObject* sender)
+{
+    return guarded([receiver, handler, sender] { (receiver->*handler)(sender); });
+}
+
+// The same for a component's own notify event, which passes its sender:
+//     ui->Panel2->OnClick = guarded(this, &TForm1::Panel2Click);
+template <typename Receiver>
+auto guarded(Receiver* receiver, void (Receiver::*handler)(QObject*))
+{
+    return [receiver, handler](QObject* sender) { guarded([&] { (receiver->*handler)(sender); })(); };
 }
 
 }  // namespace vexil::app

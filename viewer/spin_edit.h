@@ -27,7 +27,7 @@ public:
     void setText(const QString& text);
 
     // Called whenever the text changes, by typing or by the program.
-    std::function<void()> OnChange;
+    std::function<void(QObject* Sender)> OnChange;
 
     void stepBy(int steps) override;
 

@@ -3,10 +3,10 @@
 // The viewer's one window: a sprite sheet loaded into an image list and drawn, one frame per
 // timer tick, on a screen that presents into Panel1.
 
-#include "Dialogs.h"
-#include "Playback.h"
+#include "playback.h"
 
 #include <vexil/app/clock.h>
+#include <vexil/app/dialogs.h>
 #include <vexil/kit/VexilImageList.h>
 #include <vexil/kit/VexilScreen.h>
 #include <vexil/kit/VexilTimer.h>
@@ -16,52 +16,54 @@
 #include <memory>
 
 namespace Ui {
-class Form1;
+class TForm1;
 }
 
 namespace vexil::viewer {
 
 class Anchors;
 
-// What the window takes from outside; tests give scripted dialogs and a clock of their own.
+// What the window takes from outside: main() gives the desktop's dialogs, tests scripted ones and a
+// clock of their own.
 struct ViewerServices {
-    ViewerDialogs dialogs;
+    app::OpenFileDialog& openDialog;
+    app::ColorDialog& colorDialog;
     app::Clock* clock = nullptr;  // nullptr: the system clock
 };
 
 class TForm1 : public QWidget {
 public:
-    explicit TForm1(ViewerServices services = {}, QWidget* parent = nullptr);
+    explicit TForm1(ViewerServices services, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Event handlers.
-    void FormShow();
-    void FormResize();
-    void FormDestroy();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void Button5Click();
-    void Button6Click();
-    void CheckBox1Click();
-    void CheckBox2Click();
-    void Panel2Click();
-    void Panel3Click();
-    void SpinEdit1Change();
-    void SpinEdit2Change();
-    void SpinEdit4Change();
-    void VexilTimerTimer(QObject* sender);
+    void FormShow(QObject* Sender);
+    void FormResize(QObject* Sender);
+    void FormDestroy(QObject* Sender);
+    void Button1Click(QObject* Sender);
+    void Button2Click(QObject* Sender);
+    void Button3Click(QObject* Sender);
+    void Button4Click(QObject* Sender);
+    void Button5Click(QObject* Sender);
+    void Button6Click(QObject* Sender);
+    void CheckBox1Click(QObject* Sender);
+    void CheckBox2Click(QObject* Sender);
+    void Panel2Click(QObject* Sender);
+    void Panel3Click(QObject* Sender);
+    void SpinEdit1Change(QObject* Sender);
+    void SpinEdit2Change(QObject* Sender);
+    void SpinEdit4Change(QObject* Sender);
+    void VexilTimerTimer(QObject* Sender);
 
     // One frame: clear to the background colour, draw the frame's tile at (X, Y), present.
     void DrawImage(std::int32_t FrameIndex);
 
-    Ui::Form1& ui() { return *ui_; }
+    Ui::TForm1& ui() { return *ui_; }
     kit::TVexilScreen& VexilScreen() { return *screen_; }
     kit::TVexilImageList& VexilImageList() { return *imageList_; }
     kit::TVexilTimer& VexilTimer() { return *timer_; }
-    OpenDialog& OpenDialog1() { return *dialogs_.open; }
-    ColorDialog& ColorDialog1() { return *dialogs_.color; }
+    // The file-open dialog's settings.
+    const app::OpenFileRequest& OpenDialog1() const { return openDialog1_; }
     const Playback& playback() const { return playback_; }
 
 protected:
@@ -73,9 +75,10 @@ private:
     kit::TImageListItem& sheet();
     void connectHandlers();
 
-    std::unique_ptr<Ui::Form1> ui_;
+    std::unique_ptr<Ui::TForm1> ui_;
     std::unique_ptr<Anchors> anchors_;
-    ViewerDialogs dialogs_;
+    ViewerServices services_;
+    app::OpenFileRequest openDialog1_;
     // Components, owned by the window (Qt children), created in this order.
     kit::TVexilScreen* screen_;
     kit::TVexilImageList* imageList_;

@@ -1,4 +1,4 @@
-#include "ColorSwatch.h"
+#include "color_swatch.h"
 
 #include <QMouseEvent>
 
@@ -23,7 +23,7 @@ void ColorSwatch::mouseReleaseEvent(QMouseEvent* event)
 {
     QFrame::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
-        OnClick();
+        OnClick(this);
 }
 
 }  // namespace vexil::viewer

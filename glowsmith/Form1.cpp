@@ -1,8 +1,8 @@
-#include "form1.h"
+#include "Form1.h"
 
 #include "dib_image.h"
 #include "flare.h"
-#include "ui_form1.h"
+#include "ui_Form1.h"
 
 #include <vexil/app/guarded.h>
 #include <vexil/bitmap/bmp_writer.h>
@@ -16,17 +16,18 @@ TForm1::TForm1(Services services, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), services_(services)
 {
     ui->setupUi(this);
+    SaveDialog1.owner = this;
     FormCreate(this);
 
     // Connected after FormCreate: choosing the first size there raises no change event.
     using app::guarded;
-    connect(ui->CBSize, &QComboBox::currentIndexChanged, this, guarded([this] { CBSizeChange(ui->CBSize); }));
-    connect(ui->TrackBar1, &QSlider::valueChanged, this, guarded([this] { TrackBar1Change(ui->TrackBar1); }));
-    connect(ui->TrackBar2, &QSlider::valueChanged, this, guarded([this] { TrackBar1Change(ui->TrackBar2); }));
-    connect(ui->CBInvert, &QCheckBox::toggled, this, guarded([this] { CBInvertClick(ui->CBInvert); }));
-    connect(ui->Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(ui->Button1); }));
-    connect(ui->Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(ui->Button2); }));
-    connect(ui->BUCopy, &QPushButton::clicked, this, guarded([this] { BUCopyClick(ui->BUCopy); }));
+    connect(ui->CBSize, &QComboBox::currentIndexChanged, this, guarded(this, &TForm1::CBSizeChange, ui->CBSize));
+    connect(ui->TrackBar1, &QSlider::valueChanged, this, guarded(this, &TForm1::TrackBar1Change, ui->TrackBar1));
+    connect(ui->TrackBar2, &QSlider::valueChanged, this, guarded(this, &TForm1::TrackBar1Change, ui->TrackBar2));
+    connect(ui->CBInvert, &QCheckBox::toggled, this, guarded(this, &TForm1::CBInvertClick, ui->CBInvert));
+    connect(ui->Button1, &QPushButton::clicked, this, guarded(this, &TForm1::Button1Click, ui->Button1));
+    connect(ui->Button2, &QPushButton::clicked, this, guarded(this, &TForm1::Button2Click, ui->Button2));
+    connect(ui->BUCopy, &QPushButton::clicked, this, guarded(this, &TForm1::BUCopyClick, ui->BUCopy));
     ui->PaintBox1->OnPaint = [this](QObject* sender) { PaintBox1Paint(sender); };
 
     for (QWidget* child : {static_cast<QWidget*>(ui->Panel1), static_cast<QWidget*>(ui->PaintBox1)})
@@ -81,8 +82,8 @@ void TForm1::CBInvertClick(QObject*)
 
 void TForm1::Button1Click(QObject*)
 {
-    if (const std::optional<std::uint32_t> chosen = services_.colorDialog.execute(ColorBoxColor, this))
-        ColorBoxColor = *chosen & 0x00FFFFFFu;
+    if (const std::optional<app::Color> chosen = services_.colorDialog.execute({ColorBoxColor, this}))
+        ColorBoxColor = *chosen;
     // Whatever the answer: a cancelled dialog recomputes the same image.
     GenerateFlare();
     paintNow();
@@ -90,10 +91,10 @@ void TForm1::Button1Click(QObject*)
 
 void TForm1::BUCopyClick(QObject*)
 {
-    const std::optional<std::string> chosen = services_.saveDialog.execute(SaveDialog1, this);
+    const std::optional<std::string> chosen = services_.saveDialog.execute(SaveDialog1);
     if (!chosen)
         return;
-    SaveDialog1.fileName = withDefaultExtension(*chosen, SaveDialog1.defaultExtension);
+    SaveDialog1.fileName = *chosen;
     bitmap::saveBmp32(*FlareBitmap, SaveDialog1.fileName);
 }
 
@@ -109,7 +110,7 @@ void TForm1::GenerateFlare()
     inputs.p1 = ui->TrackBar1->value();
     inputs.p2 = ui->TrackBar2->value();
     inputs.invert = ui->CBInvert->isChecked();
-    inputs.background = ColorBoxColor;
+    inputs.background = ColorBoxColor.resolved().value();
     glowsmith::GenerateFlare(inputs, *FlareBitmap);
 }
 

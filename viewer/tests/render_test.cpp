@@ -1,11 +1,12 @@
 // What the ticks put on the panel: colour key, swatches, position and the timer's restarts.
 
-#include "ViewerTestSupport.h"
+#include "viewer_fixture.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 
 using namespace viewertest;
+using vexil::app::Color;
 
 namespace {
 
@@ -29,15 +30,15 @@ TEST_F(ViewerFixture, TheTransparentSwatchWorksOnlyWhileTheKeyIsOn)
 {
     startOnFourTiles(4);
     ui().CheckBox1->click();  // off
-    ui().Panel3->OnClick();
-    EXPECT_TRUE(color->presets.empty()) << "no dialog while unchecked";
+    ui().Panel3->OnClick(ui().Panel3);
+    EXPECT_TRUE(color.requests().empty()) << "no dialog while unchecked";
     EXPECT_EQ(ui().Panel3->color(), QColor(255, 0, 255));
 
     ui().CheckBox1->click();  // on
-    color->answers.push_back(QColor(255, 0, 0));
-    ui().Panel3->OnClick();
-    ASSERT_EQ(color->presets.size(), 1u);
-    EXPECT_EQ(color->presets[0], QColor(255, 0, 255)) << "preset to the swatch";
+    color.queue(Color::fromRgb(255, 0, 0));
+    ui().Panel3->OnClick(ui().Panel3);
+    ASSERT_EQ(color.requests().size(), 1u);
+    EXPECT_EQ(color.requests()[0].color, Color::fromRgb(255, 0, 255)) << "preset to the swatch";
     EXPECT_EQ(ui().Panel3->color(), QColor(255, 0, 0));
     EXPECT_EQ(form->VexilImageList().ImageList().Items(0)->TransparentColor(), 0x0000FF);
     tick();
@@ -45,16 +46,16 @@ TEST_F(ViewerFixture, TheTransparentSwatchWorksOnlyWhileTheKeyIsOn)
     EXPECT_EQ(shown(5, 5), magenta) << "and magenta is not";
 
     // Cancelled: nothing changes.
-    ui().Panel3->OnClick();
+    ui().Panel3->OnClick(ui().Panel3);
     EXPECT_EQ(ui().Panel3->color(), QColor(255, 0, 0));
 }
 
 TEST_F(ViewerFixture, TheBackgroundSwatchColoursTheNextFrame)
 {
     startOnFourTiles(4);
-    color->answers.push_back(QColor(10, 20, 30));
-    ui().Panel2->OnClick();
-    EXPECT_EQ(color->presets.at(0), QColor(0, 0, 0));
+    color.queue(Color::fromRgb(10, 20, 30));
+    ui().Panel2->OnClick(ui().Panel2);
+    EXPECT_EQ(color.requests().at(0).color, Color::fromRgb(0, 0, 0));
     EXPECT_EQ(ui().Panel2->color(), QColor(10, 20, 30));
     tick();
     EXPECT_EQ(shown(100, 100), 0x0A141Eu);

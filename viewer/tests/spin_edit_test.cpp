@@ -1,9 +1,11 @@
-#include "SpinEdit.h"
+#include "spin_edit.h"
 
-#include "ViewerTestSupport.h"
+#include <vexil/testing/app_environment.h>
 
 #include <QLineEdit>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 using vexil::viewer::TSpinEdit;
 
@@ -11,7 +13,7 @@ namespace {
 
 // Widgets need the application before they are made.
 struct ApplicationFirst {
-    ApplicationFirst() { viewertest::ensureApplication(); }
+    ApplicationFirst() { vexil::testing::testApplication(); }
 };
 
 struct SpinEditTest : ::testing::Test, ApplicationFirst {
@@ -20,7 +22,10 @@ struct SpinEditTest : ::testing::Test, ApplicationFirst {
         spin.setMinimum(1);
         spin.setMaximum(99);
         spin.setValue(20);
-        spin.OnChange = [this] { ++changes; };
+        spin.OnChange = [this](QObject* sender) {
+            EXPECT_EQ(sender, &spin);
+            ++changes;
+        };
     }
     TSpinEdit spin;
     int changes = 0;

@@ -1,4 +1,4 @@
-#include "CaptionFit.h"
+#include "caption_fit.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>

@@ -3,13 +3,13 @@
 // The generator's one window: size, the two shape sliders, invert and background colour feed the
 // flare computation; the image is shown at its own size, saved as a BMP file and copied.
 
-#include "dialogs.h"
-
+#include <vexil/app/clipboard.h>
+#include <vexil/app/color.h>
+#include <vexil/app/dialogs.h>
 #include <vexil/bitmap/dib.h>
 
 #include <QWidget>
 
-#include <cstdint>
 #include <memory>
 
 namespace Ui {
@@ -20,10 +20,11 @@ namespace vexil::glowsmith {
 
 class TForm1 : public QWidget {
 public:
+    // The desktop services the window uses; tests give scripted ones.
     struct Services {
-        SaveDialog& saveDialog;
-        ColorDialog& colorDialog;
-        Clipboard& clipboard;
+        app::SaveFileDialog& saveDialog;
+        app::ColorDialog& colorDialog;
+        app::Clipboard& clipboard;
     };
 
     explicit TForm1(Services services, QWidget* parent = nullptr);
@@ -43,8 +44,6 @@ public:
     void GenerateFlare();
 
     const bitmap::Dib& flareBitmap() const { return *FlareBitmap; }
-    // The colour dialog's colour: red in the lowest byte.
-    std::uint32_t backgroundColor() const { return ColorBoxColor; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,8 +57,9 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     Services services_;
     std::unique_ptr<bitmap::Dib> FlareBitmap;
-    std::uint32_t ColorBoxColor = 0;  // ColorBox starts with black
-    SaveDialogOptions SaveDialog1{"bitmaps (*.bmp)|*.bmp", "BMP", "*.bmp"};
+    app::Color ColorBoxColor;  // ColorBox starts with black
+    // The save dialog's settings; it shows the last chosen name the next time.
+    app::SaveFileRequest SaveDialog1{"bitmaps (*.bmp)|*.bmp", "BMP", "*.bmp"};
 };
 
 }  // namespace vexil::glowsmith

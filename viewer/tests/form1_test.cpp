@@ -1,6 +1,6 @@
 // The window as built from its form file, its start-up and its failures.
 
-#include "ViewerTestSupport.h"
+#include "viewer_fixture.h"
 
 #include <vexil/app/file_filters.h>
 #include <vexil_version.h>
@@ -12,8 +12,6 @@
 using namespace viewertest;
 
 namespace {
-
-const auto* const applicationEnvironment = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 struct Place {
     const char* name;
@@ -89,15 +87,17 @@ TEST_F(ViewerFixture, TheComponentsCarryTheirStoredSettings)
     EXPECT_EQ(timer.MinFPS(), 0);
     EXPECT_EQ(timer.MaxFPS(), 0);
     EXPECT_EQ(timer.FPSWarningFrames(), 0);
-    EXPECT_EQ(form->OpenDialog1().Filter, "Bitmaps (*.bmp)|*.bmp");
-    EXPECT_EQ(vexil::app::qtNameFilters(form->OpenDialog1().Filter), QStringList{"Bitmaps (*.bmp)"});
+    EXPECT_EQ(form->OpenDialog1().filter, "Bitmaps (*.bmp)|*.bmp");
+    EXPECT_EQ(vexil::app::qtNameFilters(form->OpenDialog1().filter), QStringList{"Bitmaps (*.bmp)"});
 }
 
 TEST_F(ViewerFixture, StartUpAsksForASheetAndStartsTheTimerAtTheFrameRate)
 {
     const std::string sheet = fourTileSheet();
     start(sheet);
-    EXPECT_EQ(open->executed, 1);
+    ASSERT_EQ(open.requests().size(), 1u);
+    EXPECT_EQ(open.requests()[0].filter, "Bitmaps (*.bmp)|*.bmp");
+    EXPECT_EQ(open.requests()[0].owner, form.get()) << "modal over the window";
     EXPECT_EQ(ui().Edit1->text().toStdString(), sheet);
     ASSERT_EQ(form->VexilImageList().ImageList().Count(), 1);
     auto& item = *form->VexilImageList().ImageList().Items(0);
@@ -132,7 +132,7 @@ TEST_F(ViewerFixture, StartUpAsksForASheetAndStartsTheTimerAtTheFrameRate)
     // Showing again does not run the start-up again.
     form->hide();
     form->show();
-    EXPECT_EQ(open->executed, 1);
+    EXPECT_EQ(open.requests().size(), 1u);
 }
 
 TEST_F(ViewerFixture, NoSheetChosenAtStartEndsTheProgram)
@@ -166,7 +166,7 @@ TEST_F(ViewerFixture, AFileThatIsNoPictureIsReportedAndTheProgramCarriesOn)
     // Drawing the item without a picture draws the background only; loading a good sheet works.
     tick();
     EXPECT_EQ(shown(6, 6), 0x000000u);
-    open->answers.push_back(fourTileSheet());
+    open.queue(fourTileSheet());
     ui().Button1->click();
     EXPECT_EQ(messages->shown().size(), 1u);
     EXPECT_TRUE(form->VexilImageList().ImageList().Items(0)->Picture().HasGraphic());
@@ -177,7 +177,7 @@ TEST_F(ViewerFixture, CancellingALaterLoadChangesNothing)
     startOnFourTiles(4);
     ui().Button5->click();
     auto* item = form->VexilImageList().ImageList().Items(0);
-    open->answers.push_back(std::nullopt);
+    open.queue(std::nullopt);
     ui().Button1->click();
     EXPECT_EQ(form->VexilImageList().ImageList().Items(0), item);
     EXPECT_EQ(form->playback().FrameIndex, 1);
@@ -192,7 +192,7 @@ TEST_F(ViewerFixture, LoadingASheetStopsAndReturnsToFrameZeroKeepingTheOtherFiel
     tick();
     tick();
     EXPECT_EQ(form->playback().FrameIndex, 2);
-    open->answers.push_back(writeSheet("big.bmp", 20, 10, [](int, int) { return 0x123456u; }));
+    open.queue(writeSheet("big.bmp", 20, 10, [](int, int) { return 0x123456u; }));
     ui().Button1->click();
     EXPECT_EQ(form->playback().FrameIndex, 0);
     EXPECT_FALSE(form->playback().Playing);
@@ -237,9 +237,9 @@ TEST_F(ViewerFixture, DestroyingTheWindowDeletesTheSheetFirst)
 {
     startOnFourTiles(4);
     auto& list = form->VexilImageList();
-    form->FormDestroy();
+    form->FormDestroy(form.get());
     EXPECT_EQ(list.ImageList().Count(), 0);
-    form->FormDestroy();  // nothing left to delete
+    form->FormDestroy(form.get());  // nothing left to delete
 }
 
 }  // namespace

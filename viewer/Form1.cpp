@@ -1,18 +1,21 @@
 #include "Form1.h"
 
-#include "Anchors.h"
-#include "CaptionFit.h"
+#include "anchors.h"
+#include "caption_fit.h"
 #include "ui_Form1.h"
 
 #include <vexil/app/application.h>
+#include <vexil/app/color.h>
 #include <vexil/app/guarded.h>
 
 #include <vexil_version.h>
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QScreen>
 #include <QTimer>
+
+#include <optional>
+#include <string>
 
 namespace vexil::viewer {
 
@@ -20,7 +23,7 @@ namespace {
 
 kit::TColor toTColor(const QColor& color)
 {
-    return kit::TColor(color.red() | color.green() << 8 | color.blue() << 16);
+    return static_cast<kit::TColor>(app::Color::fromQColor(color).value());
 }
 
 }  // namespace
@@ -31,23 +34,16 @@ QString viewerCaption()
 }
 
 TForm1::TForm1(ViewerServices services, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::Form1>()), anchors_(std::make_unique<Anchors>()),
-      dialogs_(std::move(services.dialogs))
+    : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()), anchors_(std::make_unique<Anchors>()),
+      services_(services)
 {
     ui_->setupUi(this);
     setWindowTitle(viewerCaption());
-    Ui::Form1& u = *ui_;
+    Ui::TForm1& u = *ui_;
     u.Label1->setFields({u.SpinEdit1, u.SpinEdit2, u.SpinEdit3, u.SpinEdit4, u.SpinEdit5, u.SpinEdit6});
     fitCaptionWidth(u.CheckBox1, u.Panel3);
     fitCaptionWidth(u.CheckBox2);
     anchors_->capture(this);
-    if (!dialogs_.open || !dialogs_.color) {
-        ViewerDialogs qt = qtDialogs(this);
-        if (!dialogs_.open)
-            dialogs_.open = std::move(qt.open);
-        if (!dialogs_.color)
-            dialogs_.color = std::move(qt.color);
-    }
 
     // The non-visual components with their stored settings.
     screen_ = new kit::TVexilScreen(this);
@@ -69,14 +65,15 @@ TForm1::TForm1(ViewerServices services, QWidget* parent)
     timer_->SetFPSWarningFrames(0);
     timer_->SetOnTimer([this](QObject* sender) { VexilTimerTimer(sender); });
 
-    dialogs_.open->Filter = "Bitmaps (*.bmp)|*.bmp";
+    openDialog1_.filter = "Bitmaps (*.bmp)|*.bmp";
+    openDialog1_.owner = this;
 
     connectHandlers();
 }
 
 TForm1::~TForm1()
 {
-    FormDestroy();
+    FormDestroy(this);
     // The components go with the window: the timer gives up the idle handler, the image list
     // frees its (now empty) collection and its sprite, the screen its device.
     delete timer_;
@@ -88,21 +85,21 @@ void TForm1::connectHandlers()
 {
     // An error in a handler goes to the standard error box; the program carries on.
     using app::guarded;
-    Ui::Form1& u = *ui_;
-    connect(u.Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
-    connect(u.Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
-    connect(u.Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
-    connect(u.Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
-    connect(u.Button5, &QPushButton::clicked, this, guarded([this] { Button5Click(); }));
-    connect(u.Button6, &QPushButton::clicked, this, guarded([this] { Button6Click(); }));
-    connect(u.CheckBox1, &QCheckBox::toggled, this, guarded([this] { CheckBox1Click(); }));
-    connect(u.CheckBox2, &QCheckBox::toggled, this, guarded([this] { CheckBox2Click(); }));
-    u.Panel2->OnClick = guarded([this] { Panel2Click(); });
-    u.Panel3->OnClick = guarded([this] { Panel3Click(); });
-    u.SpinEdit1->OnChange = guarded([this] { SpinEdit1Change(); });
-    u.SpinEdit2->OnChange = guarded([this] { SpinEdit2Change(); });
-    u.SpinEdit4->OnChange = guarded([this] { SpinEdit4Change(); });
-    u.SpinEdit5->OnChange = guarded([this] { SpinEdit4Change(); });
+    Ui::TForm1& u = *ui_;
+    connect(u.Button1, &QPushButton::clicked, this, guarded(this, &TForm1::Button1Click, u.Button1));
+    connect(u.Button2, &QPushButton::clicked, this, guarded(this, &TForm1::Button2Click, u.Button2));
+    connect(u.Button3, &QPushButton::clicked, this, guarded(this, &TForm1::Button3Click, u.Button3));
+    connect(u.Button4, &QPushButton::clicked, this, guarded(this, &TForm1::Button4Click, u.Button4));
+    connect(u.Button5, &QPushButton::clicked, this, guarded(this, &TForm1::Button5Click, u.Button5));
+    connect(u.Button6, &QPushButton::clicked, this, guarded(this, &TForm1::Button6Click, u.Button6));
+    connect(u.CheckBox1, &QCheckBox::toggled, this, guarded(this, &TForm1::CheckBox1Click, u.CheckBox1));
+    connect(u.CheckBox2, &QCheckBox::toggled, this, guarded(this, &TForm1::CheckBox2Click, u.CheckBox2));
+    u.Panel2->OnClick = guarded(this, &TForm1::Panel2Click);
+    u.Panel3->OnClick = guarded(this, &TForm1::Panel3Click);
+    u.SpinEdit1->OnChange = guarded(this, &TForm1::SpinEdit1Change);
+    u.SpinEdit2->OnChange = guarded(this, &TForm1::SpinEdit2Change);
+    u.SpinEdit4->OnChange = guarded(this, &TForm1::SpinEdit4Change);
+    u.SpinEdit5->OnChange = guarded(this, &TForm1::SpinEdit4Change);
 }
 
 kit::TImageListItem& TForm1::sheet()
@@ -126,18 +123,18 @@ void TForm1::showEvent(QShowEvent* event)
     }
     // The platform's first resize event follows the show event, also when the show handler
     // failed; it is what gives the swap chain the size of the render area.
-    app::guarded([this] { FormShow(); })();
+    app::guarded(this, &TForm1::FormShow, this)();
     if (closeRequested_)
         QTimer::singleShot(0, this, &QWidget::close);
     else
-        app::guarded([this] { FormResize(); })();
+        app::guarded(this, &TForm1::FormResize, this)();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     anchors_->apply(size());
-    app::guarded([this] { FormResize(); })();
+    app::guarded(this, &TForm1::FormResize, this)();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -147,7 +144,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     app::Application::instance().terminate();
 }
 
-void TForm1::FormShow()
+void TForm1::FormShow(QObject* Sender)
 {
     if (playback_.Started)
         return;
@@ -155,7 +152,7 @@ void TForm1::FormShow()
     screen_->SetWindowHandle(ui_->Panel1);
     screen_->Initialize();
     imageList_->Initialize();
-    Button1Click();
+    Button1Click(Sender);
     if (ui_->Edit1->text().isEmpty()) {
         // No sheet: the window closes and, as the main window, ends the program.
         closeRequested_ = true;
@@ -169,7 +166,7 @@ void TForm1::FormShow()
     timer_->SetEnabled(true);
 }
 
-void TForm1::FormResize()
+void TForm1::FormResize(QObject*)
 {
     // A size change reported before the show handler initialised the screen has nothing to resize.
     if (!screen_->Initialized())
@@ -181,23 +178,24 @@ void TForm1::FormResize()
     timer_->SetEnabled(true);
 }
 
-void TForm1::FormDestroy()
+void TForm1::FormDestroy(QObject*)
 {
     if (imageList_ && imageList_->ImageList().Count() > 0)
         imageList_->ImageList().Delete(0);
 }
 
-void TForm1::Button1Click()
+void TForm1::Button1Click(QObject*)
 {
-    OpenDialog& dialog = *dialogs_.open;
-    if (!dialog.Execute())
+    const std::optional<std::string> chosen = services_.openDialog.execute(openDialog1_);
+    if (!chosen)
         return;
-    ui_->Edit1->setText(QString::fromStdString(dialog.FileName));
+    const std::string& fileName = *chosen;
+    ui_->Edit1->setText(QString::fromStdString(fileName));
     kit::TImageListCollection& items = imageList_->ImageList();
     items.Clear();
     kit::TImageListItem& item = *items.Add();
     // A file that is no picture raises the platform's error here; the rest is skipped.
-    item.Picture().LoadFromFile(dialog.FileName);
+    item.Picture().LoadFromFile(fileName);
     // Both are still 0 on the new item, so the tile becomes the whole picture.
     item.SetTileHeight(item.ImageHeight());
     item.SetTileWidth(item.ImageWidth());
@@ -209,76 +207,75 @@ void TForm1::Button1Click()
     playback_.loaded();
 }
 
-void TForm1::Button2Click()
+void TForm1::Button2Click(QObject*)
 {
     playback_.animation();
 }
 
-void TForm1::Button3Click()
+void TForm1::Button3Click(QObject*)
 {
     playback_.first();
 }
 
-void TForm1::Button4Click()
+void TForm1::Button4Click(QObject*)
 {
     playback_.previous();
 }
 
-void TForm1::Button5Click()
+void TForm1::Button5Click(QObject*)
 {
     playback_.next(ui_->SpinEdit3->value());
 }
 
-void TForm1::Button6Click()
+void TForm1::Button6Click(QObject*)
 {
     playback_.last(ui_->SpinEdit3->value());
 }
 
-void TForm1::CheckBox1Click()
+void TForm1::CheckBox1Click(QObject*)
 {
     kit::TImageListItem& item = sheet();
     item.SetTransparent(ui_->CheckBox1->isChecked());
     item.BuildTexture();
 }
 
-void TForm1::CheckBox2Click()
+void TForm1::CheckBox2Click(QObject*)
 {
     playback_.loopClicked(ui_->CheckBox2->isChecked());
 }
 
-void TForm1::Panel2Click()
+void TForm1::Panel2Click(QObject*)
 {
-    ColorDialog& dialog = *dialogs_.color;
-    dialog.Color = ui_->Panel2->color();
-    if (dialog.Execute())
-        ui_->Panel2->setColor(dialog.Color);
+    const app::ColorRequest request{app::Color::fromQColor(ui_->Panel2->color()), this};
+    if (const std::optional<app::Color> chosen = services_.colorDialog.execute(request))
+        ui_->Panel2->setColor(chosen->toQColor());
 }
 
-void TForm1::Panel3Click()
+void TForm1::Panel3Click(QObject*)
 {
     if (!ui_->CheckBox1->isChecked())
         return;
-    ColorDialog& dialog = *dialogs_.color;
-    dialog.Color = ui_->Panel3->color();
-    if (!dialog.Execute())
+    const app::ColorRequest request{app::Color::fromQColor(ui_->Panel3->color()), this};
+    const std::optional<app::Color> chosen = services_.colorDialog.execute(request);
+    if (!chosen)
         return;
-    ui_->Panel3->setColor(dialog.Color);
+    ui_->Panel3->setColor(chosen->toQColor());
     kit::TImageListItem& item = sheet();
-    item.SetTransparentColor(toTColor(dialog.Color));
+    item.SetTransparentColor(toTColor(ui_->Panel3->color()));
     item.BuildTexture();
 }
 
-void TForm1::SpinEdit1Change()
+void TForm1::SpinEdit1Change(QObject*)
 {
     sheet().SetTileWidth(ui_->SpinEdit1->value());
 }
 
-void TForm1::SpinEdit2Change()
+void TForm1::SpinEdit2Change(QObject*)
 {
     sheet().SetTileHeight(ui_->SpinEdit2->value());
 }
 
-void TForm1::SpinEdit4Change()
+void TForm1::SpinEdit4Change(QObject*)
 {
     const std::int32_t rate = ui_->SpinEdit4->value();
     timer_->SetEnabled(false);

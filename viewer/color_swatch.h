@@ -15,7 +15,7 @@ public:
     QColor color() const { return color_; }
     void setColor(const QColor& color);
 
-    std::function<void()> OnClick;
+    std::function<void(QObject* Sender)> OnClick;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -1,4 +1,4 @@
-#include "SpinEdit.h"
+#include "spin_edit.h"
 
 #include <QLineEdit>
 
@@ -12,7 +12,7 @@ TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
     lineEdit()->setText(QStringLiteral("0"));
     connect(lineEdit(), &QLineEdit::textChanged, this, [this] {
         if (OnChange)
-            OnChange();
+            OnChange(this);
     });
 }
 

@@ -1,6 +1,8 @@
 // Stepping, playing and looping, tick by tick, through the window's buttons and its timer.
 
-#include "ViewerTestSupport.h"
+#include "viewer_fixture.h"
+
+#include <vexil/testing/row_name.h>
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -50,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepRow{"oneFrame", 1, {{"Animation", 0}, {"tick", 0}, {"tick", 0}, {"Next", 0}, {"Last", 0}, {"Previous", 0}}},
         StepRow{"eightFrames", 8,
                 {{"Last", 7}, {"Next", 7}, {"Previous", 6}, {"First", 0}, {"Previous", 0}, {"Next", 1}, {"tick", 1}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vexil::testing::RowName());
 
 struct PlayRow {
     const char* name;
@@ -89,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Ticks, Playing,
                                            PlayRow{"looped", 4, true, false, {1, 2, 3, 0, 1, 2, 3, 0}, true},
                                            PlayRow{"byLoopBox", 3, true, true, {1, 2, 0, 1}, true},
                                            PlayRow{"oneFrameLooped", 1, true, false, {0, 0, 0}, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vexil::testing::RowName());
 
 TEST_F(ViewerFixture, UncheckingLoopStopsAtTheCurrentFrame)
 {

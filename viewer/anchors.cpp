@@ -1,4 +1,4 @@
-#include "Anchors.h"
+#include "anchors.h"
 
 #include <QVariant>
 #include <QWidget>

@@ -1,0 +1,58 @@
+#pragma once
+
+// The desktop's common dialogs behind small interfaces, so that a window's logic can be driven by a
+// test: the Qt implementations are in qt_dialogs.h, scripted ones for tests in scripted_dialogs.h.
+// Like every modal loop, a dialog runs no idle processing while it is up.
+
+#include <vexil/app/color.h>
+
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace vexil::app {
+
+// Filters are "description|patterns" pairs joined by '|', patterns separated by ';' (see
+// qtNameFilters). File names come back as the user writes them on this system.
+
+struct OpenFileRequest {
+    std::string filter;
+    QWidget* owner = nullptr;  // the dialog is modal over this window
+};
+
+class OpenFileDialog {
+public:
+    virtual ~OpenFileDialog() = default;
+    // The existing file the user chose; nothing when cancelled.
+    virtual std::optional<std::string> execute(const OpenFileRequest& request) = 0;
+};
+
+struct SaveFileRequest {
+    std::string filter;
+    std::string defaultExtension;  // without the dot; added to a name typed without one
+    std::string fileName;          // shown when the dialog opens
+    QWidget* owner = nullptr;
+};
+
+class SaveFileDialog {
+public:
+    virtual ~SaveFileDialog() = default;
+    // The name the user confirmed, with the default extension where the name had none; nothing
+    // when cancelled. An existing file is replaced without asking.
+    virtual std::optional<std::string> execute(const SaveFileRequest& request) = 0;
+};
+
+struct ColorRequest {
+    Color color;  // the dialog starts with it
+    QWidget* owner = nullptr;
+};
+
+class ColorDialog {
+public:
+    virtual ~ColorDialog() = default;
+    // The chosen colour, never a system colour; nothing when cancelled.
+    virtual std::optional<Color> execute(const ColorRequest& request) = 0;
+};
+
+}  // namespace vexil::app

@@ -1,0 +1,74 @@
+#pragma once
+
+// The desktop services for tests: each records every request and answers from a queue, as
+// ScriptedMessagePresenter does for message boxes. A queued nothing, or an empty queue, is a
+// cancelled dialog.
+
+#include <vexil/app/clipboard.h>
+#include <vexil/app/dialogs.h>
+
+#include <QImage>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vexil::app {
+
+template <class Request, class Answer>
+class ScriptedAnswers {
+public:
+    void queue(std::optional<Answer> answer) { answers_.push_back(std::move(answer)); }
+    const std::vector<Request>& requests() const { return requests_; }
+    void clear()
+    {
+        requests_.clear();
+        answers_.clear();
+    }
+
+protected:
+    std::optional<Answer> answer(const Request& request)
+    {
+        requests_.push_back(request);
+        if (answers_.empty())
+            return std::nullopt;
+        std::optional<Answer> next = std::move(answers_.front());
+        answers_.pop_front();
+        return next;
+    }
+
+private:
+    std::vector<Request> requests_;
+    std::deque<std::optional<Answer>> answers_;
+};
+
+// Answers with the queued path as it is.
+class ScriptedOpenFileDialog : public OpenFileDialog, public ScriptedAnswers<OpenFileRequest, std::string> {
+public:
+    std::optional<std::string> execute(const OpenFileRequest& request) override { return answer(request); }
+};
+
+// The queue holds what the user types; the answer gets the default extension as from the real dialog.
+class ScriptedSaveFileDialog : public SaveFileDialog, public ScriptedAnswers<SaveFileRequest, std::string> {
+public:
+    std::optional<std::string> execute(const SaveFileRequest& request) override;
+};
+
+class ScriptedColorDialog : public ColorDialog, public ScriptedAnswers<ColorRequest, Color> {
+public:
+    std::optional<Color> execute(const ColorRequest& request) override { return answer(request); }
+};
+
+// Keeps every image it is given; while `busy` (another program holds the clipboard open) it fails
+// as the real one does.
+class ScriptedClipboard : public Clipboard {
+public:
+    void setImage(const QImage& image) override;
+
+    bool busy = false;
+    std::vector<QImage> images;
+};
+
+}  // namespace vexil::app

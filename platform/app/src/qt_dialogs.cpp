@@ -1,0 +1,76 @@
+#include <vexil/app/qt_dialogs.h>
+
+#include <vexil/app/application.h>
+#include <vexil/app/file_filters.h>
+
+#include <QClipboard>
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+#include <stdexcept>
+
+namespace vexil::app {
+
+namespace {
+
+std::optional<std::string> chosenFile(QFileDialog& dialog)
+{
+    Application::ModalScope modal;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString();
+}
+
+}  // namespace
+
+std::optional<std::string> QtOpenFileDialog::execute(const OpenFileRequest& request)
+{
+    QFileDialog dialog(request.owner, QStringLiteral("Open"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(qtNameFilters(request.filter));
+    dialog.setDirectory(QDir::currentPath());
+    return chosenFile(dialog);
+}
+
+std::optional<std::string> QtSaveFileDialog::execute(const SaveFileRequest& request)
+{
+    QFileDialog dialog(request.owner);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(qtNameFilters(request.filter));
+    // Replacing an existing file is what the user asked for: no confirmation.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.selectFile(QString::fromStdString(request.fileName));
+    const std::optional<std::string> chosen = chosenFile(dialog);
+    if (!chosen)
+        return std::nullopt;
+    return withDefaultExtension(*chosen, request.defaultExtension);
+}
+
+std::optional<Color> QtColorDialog::execute(const ColorRequest& request)
+{
+    QColorDialog dialog(request.color.toQColor(), request.owner);
+    Application::ModalScope modal;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return Color::fromQColor(dialog.selectedColor());
+}
+
+void QtClipboard::setImage(const QImage& image)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        throw std::runtime_error(cannotOpenClipboard);
+    // Replaces every earlier format; Qt offers the image to other programs as PNG, BMP and others.
+    clipboard->setImage(image);
+    const QMimeData* data = clipboard->mimeData();
+    if (!data || !data->hasImage())
+        throw std::runtime_error(cannotOpenClipboard);
+}
+
+}  // namespace vexil::app

@@ -1,0 +1,183 @@
+// The desktop services: the scripted ones that tests hand to windows, and the Qt ones driven
+// offscreen as a user would answer them.
+
+#include <vexil/app/file_filters.h>
+#include <vexil/app/qt_dialogs.h>
+#include <vexil/app/scripted_dialogs.h>
+
+#include <vexil/testing/app_environment.h>
+#include <vexil/testing/temp_dir.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+using namespace vexil::app;
+using vexil::testing::TempDir;
+using vexil::testing::writeFile;
+
+namespace {
+
+TEST(WithDefaultExtension, OnlyForANameTypedWithoutOne)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/ann/flare", "/home/ann/flare.BMP"},
+        {"/home/ann/flare.bmp", "/home/ann/flare.bmp"},
+        {"/home/ann/flare.png", "/home/ann/flare.png"},
+        {"/home/ann/v1.2/flare", "/home/ann/v1.2/flare.BMP"},  // a dot in a folder name is no extension
+        {"flare", "flare.BMP"},
+    };
+    for (const auto& [typed, saved] : cases)
+        EXPECT_EQ(withDefaultExtension(typed, "BMP"), saved) << typed;
+    EXPECT_EQ(withDefaultExtension("flare", ""), "flare");
+}
+
+TEST(ScriptedDialogs, RecordEveryRequestAndAnswerInOrderThenCancel)
+{
+    ScriptedOpenFileDialog open;
+    open.queue("/a.bmp");
+    open.queue(std::nullopt);
+    open.queue("/b.bmp");
+    std::vector<std::optional<std::string>> answers;
+    for (const char* filter : {"1", "2", "3", "4"})
+        answers.push_back(open.execute({filter}));
+    EXPECT_EQ(answers, (std::vector<std::optional<std::string>>{"/a.bmp", std::nullopt, "/b.bmp", std::nullopt}));
+    ASSERT_EQ(open.requests().size(), 4u);
+    EXPECT_EQ(open.requests()[3].filter, "4");
+
+    ScriptedSaveFileDialog save;
+    save.queue("/out/flare");
+    save.queue("/out/flare.png");
+    EXPECT_EQ(save.execute({"", "BMP", "*.bmp"}), "/out/flare.BMP") << "as the real dialog answers";
+    EXPECT_EQ(save.execute({"", "BMP", "/out/flare.BMP"}), "/out/flare.png");
+    EXPECT_EQ(save.requests().at(1).fileName, "/out/flare.BMP");
+
+    ScriptedColorDialog color;
+    color.queue(Color(0x0000FF));
+    EXPECT_EQ(color.execute({Color(0x123456)}), Color(0x0000FF));
+    EXPECT_EQ(color.execute({Color(0x0000FF)}), std::nullopt);
+    ASSERT_EQ(color.requests().size(), 2u);
+    EXPECT_EQ(color.requests()[0].color, Color(0x123456));
+    color.clear();
+    EXPECT_TRUE(color.requests().empty());
+}
+
+TEST(ScriptedDialogs, ABusyClipboardFailsWithThePlatformsMessage)
+{
+    vexil::testing::testApplication();
+    ScriptedClipboard clipboard;
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    clipboard.setImage(image);
+    ASSERT_EQ(clipboard.images.size(), 1u);
+    EXPECT_EQ(clipboard.images[0], image);
+    clipboard.busy = true;
+    try {
+        clipboard.setImage(image);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Cannot open clipboard");
+    }
+    EXPECT_EQ(clipboard.images.size(), 1u);
+}
+
+// Answers the modal dialog of type `Dialog` once it is up, as the user would.
+template <class Dialog>
+void whenShown(std::function<void(Dialog&)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        QWidget* shown = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<Dialog*>(shown);
+        if (!dialog) {
+            ADD_FAILURE() << "no such dialog is up";
+            if (auto* other = qobject_cast<QDialog*>(shown))
+                other->reject();
+            return;
+        }
+        EXPECT_TRUE(Application::instance().inModalLoop()) << "no idle processing while it is up";
+        answer(*dialog);
+    });
+}
+
+class QtDialogs : public ::testing::Test {
+protected:
+    Application& application = vexil::testing::testApplication();  // before any widget
+    QWidget owner;
+    TempDir dir;
+};
+
+TEST_F(QtDialogs, OpenReturnsTheChosenExistingFile)
+{
+    const std::string sheet = (dir / "sheet.bmp").string();
+    writeFile(sheet, "BM");
+    whenShown<QFileDialog>([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.parentWidget(), &owner);
+        EXPECT_EQ(dialog.windowTitle(), "Open");
+        EXPECT_EQ(dialog.nameFilters(), QStringList{"Bitmaps (*.bmp)"});
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+        dialog.selectFile(QString::fromStdString(sheet));
+        static_cast<QDialog&>(dialog).accept();  // as the dialog's own button does
+    });
+    EXPECT_EQ(QtOpenFileDialog().execute({"Bitmaps (*.bmp)|*.bmp", &owner}), sheet);
+    EXPECT_FALSE(Application::instance().inModalLoop());
+
+    whenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(QtOpenFileDialog().execute({"Bitmaps (*.bmp)|*.bmp", &owner}), std::nullopt);
+}
+
+TEST_F(QtDialogs, SaveShowsTheLastNameAddsTheDefaultExtensionAndAsksNothing)
+{
+    const std::string last = (dir / "old.bmp").string();
+    writeFile(last, "old");
+    whenShown<QFileDialog>([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog.nameFilters(), QStringList{"bitmaps (*.bmp)"});
+        EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(dialog.selectedFiles(), QStringList{QString::fromStdString(last)});
+        dialog.selectFile(QString::fromStdString((dir / "flare").string()));
+        static_cast<QDialog&>(dialog).accept();  // as the dialog's own button does
+    });
+    EXPECT_EQ(QtSaveFileDialog().execute({"bitmaps (*.bmp)|*.bmp", "BMP", last, &owner}), (dir / "flare.BMP").string());
+
+    whenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(QtSaveFileDialog().execute({"bitmaps (*.bmp)|*.bmp", "BMP", last, &owner}), std::nullopt);
+}
+
+TEST_F(QtDialogs, ColourStartsWithTheGivenColourAndReturnsTheChosenOne)
+{
+    whenShown<QColorDialog>([&](QColorDialog& dialog) {
+        EXPECT_EQ(dialog.parentWidget(), &owner);
+        EXPECT_EQ(dialog.currentColor(), QColor(0x99, 0x66, 0x33));
+        dialog.setCurrentColor(QColor(10, 20, 30));
+        static_cast<QDialog&>(dialog).accept();  // as the dialog's own button does
+    });
+    EXPECT_EQ(QtColorDialog().execute({Color(0x336699), &owner}), Color::fromRgb(10, 20, 30));
+
+    whenShown<QColorDialog>([](QColorDialog& dialog) {
+        dialog.setCurrentColor(QColor(1, 1, 1));
+        dialog.reject();
+    });
+    EXPECT_EQ(QtColorDialog().execute({Color(0x336699), &owner}), std::nullopt);
+}
+
+TEST_F(QtDialogs, TheClipboardHoldsOnlyTheImageAfterwards)
+{
+    QGuiApplication::clipboard()->setText("earlier");
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(QColor(0x12, 0x34, 0x56));
+    image.setPixel(2, 1, qRgb(255, 0, 0));
+    QtClipboard().setImage(image);
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), image);
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasText()) << "earlier content is discarded";
+}
+
+}  // namespace
