@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a target needs, and nothing when all are present.
-# Usage: tools/bootstrap.sh build|test|run|bench|fuzz|memcheck
+# Usage: tools/bootstrap.sh build|test|run|bench|fuzz|memcheck|package
 set -euo pipefail
 
-build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev)
-test=(googletest libgtest-dev libgmock-dev)
+build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev librsvg2-bin)
+# The validators of the desktop files, AppStream metadata and manual pages run in `make test`.
+validators=(desktop-file-utils appstream man-db)
+test=(googletest libgtest-dev libgmock-dev "${validators[@]}")
 run=(xvfb xauth fonts-dejavu-extra)
 bench=(libbenchmark-dev libpixman-1-dev libsdl2-dev)
 fuzz=(clang libclang-rt-14-dev)
 memcheck=(valgrind)
+package=(dpkg-dev lintian file "${validators[@]}")
 
 wanted=("${build[@]}")
 case "${1:-build}" in
@@ -18,6 +21,7 @@ case "${1:-build}" in
   bench) wanted+=("${test[@]}" "${bench[@]}") ;;
   fuzz) wanted+=("${test[@]}" "${fuzz[@]}") ;;
   memcheck) wanted+=("${test[@]}" "${memcheck[@]}") ;;
+  package) wanted+=("${package[@]}") ;;
   *) echo "bootstrap: unknown target '$1'" >&2; exit 2 ;;
 esac
 
