@@ -9,15 +9,16 @@ set(CPACK_PACKAGE_VENDOR "Vexil team")
 set(CPACK_PACKAGE_CONTACT "Vexil team <vexil@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sprite sheet viewer, flare generator and kit installer")
 set(CPACK_PACKAGE_DESCRIPTION
-"The Vexil tool set accompanies the Vexil graphics kit. It holds four programs:
- - VexilAnimationViewer plays the frames of a sprite sheet (a picture of
-   equal tiles), stepped, once or looped, with a colour key and a
-   background colour;
+"The Vexil tool set accompanies the Vexil graphics kit. Its four programs:
+ - VexilAnimationViewer plays the frames of a sprite sheet, stepped,
+   once or looped, with a colour key and a background colour;
  - GlowSmith computes square flare (glow) images, saves them as BMP files
    and copies them to the clipboard;
  - VexilInstaller prepares the IDE that runs in a Wine prefix for the kit;
  - AdapterSheet writes the identity and capabilities of every display
-   adapter as an HTML report.")
+   adapter as an HTML report.
+The three windowed programs come with menu entries and icons, and each
+program with a manual page.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
