@@ -5,16 +5,18 @@ APP ?= viewer
 BUILD := build
 ASAN_BUILD := build-asan
 BENCH_BUILD := build-bench
+PACKAGE_BUILD := build-package
+PREFIX ?= /usr/local
 CMAKE_FLAGS := -G Ninja -Wno-dev
 CTEST := ctest --output-on-failure --no-tests=error -j2
 
-.PHONY: all build run test test-plain test-asan bench clean
+.PHONY: all build run test test-plain test-asan bench install package clean
 
 all: build
 
 build:
 	@tools/bootstrap.sh build
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@tools/configure.sh $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD)
 
 run:
@@ -28,25 +30,46 @@ test:
 	@$(MAKE) --no-print-directory test-asan
 
 test-plain:
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXIL_BUILD_TESTS=ON >/dev/null
+	@tools/configure.sh $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXIL_BUILD_TESTS=ON >/dev/null
 	@cmake --build $(BUILD)
 	@echo "== tests (release build) =="
 	@$(CTEST) --test-dir $(BUILD)
 
 test-asan:
-	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVEXIL_SANITIZE=ON -DVEXIL_BUILD_TESTS=ON >/dev/null
+	@tools/configure.sh $(ASAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVEXIL_SANITIZE=ON -DVEXIL_BUILD_TESTS=ON >/dev/null
 	@cmake --build $(ASAN_BUILD)
 	@echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer) =="
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 $(CTEST) --test-dir $(ASAN_BUILD)
 
 bench:
 	@tools/bootstrap.sh bench
-	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DVEXIL_BUILD_TESTS=OFF -DVEXIL_BUILD_BENCH=ON >/dev/null
+	@tools/configure.sh $(BENCH_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DVEXIL_BUILD_TESTS=OFF -DVEXIL_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD)
 	@tools/bench.sh $(BENCH_BUILD)
 
+# `make install PREFIX=/opt/vexil DESTDIR=/tmp/stage`: the programs, demo sheets, README, desktop
+# entries, icons, AppStream metadata and manual pages under PREFIX (default /usr/local).
+install:
+	@$(MAKE) --no-print-directory build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package vexil-toolset_<version>_amd64.deb in the checkout, checked by lintian.
+package:
+	@tools/bootstrap.sh package
+	@tools/configure.sh $(PACKAGE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DVEXIL_BUILD_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	@cmake --build $(PACKAGE_BUILD)
+	@rm -f $(PACKAGE_BUILD)/vexil-toolset_*.deb
+	@cd $(PACKAGE_BUILD) && cpack -G DEB
+	@rm -f vexil-toolset_*_amd64.deb
+	@cp $(PACKAGE_BUILD)/vexil-toolset_*_amd64.deb .
+	@echo "== lintian =="
+	@lintian --fail-on error vexil-toolset_*_amd64.deb
+	@ls vexil-toolset_*_amd64.deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-memcheck build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) build-memcheck build-fuzz
+	rm -f vexil-toolset_*_amd64.deb
 
 # BMP decoder checks outside CI: the decoder's tests under valgrind memcheck, and a short
 # libFuzzer run seeded with the BMP corpus. Crash inputs land in build-fuzz/bmp-crashes/; keep
@@ -61,7 +84,7 @@ VALGRIND := valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kind
 
 memcheck:
 	@tools/bootstrap.sh memcheck
-	@cmake -S . -B $(MEMCHECK_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVEXIL_BUILD_TESTS=ON >/dev/null
+	@tools/configure.sh $(MEMCHECK_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVEXIL_BUILD_TESTS=ON >/dev/null
 	@cmake --build $(MEMCHECK_BUILD) --target bmp_corpus_tests bmp_decoder_tests
 	@echo "== BMP decoder under valgrind memcheck =="
 	@for t in bmp_corpus_tests bmp_decoder_tests; do \
@@ -69,7 +92,7 @@ memcheck:
 
 fuzz:
 	@tools/bootstrap.sh fuzz
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@CC=clang CXX=clang++ tools/configure.sh $(FUZZ_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVEXIL_BUILD_TESTS=OFF -DVEXIL_BUILD_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) --target bmp_decoder_fuzz
 	@mkdir -p $(FUZZ_BUILD)/bmp-corpus $(FUZZ_BUILD)/bmp-crashes

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a target needs, and nothing when all are present.
-# Usage: tools/bootstrap.sh build|test|run|bench|fuzz|memcheck
+# Usage: tools/bootstrap.sh build|test|run|bench|fuzz|memcheck|package
 set -euo pipefail
 
 # libvulkan-dev for Vulkan's headers only: the loader is opened at run time where it exists.
 # mesa-vulkan-drivers gives lavapipe, a CPU Vulkan device, where a machine has no GPU driver.
-build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev libvulkan-dev)
-test=(googletest libgtest-dev libgmock-dev libvulkan1 mesa-vulkan-drivers)
+build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev libvulkan-dev
+       librsvg2-bin ccache)
+# The validators of the desktop files, AppStream metadata and manual pages run in `make test`.
+validators=(desktop-file-utils appstream man-db)
+test=(googletest libgtest-dev libgmock-dev libvulkan1 mesa-vulkan-drivers "${validators[@]}")
 run=(xvfb xauth fonts-dejavu-extra libvulkan1 mesa-vulkan-drivers vulkan-tools)
 bench=(libbenchmark-dev libpixman-1-dev libsdl2-dev)
 fuzz=(clang libclang-rt-14-dev)
 memcheck=(valgrind)
+package=(dpkg-dev lintian file "${validators[@]}")
 
 wanted=("${build[@]}")
 case "${1:-build}" in
@@ -20,6 +24,7 @@ case "${1:-build}" in
   bench) wanted+=("${test[@]}" "${bench[@]}") ;;
   fuzz) wanted+=("${test[@]}" "${fuzz[@]}") ;;
   memcheck) wanted+=("${test[@]}" "${memcheck[@]}") ;;
+  package) wanted+=("${package[@]}") ;;
   *) echo "bootstrap: unknown target '$1'" >&2; exit 2 ;;
 esac
 
