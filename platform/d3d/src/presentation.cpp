@@ -25,27 +25,26 @@ HRESULT presentTo(const PixelBuffer& backBuffer, HWND window)
 
 namespace {
 
-void placeFrame(PixelBuffer& desktop, const Frame& frame, POINT origin, ClientSize client)
+void placeFrame(PixelBuffer& desktop, const Frame& frame, POINT origin, ClientSize client, std::uint32_t background)
 {
-    if (frame.width < 1 || frame.height < 1 || client.width < 1 || client.height < 1)
-        return;
     const raster::Rect area =
         raster::Rect::at(origin.x, origin.y, client.width, client.height).intersected(raster::boundsOf(desktop));
     if (area.empty())
         return;
+    const raster::Rect shown = raster::Rect::at(origin.x, origin.y, std::max(frame.width, 0), std::max(frame.height, 0))
+                                   .intersected(area);
     const auto x0 = int(area.left), x1 = int(area.right);
-    const bool sameSize = frame.width == client.width && frame.height == client.height;
     for (auto y = int(area.top); y < int(area.bottom); ++y) {
-        const int clientY = y - origin.y;
-        const int frameY = sameSize ? clientY : int((long long)clientY * frame.height / client.height);
-        const std::uint32_t* source = frame.pixels.data() + std::size_t(frameY) * std::size_t(frame.width);
         auto* target = reinterpret_cast<std::uint32_t*>(desktop.row(y));
-        if (sameSize) {
-            std::copy(source + (x0 - origin.x), source + (x1 - origin.x), target + x0);
-        } else {
-            for (int x = x0; x < x1; ++x)
-                target[x] = source[(long long)(x - origin.x) * frame.width / client.width];
+        if (shown.empty() || y < int(shown.top) || y >= int(shown.bottom)) {
+            std::fill(target + x0, target + x1, background);
+            continue;
         }
+        const std::uint32_t* source = frame.pixels.data() + std::size_t(y - origin.y) * std::size_t(frame.width);
+        const auto s0 = int(shown.left), s1 = int(shown.right);
+        std::copy(source + (s0 - origin.x), source + (s1 - origin.x), target + s0);
+        std::fill(target + x0, target + s0, background);
+        std::fill(target + s1, target + x1, background);
     }
 }
 
@@ -59,7 +58,7 @@ void composeDesktop(PixelBuffer& desktop)
     }
     for (PresentTarget* window : PresentTarget::liveTargets()) {
         if (auto frame = window->lastFrame())
-            placeFrame(desktop, *frame, window->clientOrigin(), window->clientSize());
+            placeFrame(desktop, *frame, window->clientOrigin(), window->clientSize(), window->backgroundColour());
     }
 }
 

@@ -53,9 +53,10 @@ TEST_F(PresentTest, PresentRefusesRectanglesAndClosedWindows)
 TEST_F(PresentTest, FrontBufferHoldsEveryWindowsLastFrameAtItsPlace)
 {
     // A second window, later and so on top, overlaps the first; a third shows a 2 x 1 frame
-    // stretched over its 4 x 2 client area.
+    // unscaled at the top-left of its 4 x 2 client area, the rest in its background.
     HeadlessPresentTarget top({2, 2}, {12, 21});
     HeadlessPresentTarget stretched({4, 2}, {0, 0});
+    stretched.setBackgroundColour(0xFF555555u);
     HeadlessPresentTarget neverPresented({5, 5}, {30, 30});
     auto device = createDevice(&window, windowedParameters(&window, 4, 3));
     auto onTop = createDevice(&top, windowedParameters(&top, 2, 2));
@@ -85,9 +86,11 @@ TEST_F(PresentTest, FrontBufferHoldsEveryWindowsLastFrameAtItsPlace)
     EXPECT_EQ(at(9, 20), 0xFF000000u);
     EXPECT_EQ(at(10, 23), 0xFF000000u);
     EXPECT_EQ(at(0, 0), 0xFF333333u);
-    EXPECT_EQ(at(1, 1), 0xFF333333u);
-    EXPECT_EQ(at(2, 0), 0xFF444444u);
-    EXPECT_EQ(at(3, 1), 0xFF444444u);
+    EXPECT_EQ(at(1, 0), 0xFF444444u);
+    EXPECT_EQ(at(0, 1), 0xFF555555u);
+    EXPECT_EQ(at(2, 0), 0xFF555555u);
+    EXPECT_EQ(at(3, 1), 0xFF555555u);
+    EXPECT_EQ(at(4, 0), 0xFF000000u);
     EXPECT_EQ(at(30, 30), 0xFF000000u);
 
     ComPtr<IDirect3DSurface8> wrongSize, wrongFormat;

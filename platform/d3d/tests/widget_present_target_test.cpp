@@ -5,6 +5,10 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPalette>
+
+#include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,35 +24,74 @@ QApplication& application()
     return instance;
 }
 
-TEST(WidgetPresentTargetTest, PaintsTheLastFrameOverItsClientArea)
+TEST(WidgetPresentTargetTest, PaintsTheLastFrameUnscaledAtTheTopLeftAndTheRestInTheBackground)
 {
     application();
     WidgetPresentTarget widget;
-    widget.resize(4, 2);
+    QPalette palette = widget.palette();
+    palette.setColor(widget.backgroundRole(), QColor(0x12, 0x34, 0x56));
+    widget.setPalette(palette);
+    widget.resize(4, 3);
     widget.move(30, 40);
     widget.show();
     EXPECT_TRUE(PresentTarget::isLive(&widget));
     EXPECT_EQ(widget.clientSize().width, 4);
-    EXPECT_EQ(widget.clientSize().height, 2);
+    EXPECT_EQ(widget.clientSize().height, 3);
+    EXPECT_EQ(widget.backgroundColour(), 0xFF123456u);
     RECT client{};
     ASSERT_EQ(GetClientRect(&widget, &client), TRUE);
     EXPECT_EQ(client.right, 4);
-    EXPECT_EQ(client.bottom, 2);
+    EXPECT_EQ(client.bottom, 3);
 
+    constexpr std::uint32_t R = 0xFFFF0000u, B = 0xFF0000FFu, G = 0xFF00FF00u, W = 0xFFFFFFFFu, _ = 0xFF123456u;
     auto frame = std::make_shared<Frame>();
     frame->width = 2;
-    frame->height = 1;
-    frame->pixels = {0xFFFF0000u, 0xFF0000FFu};
+    frame->height = 2;
+    frame->pixels = {R, B, G, W};
     widget.present(frame);
     EXPECT_EQ(widget.lastFrame(), frame);
 
-    // A 2 x 1 frame stretched over 4 x 2 pixels.
-    const QImage shown = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.width(), 4);
-    EXPECT_EQ(shown.pixel(0, 0), 0xFFFF0000u);
-    EXPECT_EQ(shown.pixel(1, 1), 0xFFFF0000u);
-    EXPECT_EQ(shown.pixel(2, 0), 0xFF0000FFu);
-    EXPECT_EQ(shown.pixel(3, 1), 0xFF0000FFu);
+    auto shown = [&] {
+        const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                pixels.push_back(image.pixel(x, y));
+        return pixels;
+    };
+    // A smaller frame (the last one before the window grew): pixel for pixel, background beside
+    // and below it.
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{R, B, _, _,  //
+                                                   G, W, _, _,  //
+                                                   _, _, _, _}));
+
+    // A larger frame (the last one before the window shrank): its top-left part, unscaled.
+    auto large = std::make_shared<Frame>();
+    large->width = 6;
+    large->height = 4;
+    large->pixels.assign(24, W);
+    large->pixels[0] = R;
+    large->pixels[3] = B;
+    large->pixels[6 * 2 + 1] = G;
+    widget.present(large);
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{R, W, W, B,  //
+                                                   W, W, W, W,  //
+                                                   W, G, W, W}));
+}
+
+TEST(WidgetPresentTargetTest, ShowsTheBackgroundBeforeTheFirstFrame)
+{
+    application();
+    WidgetPresentTarget widget;
+    QPalette palette = widget.palette();
+    palette.setColor(widget.backgroundRole(), QColor(0x20, 0x40, 0x60));
+    widget.setPalette(palette);
+    widget.resize(3, 2);
+    widget.show();
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(image.pixel(x, y), 0xFF204060u) << x << "," << y;
 }
 
 TEST(WidgetPresentTargetTest, FullScreenStateGoesToTheTopLevelWindowAndBack)

@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 namespace vexil::d3d {
 
@@ -46,15 +47,23 @@ void WidgetPresentTarget::setFullScreen(bool fullScreen)
     }
 }
 
+std::uint32_t WidgetPresentTarget::backgroundColour() const
+{
+    return palette().color(backgroundRole()).rgb();
+}
+
 void WidgetPresentTarget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    if (image_.isNull()) {
-        painter.fillRect(event->rect(), Qt::black);
-        return;
+    // Pixel for pixel: the frame's own size at the top-left, whatever size the widget has now.
+    const QRect frameArea(0, 0, image_.width(), image_.height());
+    const QRegion background = QRegion(event->rect()).subtracted(frameArea);
+    for (const QRect& part : background)
+        painter.fillRect(part, QColor::fromRgb(backgroundColour()));
+    if (!image_.isNull()) {
+        const QRect shown = frameArea.intersected(event->rect());
+        painter.drawImage(shown.topLeft(), image_, shown);
     }
-    // A frame of another size is stretched over the client area, as a window shows a back buffer.
-    painter.drawImage(rect(), image_);
 }
 
 }  // namespace vexil::d3d

@@ -33,8 +33,11 @@ public:
     virtual ClientSize clientSize() const = 0;
     // Where the client area's top-left pixel is on the desktop.
     virtual POINT clientOrigin() const = 0;
-    // Shows the frame; it is drawn stretched over the client area when the sizes differ.
+    // Shows the frame at its own size at the client area's top-left, never scaled; the part of
+    // the client area that it does not cover shows the window's background.
     virtual void present(std::shared_ptr<const Frame> frame) = 0;
+    // The colour (0xFFRRGGBB) of the client area where no frame lies.
+    virtual std::uint32_t backgroundColour() const { return 0xFF000000u; }
     // The frame shown now, or nullptr before the first present.
     virtual std::shared_ptr<const Frame> lastFrame() const = 0;
     // A full-screen device puts its focus window into full-screen state and takes it out again.
@@ -58,7 +61,9 @@ public:
     void present(std::shared_ptr<const Frame> frame) override;
     std::shared_ptr<const Frame> lastFrame() const override { return frame_; }
     void setFullScreen(bool fullScreen) override { fullScreen_ = fullScreen; }
+    std::uint32_t backgroundColour() const override { return background_; }
 
+    void setBackgroundColour(std::uint32_t colour) { background_ = colour; }
     void resize(ClientSize size) { size_ = size; }
     void move(POINT origin) { origin_ = origin; }
     bool fullScreen() const { return fullScreen_; }
@@ -68,6 +73,7 @@ private:
     ClientSize size_;
     POINT origin_;
     std::shared_ptr<const Frame> frame_;
+    std::uint32_t background_ = 0xFF000000u;
     bool fullScreen_ = false;
     int presents_ = 0;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
-// A Qt widget as a device's window: it paints the last presented frame over its whole area.
+// A Qt widget as a device's window: it paints the last presented frame at its own size at the
+// top-left and the rest of its area in its background colour. A frame is never scaled: after a
+// resize the old frame stays as it was until the next one arrives.
 
 #include <vexil/d3d/present_target.h>
 
@@ -19,6 +21,7 @@ public:
     void present(std::shared_ptr<const Frame> frame) override;
     std::shared_ptr<const Frame> lastFrame() const override { return frame_; }
     void setFullScreen(bool fullScreen) override;
+    std::uint32_t backgroundColour() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
