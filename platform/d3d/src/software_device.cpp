@@ -44,8 +44,14 @@ HRESULT resolveParameters(const D3DPRESENT_PARAMETERS& given, HWND window, D3DPR
     if (resolved.BackBufferCount == 0)
         resolved.BackBufferCount = 1;
     if (resolved.BackBufferCount > kMaxBackBuffers || !isRenderTargetFormat(resolved.BackBufferFormat) ||
-        resolved.BackBufferWidth < 1 || resolved.BackBufferHeight < 1 ||
-        resolved.BackBufferWidth > UINT(kMaxSurfaceSize) || resolved.BackBufferHeight > UINT(kMaxSurfaceSize))
+        !sizeFits(resolved.BackBufferWidth, resolved.BackBufferHeight, kMaxSurfaceSize))
+        return D3DERR_INVALIDCALL;
+    // No multisampling. Presents never wait for a retrace: in full-screen mode the interval is
+    // IMMEDIATE or DEFAULT (which the device does immediately); a windowed device takes DEFAULT only.
+    if (resolved.MultiSampleType != D3DMULTISAMPLE_NONE)
+        return D3DERR_INVALIDCALL;
+    const UINT interval = resolved.FullScreen_PresentationInterval;
+    if (interval != D3DPRESENT_INTERVAL_DEFAULT && (resolved.Windowed || interval != D3DPRESENT_INTERVAL_IMMEDIATE))
         return D3DERR_INVALIDCALL;
     if (resolved.EnableAutoDepthStencil && resolved.AutoDepthStencilFormat != D3DFMT_D16)
         return D3DERR_INVALIDCALL;
@@ -87,10 +93,9 @@ HRESULT SoftwareDevice::create(IDirect3D8* direct3d, UINT adapter, D3DDEVTYPE ty
     if (!device)
         return D3DERR_INVALIDCALL;
     *device = nullptr;
-    if (adapter != 0)
+    // One adapter with one device type; a pure device (no state kept for Get calls) is not offered.
+    if (adapter != 0 || type != D3DDEVTYPE_HAL || (behaviorFlags & D3DCREATE_PUREDEVICE))
         return D3DERR_INVALIDCALL;
-    if (type != D3DDEVTYPE_HAL)
-        return D3DERR_NOTAVAILABLE;
     // There is no transform and lighting hardware: software or mixed vertex processing only.
     const DWORD processing = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
                                               D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING);

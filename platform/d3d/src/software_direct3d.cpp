@@ -85,6 +85,9 @@ public:
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                          D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice8** device) override
     {
+        // Every adapter offers the HAL type only, as GetDeviceCaps answers.
+        if (type != D3DDEVTYPE_HAL)
+            return D3DERR_INVALIDCALL;
         // Vulkan adapters are described, not driven: all drawing is the software device's.
         if (adapter >= softwareAdapterCount && vulkanDevice(adapter))
             return D3DERR_NOTAVAILABLE;

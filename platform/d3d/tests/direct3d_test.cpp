@@ -118,16 +118,22 @@ TEST_F(Direct3DTest, HalCapsStateWhatTheSoftwareDeviceRenders)
     EXPECT_EQ(caps.PresentationIntervals, D3DPRESENT_INTERVAL_IMMEDIATE);
     EXPECT_EQ(caps.DevCaps, D3DDEVCAPS_TEXTURESYSTEMMEMORY);
 
-    // The sprite blends with all thirteen factors, on either side (the blend tests cover each one).
-    const DWORD blend = 0x1FFF;
-    EXPECT_EQ(caps.SrcBlendCaps, blend);
-    EXPECT_EQ(caps.DestBlendCaps, blend);
+    // All thirteen factors as source, the eleven other than the two "both" ones as destination
+    // (the caps walk in the sprite tests draws each pair).
+    EXPECT_EQ(caps.SrcBlendCaps, 0x1FFFu);
+    EXPECT_EQ(caps.DestBlendCaps, 0x07FFu);
 
-    // Textures of any size up to 8192 x 8192, with alpha, filtered by point or bilinear, clamped.
+    // One stage, one texture, multiplied by the sprite's colour.
+    EXPECT_EQ(caps.MaxTextureBlendStages, 1u);
+    EXPECT_EQ(caps.MaxSimultaneousTextures, 1u);
+    EXPECT_EQ(caps.TextureOpCaps, D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_MODULATE);
+
+    // Textures of any size up to 65536 on a side (and 2^28 texels), with alpha, filtered by point
+    // or bilinear, clamped.
     EXPECT_EQ(caps.TextureCaps, D3DPTEXTURECAPS_ALPHA);
     EXPECT_EQ(caps.TextureCaps & (D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_SQUAREONLY), 0u);
-    EXPECT_EQ(caps.MaxTextureWidth, 8192u);
-    EXPECT_EQ(caps.MaxTextureHeight, 8192u);
+    EXPECT_EQ(caps.MaxTextureWidth, 65536u);
+    EXPECT_EQ(caps.MaxTextureHeight, 65536u);
     EXPECT_EQ(caps.TextureFilterCaps, D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR |
                                           D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR);
     EXPECT_EQ(caps.TextureAddressCaps, D3DPTADDRESSCAPS_CLAMP);
@@ -136,7 +142,7 @@ TEST_F(Direct3DTest, HalCapsStateWhatTheSoftwareDeviceRenders)
     for (DWORD word : {caps.Caps, caps.Caps3, caps.CursorCaps, caps.PrimitiveMiscCaps, caps.RasterCaps,
                        caps.ZCmpCaps, caps.AlphaCmpCaps, caps.ShadeCaps, caps.CubeTextureFilterCaps,
                        caps.VolumeTextureFilterCaps, caps.VolumeTextureAddressCaps, caps.LineCaps,
-                       caps.StencilCaps, caps.FVFCaps, caps.TextureOpCaps, caps.VertexProcessingCaps,
+                       caps.StencilCaps, caps.FVFCaps, caps.VertexProcessingCaps,
                        caps.MaxActiveLights, caps.MaxVolumeExtent, caps.VertexShaderVersion,
                        caps.PixelShaderVersion, caps.MaxPrimitiveCount, caps.MaxStreams})
         EXPECT_EQ(word, 0u);

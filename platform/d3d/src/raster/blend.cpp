@@ -173,18 +173,22 @@ BlendChoice chooseSpanBlender(D3DFORMAT target, DWORD blendEnabled, DWORD source
     auto source = D3DBLEND_ONE;
     auto destination = D3DBLEND_ZERO;
     if (blendEnabled) {
-        if (!isBlendValue(sourceBlend) || !isBlendValue(destinationBlend) ||
-            destinationBlend == D3DBLEND_BOTHSRCALPHA || destinationBlend == D3DBLEND_BOTHINVSRCALPHA)
+        if (!isBlendValue(sourceBlend))
             return choice;
         source = D3DBLEND(sourceBlend);
-        destination = D3DBLEND(destinationBlend);
-        // The "both" factors set the destination factor as well.
+        // The "both" source factors set the destination factor themselves, whatever the
+        // destination state holds; on their own as a destination factor they mean nothing.
         if (source == D3DBLEND_BOTHSRCALPHA) {
             source = D3DBLEND_SRCALPHA;
             destination = D3DBLEND_INVSRCALPHA;
         } else if (source == D3DBLEND_BOTHINVSRCALPHA) {
             source = D3DBLEND_INVSRCALPHA;
             destination = D3DBLEND_SRCALPHA;
+        } else if (!isBlendValue(destinationBlend) || destinationBlend == D3DBLEND_BOTHSRCALPHA ||
+                   destinationBlend == D3DBLEND_BOTHINVSRCALPHA) {
+            return choice;
+        } else {
+            destination = D3DBLEND(destinationBlend);
         }
     }
     choice.params = {colour, source, destination};
