@@ -10,8 +10,8 @@ namespace {
 // skippedPixel, so all pixels before the cursor have been written.
 class RleCanvas {
 public:
-    RleCanvas(std::uint32_t* pixels, int width, int height)
-        : m_pixels(pixels), m_width(width), m_height(height)
+    RleCanvas(std::uint32_t* pixels, std::size_t stride, int width, int height)
+        : m_pixels(pixels), m_stride(stride), m_width(width), m_height(height)
     {
     }
 
@@ -66,7 +66,7 @@ public:
 private:
     std::uint32_t* row() const
     {
-        return m_pixels + static_cast<std::size_t>(m_height - 1 - m_y) * static_cast<std::size_t>(m_width);
+        return m_pixels + static_cast<std::size_t>(m_height - 1 - m_y) * m_stride;
     }
 
     void fillTo(std::int64_t endX)
@@ -78,6 +78,7 @@ private:
     }
 
     std::uint32_t* m_pixels;
+    std::size_t m_stride;
     int m_width;
     int m_height;
     std::int64_t m_x = 0;
@@ -157,9 +158,10 @@ Result<void> truncated()
 }
 
 template <typename Encoding>
-Result<void> decode(const BmpFormat& format, std::span<const std::uint8_t> data, std::uint32_t* pixels)
+Result<void> decode(const BmpFormat& format, std::span<const std::uint8_t> data, std::uint32_t* pixels,
+                    std::size_t stride)
 {
-    RleCanvas canvas(pixels, format.width, format.height);
+    RleCanvas canvas(pixels, stride, format.width, format.height);
     const std::size_t size = data.size();
     std::size_t pos = 0;
     while (!canvas.done()) {
@@ -211,15 +213,16 @@ Result<void> decode(const BmpFormat& format, std::span<const std::uint8_t> data,
 
 }  // namespace
 
-Result<void> decodeRle(const BmpFormat& format, std::span<const std::uint8_t> data, std::uint32_t* pixels)
+Result<void> decodeRle(const BmpFormat& format, std::span<const std::uint8_t> data, std::uint32_t* pixels,
+                       std::size_t stride)
 {
     switch (format.encoding) {
     case BmpEncoding::rle4:
-        return decode<Rle4>(format, data, pixels);
+        return decode<Rle4>(format, data, pixels, stride);
     case BmpEncoding::rle8:
-        return decode<Rle8>(format, data, pixels);
+        return decode<Rle8>(format, data, pixels, stride);
     case BmpEncoding::rle24:
-        return decode<Rle24>(format, data, pixels);
+        return decode<Rle24>(format, data, pixels, stride);
     case BmpEncoding::palette:
     case BmpEncoding::rgb24:
     case BmpEncoding::bitFields:

@@ -1,5 +1,8 @@
 #include "vexil/bitmap/picture.h"
 
+#include "bmp_decoder_internal.h"
+#include "colour_key.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -18,11 +21,6 @@ namespace {
 // would only widen what a hostile file can reach.
 constexpr std::array<std::string_view, 3> qtFormats = {"png", "jpeg", "gif"};
 
-DecodeResult failure(std::string reason)
-{
-    return DecodeResult::failure(std::move(reason));
-}
-
 // A size a reader claims or delivers; zero pixels is no picture.
 std::string sizeError(std::int64_t width, std::int64_t height, const DecodeLimits& limits)
 {
@@ -32,10 +30,11 @@ std::string sizeError(std::int64_t width, std::int64_t height, const DecodeLimit
     return checkImageSize(width, height, limits).error;
 }
 
-DecodeResult decodeWithQt(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
+Result<QImage> readWithQt(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
 {
+    using R = Result<QImage>;
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())) {
-        return failure("The picture file is too large");
+        return R::failure("The picture file is too large");
     }
     const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<qsizetype>(bytes.size()));
@@ -47,16 +46,16 @@ DecodeResult decodeWithQt(std::span<const std::uint8_t> bytes, const DecodeLimit
 
     const QByteArray format = reader.format();
     if (format.isEmpty()) {
-        return failure("Unknown picture format");
+        return R::failure("Unknown picture format");
     }
     const std::string_view formatName(format.constData(), static_cast<std::size_t>(format.size()));
     if (std::find(qtFormats.begin(), qtFormats.end(), formatName) == qtFormats.end()) {
-        return failure("Unsupported picture format " + std::string(formatName));
+        return R::failure("Unsupported picture format " + std::string(formatName));
     }
     // The size the header claims, checked before the reader allocates anything.
     if (const QSize claimed = reader.size(); claimed.isValid()) {
         if (std::string reason = sizeError(claimed.width(), claimed.height(), limits); !reason.empty()) {
-            return failure(std::move(reason));
+            return R::failure(std::move(reason));
         }
     }
     // Qt's own ceiling in MiB, for what its readers allocate on the way.
@@ -65,38 +64,87 @@ DecodeResult decodeWithQt(std::span<const std::uint8_t> bytes, const DecodeLimit
 
     QImage image = reader.read();
     if (image.isNull()) {
-        return failure("Cannot read the " + std::string(formatName) +
-                       " picture: " + reader.errorString().toStdString());
+        return R::failure("Cannot read the " + std::string(formatName) + " picture: " +
+                          reader.errorString().toStdString());
     }
     if (std::string reason = sizeError(image.width(), image.height(), limits); !reason.empty()) {
-        return failure(std::move(reason));
+        return R::failure(std::move(reason));
     }
     // Straight alpha in native 32-bit words, which is our layout.
     image.convertTo(QImage::Format_ARGB32);
     if (image.isNull()) {
-        return failure("Not enough memory for the picture");
+        return R::failure("Not enough memory for the picture");
     }
+    return R::success(std::move(image));
+}
 
-    Picture picture;
-    picture.width = image.width();
-    picture.height = image.height();
-    const auto width = static_cast<std::size_t>(picture.width);
-    picture.pixels.resize(width * static_cast<std::size_t>(picture.height));
-    for (int y = 0; y < picture.height; ++y) {
-        std::memcpy(picture.pixels.data() + width * static_cast<std::size_t>(y), image.constScanLine(y),
-                    width * sizeof(std::uint32_t));
+Result<void> decodeWithQt(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colourKey,
+                          const RowsFor& rowsFor)
+{
+    Result<QImage> image = readWithQt(bytes, limits);
+    if (!image.ok) {
+        return Result<void>::failure(std::move(image.error));
     }
-    return DecodeResult::success(std::move(picture));
+    const QImage& read = image.value;
+    Result<PixelRows> rows = rowsFor(read.width(), read.height());
+    if (!rows.ok) {
+        return Result<void>::failure(std::move(rows.error));
+    }
+    const auto width = static_cast<std::size_t>(read.width());
+    for (int y = 0; y < read.height(); ++y) {
+        std::uint32_t* target = rows.value.pixels + rows.value.stride * static_cast<std::size_t>(y);
+        std::memcpy(target, read.constScanLine(y), width * sizeof(std::uint32_t));
+        if (colourKey != 0) {
+            detail::applyColourKey(target, read.width(), colourKey);
+        }
+    }
+    return Result<void>::success();
+}
+
+bool isBmp(std::span<const std::uint8_t> bytes)
+{
+    return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
 }
 
 }  // namespace
 
 DecodeResult decodePicture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
 {
-    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+    if (isBmp(bytes)) {
         return decodeBmp(bytes, limits);
     }
-    return decodeWithQt(bytes, limits);
+    Picture picture;
+    Result<void> decoded = decodeWithQt(bytes, limits, 0, [&](int width, int height) {
+        picture.width = width;
+        picture.height = height;
+        picture.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        return Result<PixelRows>::success({picture.pixels.data(), static_cast<std::size_t>(width)});
+    });
+    if (!decoded.ok) {
+        return DecodeResult::failure(std::move(decoded.error));
+    }
+    return DecodeResult::success(std::move(picture));
+}
+
+Result<void> decodePictureInto(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
+                               std::uint32_t colourKey, const RowsFor& rowsFor)
+{
+    if (isBmp(bytes)) {
+        return detail::decodeBmpInto(bytes, limits, colourKey, rowsFor);
+    }
+    return decodeWithQt(bytes, limits, colourKey, rowsFor);
+}
+
+Result<PictureSize> checkPicture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
+{
+    if (isBmp(bytes)) {
+        return detail::checkBmp(bytes, limits);
+    }
+    Result<QImage> image = readWithQt(bytes, limits);
+    if (!image.ok) {
+        return Result<PictureSize>::failure(std::move(image.error));
+    }
+    return Result<PictureSize>::success({image.value.width(), image.value.height()});
 }
 
 }  // namespace vexil::bitmap

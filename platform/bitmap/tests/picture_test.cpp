@@ -117,5 +117,106 @@ TEST(Picture, RejectsWithAReason)
     }
 }
 
+// Decoding into the caller's rows: every picture kind lands at the stride, leaves the padding
+// between rows alone, and keys exactly the key colour in the same pass.
+TEST(Picture, DecodesIntoTheCallersRowsWithTheColourKey)
+{
+    constexpr std::uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF, pad = 0xDEADBEEF;
+    QImage qt(2, 2, QImage::Format_ARGB32);
+    qt.setPixel(0, 0, red);
+    qt.setPixel(1, 0, green);
+    qt.setPixel(0, 1, blue);
+    qt.setPixel(1, 1, red);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const std::vector<Case> cases = {
+        {"24-bit BMP", vexil::testing::makeBmp(2, 2, [](int x, int y) {
+             return (x + y) % 2 == 0 ? 0xFF0000u : (y == 0 ? 0x00FF00u : 0x0000FFu);
+         }, 24)},
+        // Bottom row: blue, red; end of line; top row: red, green; end of bitmap.
+        {"RLE8 BMP", vexil::testing::buildBmp({.width = 2, .height = 2, .bitCount = 8, .compression = 1,
+                                               .palette = {0xFF0000, 0x00FF00, 0x0000FF},
+                                               .pixels = {1, 2, 1, 0, 0, 0, 1, 0, 1, 1, 0, 1}})},
+        {"PNG", encode(qt, "PNG")},
+    };
+    struct Key {
+        std::uint32_t key;
+        std::vector<std::uint32_t> expected;  // stride 3
+    };
+    const Key keys[] = {
+        {0, {red, green, pad, blue, red, pad}},
+        {red, {0, green, pad, blue, 0, pad}},
+        {0xFF00FF01, {red, green, pad, blue, red, pad}},  // near is not equal
+    };
+    for (const Case& c : cases) {
+        for (const Key& k : keys) {
+            SCOPED_TRACE(std::string(c.name) + " key " + std::to_string(k.key));
+            std::vector<std::uint32_t> rows(6, pad);
+            int calls = 0;
+            const Result<void> result = decodePictureInto(c.bytes, {}, k.key, [&](int width, int height) {
+                ++calls;
+                EXPECT_EQ(width, 2);
+                EXPECT_EQ(height, 2);
+                return Result<PixelRows>::success({rows.data(), 3});
+            });
+            ASSERT_TRUE(result.ok) << result.error;
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(rows, k.expected);
+        }
+    }
+}
+
+TEST(Picture, DecodingIntoRowsStopsWithTheReasonOfALimitOrOfTheCaller)
+{
+    const Bytes bmp = vexil::testing::makeBmp(40, 2, [](int, int) { return 0u; }, 24);
+    bool asked = false;
+    auto rowsFor = [&](int, int) {
+        asked = true;
+        return Result<PixelRows>::failure("No room");
+    };
+    Result<void> overLimit = decodePictureInto(bmp, {32, 32}, 0, rowsFor);
+    EXPECT_FALSE(overLimit.ok);
+    EXPECT_EQ(overLimit.error, "The image is 40 x 2 pixels, larger than the limit of 32 x 32");
+    EXPECT_FALSE(asked) << "nothing is asked for before the size passed";
+    Result<void> refused = decodePictureInto(bmp, {}, 0, rowsFor);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "No room");
+}
+
+TEST(Picture, CheckTellsTheSizeOrTheSameReasonAsDecoding)
+{
+    QImage wide(40, 2, QImage::Format_RGB32);
+    wide.fill(0xFF000000);
+    const Bytes png = encode(wide, "PNG");
+    Bytes cutPng = png;
+    cutPng.resize(png.size() / 2);
+    const Bytes bmp = vexil::testing::makeBmp(7, 3, [](int, int) { return 0u; }, 24);
+    Bytes cutBmp = bmp;
+    cutBmp.resize(bmp.size() - 30);
+    const Bytes brokenRle = vexil::testing::buildBmp(
+        {.width = 4, .height = 2, .bitCount = 8, .compression = 1, .pixels = {2, 0}});
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int width, height;  // 0: refused
+    };
+    const std::vector<Case> cases = {
+        {"BMP", bmp, 7, 3},           {"PNG", png, 40, 2},          {"cut BMP", cutBmp, 0, 0},
+        {"cut PNG", cutPng, 0, 0},    {"broken runs", brokenRle, 0, 0}, {"text", {'h', 'i'}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<PictureSize> checked = checkPicture(c.bytes);
+        const DecodeResult decoded = decodePicture(c.bytes);
+        EXPECT_EQ(checked.ok, c.width != 0);
+        EXPECT_EQ(checked.ok, decoded.ok);
+        EXPECT_EQ(checked.error, decoded.error);
+        EXPECT_EQ(checked.value.width, c.width);
+        EXPECT_EQ(checked.value.height, c.height);
+    }
+}
+
 }  // namespace
 }  // namespace vexil::bitmap

@@ -3,9 +3,8 @@
 #include "d3dx_error.h"
 #include "pixel_buffer.h"
 #include "software_device.h"
+#include "software_texture.h"
 #include "texture_from_picture.h"
-
-#include <vexil/bitmap/picture.h>
 
 #include <algorithm>
 #include <cstring>
@@ -52,24 +51,23 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* pDevice, const voi
     request.colourKey = ColorKey;
 
     const auto* bytes = static_cast<const std::uint8_t*>(pSrcData);
-    vexil::bitmap::DecodeLimits limits;
-    limits.maxWidth = kMaxTextureSize;
-    limits.maxHeight = kMaxTextureSize;
-    vexil::bitmap::DecodeResult decoded = vexil::bitmap::decodePicture({bytes, SrcDataSize}, limits);
-    if (!decoded.ok) {
-        setD3DXError(decoded.error.empty() ? std::string("The picture cannot be read.") : decoded.error);
-        return D3DXERR_INVALIDDATA;
-    }
     std::string reason;
-    HRESULT hr = createTextureFromPicture(*device, decoded.value, request, ppTexture, reason);
+    vexil::bitmap::PictureSize size;
+    HRESULT hr = createTextureFromFile(*device, {bytes, SrcDataSize}, request, ppTexture, reason, size);
     setD3DXError(std::move(reason));
     if (FAILED(hr))
         return hr;
     if (pSrcInfo) {
-        const auto& pixels = decoded.value.pixels;
-        const bool opaque = std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p >> 24 == 0xFF; });
-        *pSrcInfo = {UINT(decoded.value.width), UINT(decoded.value.height), 1, 1,
-                     opaque ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8, D3DRTYPE_TEXTURE, fileFormatOf(bytes, SrcDataSize)};
+        // Opaque when every texel of the picture is; a keyed texel counts as transparent.
+        const PixelBuffer& texels = SoftwareTexture::from(*ppTexture)->pixels();
+        bool opaque = true;
+        for (int y = 0; y < size.height && opaque; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(texels.row(y));
+            opaque = std::all_of(row, row + std::min(size.width, texels.width()),
+                                 [](std::uint32_t p) { return p >> 24 == 0xFF; });
+        }
+        *pSrcInfo = {UINT(size.width), UINT(size.height), 1, 1, opaque ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8,
+                     D3DRTYPE_TEXTURE, fileFormatOf(bytes, SrcDataSize)};
     }
     return D3D_OK;
 }

@@ -30,19 +30,24 @@ void PixelBuffer::AlignedDelete::operator()(std::uint8_t* p) const
     ::operator delete[](p, kAlignment);
 }
 
-std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, D3DFORMAT format, int maxSide)
+std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, D3DFORMAT format, int maxSide,
+                                                 Contents contents)
 {
     const int bpp = bytesPerPixel(format);
-    if (bpp == 0 || width < 1 || height < 1 || width > maxSide || height > maxSide)
+    if (bpp == 0 || width < 1 || height < 1 || !sizeFits(UINT(width), UINT(height), maxSide))
         return nullptr;
-    // Rows start on 16 bytes so vector loops may read whole rows; sides are capped, so no overflow.
+    // Rows start on 16 bytes so vector loops may read whole rows; sides are capped at 65,536 and
+    // pixels at 4 bytes, so neither the pitch nor the size can overflow.
     const int pitch = (width * bpp + 15) & ~15;
     const std::size_t bytes = std::size_t(pitch) * std::size_t(height);
     auto* memory = static_cast<std::uint8_t*>(::operator new[](bytes, kAlignment, std::nothrow));
     if (!memory)
         return nullptr;
-    std::memset(memory, 0, bytes);
-    if (format == D3DFMT_X8R8G8B8) {
+    if (contents == Contents::uninitialised) {
+        // Nothing to clear: the caller fills the buffer.
+    } else if (format != D3DFMT_X8R8G8B8) {
+        std::memset(memory, 0, bytes);
+    } else {
         // The X byte of every pixel is 0xFF from the start, as drawing keeps it.
         auto* pixels = reinterpret_cast<std::uint32_t*>(memory);
         std::fill(pixels, pixels + bytes / 4, 0xFF000000u);

@@ -12,10 +12,19 @@
 
 namespace vexil::d3d {
 
-// Largest texture side: the limit the adapter's caps record states.
+// Largest side of a texture or any other surface (back buffers, image surfaces): the limit the
+// adapter's caps record states.
 constexpr int kMaxTextureSize = int(softwareMaxTextureSize);
-// Largest side of any other surface (back buffers, image surfaces).
-constexpr int kMaxSurfaceSize = 16384;
+constexpr int kMaxSurfaceSize = int(softwareMaxTextureSize);
+// Most pixels in one buffer.
+constexpr std::uint64_t kMaxPixels = softwareMaxTexels;
+
+// True when width x height fits the side limit and the pixel count limit.
+constexpr bool sizeFits(UINT width, UINT height, int maxSide)
+{
+    return width >= 1 && height >= 1 && width <= UINT(maxSide) && height <= UINT(maxSide) &&
+           std::uint64_t(width) * height <= kMaxPixels;
+}
 
 // Bytes per pixel of a format we can store, 0 for any other.
 int bytesPerPixel(D3DFORMAT format);
@@ -23,8 +32,13 @@ bool isRenderTargetFormat(D3DFORMAT format);
 
 class PixelBuffer {
 public:
-    // nullptr for a size outside 1..maxSide, a format we cannot store, or no memory.
-    static std::shared_ptr<PixelBuffer> create(int width, int height, D3DFORMAT format, int maxSide);
+    // Whether a new buffer's pixels are zero (X8R8G8B8: opaque black) or left for the caller,
+    // who writes every one of them before anyone reads it.
+    enum class Contents { cleared, uninitialised };
+
+    // nullptr for a size that does not fit (sizeFits), a format we cannot store, or no memory.
+    static std::shared_ptr<PixelBuffer> create(int width, int height, D3DFORMAT format, int maxSide,
+                                               Contents contents = Contents::cleared);
 
     int width() const { return width_; }
     int height() const { return height_; }

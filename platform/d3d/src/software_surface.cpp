@@ -34,8 +34,7 @@ HRESULT SoftwareSurface::createStandalone(SoftwareDevice& device, UINT width, UI
     if (!surface)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (bytesPerPixel(format) == 0 || format == D3DFMT_D16 || width < 1 || height < 1 ||
-        width > UINT(kMaxSurfaceSize) || height > UINT(kMaxSurfaceSize))
+    if (bytesPerPixel(format) == 0 || format == D3DFMT_D16 || !sizeFits(width, height, kMaxSurfaceSize))
         return D3DERR_INVALIDCALL;
     auto pixels = PixelBuffer::create(int(width), int(height), format, kMaxSurfaceSize);
     if (!pixels)

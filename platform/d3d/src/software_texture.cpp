@@ -21,15 +21,14 @@ SoftwareTexture::~SoftwareTexture()
 }
 
 HRESULT SoftwareTexture::create(SoftwareDevice& device, UINT width, UINT height, DWORD usage, D3DFORMAT format,
-                                D3DPOOL pool, IDirect3DTexture8** texture)
+                                D3DPOOL pool, IDirect3DTexture8** texture, PixelBuffer::Contents contents)
 {
     if (!texture)
         return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    if (format != D3DFMT_A8R8G8B8 || width < 1 || height < 1 || width > UINT(kMaxTextureSize) ||
-        height > UINT(kMaxTextureSize))
+    if (format != D3DFMT_A8R8G8B8 || !sizeFits(width, height, kMaxTextureSize))
         return D3DERR_INVALIDCALL;
-    auto pixels = PixelBuffer::create(int(width), int(height), format, kMaxTextureSize);
+    auto pixels = PixelBuffer::create(int(width), int(height), format, kMaxTextureSize, contents);
     if (!pixels)
         return E_OUTOFMEMORY;
     auto* created = new (std::nothrow) SoftwareTexture(device, pixels, usage, pool);

@@ -11,11 +11,14 @@ namespace vexil::d3d {
 
 class SoftwareDevice;
 
-// An A8R8G8B8 texture of one level, any size from 1 x 1 to kMaxTextureSize on each side.
+// An A8R8G8B8 texture of one level, any size from 1 x 1 to kMaxTextureSize on each side with
+// at most kMaxPixels texels.
 class SoftwareTexture final : public IDirect3DTexture8 {
 public:
+    // Contents::uninitialised is for a caller that fills every texel before handing it out.
     static HRESULT create(SoftwareDevice& device, UINT width, UINT height, DWORD usage, D3DFORMAT format,
-                          D3DPOOL pool, IDirect3DTexture8** texture);
+                          D3DPOOL pool, IDirect3DTexture8** texture,
+                          PixelBuffer::Contents contents = PixelBuffer::Contents::cleared);
 
     // Our texture behind an interface pointer a caller hands us, or nullptr for anything else.
     static SoftwareTexture* from(IDirect3DTexture8* texture);

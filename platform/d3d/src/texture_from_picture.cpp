@@ -5,46 +5,83 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace vexil::d3d {
 
-HRESULT createTextureFromPicture(SoftwareDevice& device, const bitmap::Picture& picture,
-                                 const TextureRequest& request, IDirect3DTexture8** texture, std::string& reason)
+namespace {
+
+// Transparent black in the texels right of and below the picture.
+void clearMargins(PixelBuffer& texels, int pictureWidth, int pictureHeight)
+{
+    const auto margin = std::size_t(texels.width() - std::min(texels.width(), pictureWidth)) * 4;
+    for (int y = 0; y < texels.height(); ++y) {
+        if (y >= pictureHeight)
+            std::memset(texels.row(y), 0, std::size_t(texels.width()) * 4);
+        else if (margin != 0)
+            std::memset(texels.row(y) + std::size_t(pictureWidth) * 4, 0, margin);
+    }
+}
+
+}  // namespace
+
+bitmap::DecodeLimits textureDecodeLimits()
+{
+    return {kMaxTextureSize, kMaxTextureSize, std::int64_t(kMaxPixels)};
+}
+
+HRESULT createTextureFromFile(SoftwareDevice& device, std::span<const std::uint8_t> file,
+                              const TextureRequest& request, IDirect3DTexture8** texture, std::string& reason,
+                              bitmap::PictureSize& size)
 {
     *texture = nullptr;
-    if (picture.width < 1 || picture.height < 1 ||
-        picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height)) {
-        reason = "The picture is empty.";
-        return D3DXERR_INVALIDDATA;
-    }
-    const UINT width = request.width ? request.width : UINT(picture.width);
-    const UINT height = request.height ? request.height : UINT(picture.height);
-    if (width > UINT(kMaxTextureSize) || height > UINT(kMaxTextureSize)) {
-        reason = "The picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                 " pixels; a texture can be at most " + std::to_string(kMaxTextureSize) + " x " +
-                 std::to_string(kMaxTextureSize) + ".";
-        return D3DERR_NOTAVAILABLE;
-    }
-    vexil::d3d::ComPtr<IDirect3DTexture8> created;
-    if (HRESULT hr = device.CreateTexture(width, height, 1, request.usage, D3DFMT_A8R8G8B8, request.pool,
-                                          created.put());
-        FAILED(hr)) {
-        reason = hr == E_OUTOFMEMORY ? "Not enough memory for the texture." : "The texture cannot be created.";
-        return hr;
-    }
-    PixelBuffer& texels = SoftwareTexture::from(created.get())->pixels();
-    const int copyWidth = std::min(int(width), picture.width);
-    const int copyHeight = std::min(int(height), picture.height);
-    const std::uint32_t key = request.colourKey;
-    for (int y = 0; y < copyHeight; ++y) {
-        const std::uint32_t* source = picture.pixels.data() + std::size_t(y) * std::size_t(picture.width);
-        auto* target = reinterpret_cast<std::uint32_t*>(texels.row(y));
-        if (key == 0) {
-            std::memcpy(target, source, std::size_t(copyWidth) * 4);
-        } else {
-            for (int x = 0; x < copyWidth; ++x)
-                target[x] = source[x] == key ? 0u : source[x];
+    ComPtr<IDirect3DTexture8> created;
+    HRESULT failure = D3DXERR_INVALIDDATA;
+    // A texture smaller than the picture (a size the caller asked for) takes its top-left part:
+    // the picture is decoded aside and that part copied.
+    std::vector<std::uint32_t> aside;
+
+    auto rowsFor = [&](int width, int height) -> bitmap::Result<bitmap::PixelRows> {
+        using Rows = bitmap::Result<bitmap::PixelRows>;
+        size = {width, height};
+        const UINT textureWidth = request.width ? request.width : UINT(width);
+        const UINT textureHeight = request.height ? request.height : UINT(height);
+        const bool covers = textureWidth >= UINT(width) && textureHeight >= UINT(height);
+        if (!sizeFits(textureWidth, textureHeight, kMaxTextureSize)) {
+            failure = D3DERR_NOTAVAILABLE;
+            return Rows::failure("A texture of " + std::to_string(textureWidth) + " x " +
+                                 std::to_string(textureHeight) + " texels is larger than the limit of " +
+                                 std::to_string(kMaxTextureSize) + " on a side and " + std::to_string(kMaxPixels) +
+                                 " texels.");
         }
+        // Every texel is written below (the picture or a margin), so the memory is not cleared first.
+        if (HRESULT hr = SoftwareTexture::create(device, textureWidth, textureHeight, request.usage, D3DFMT_A8R8G8B8,
+                                                 request.pool, created.put(), PixelBuffer::Contents::uninitialised);
+            FAILED(hr)) {
+            failure = hr;
+            return Rows::failure(hr == E_OUTOFMEMORY ? "Not enough memory for the texture."
+                                                     : "The texture cannot be created.");
+        }
+        PixelBuffer& texels = SoftwareTexture::from(created.get())->pixels();
+        clearMargins(texels, width, height);
+        if (covers)
+            return Rows::success({reinterpret_cast<std::uint32_t*>(texels.bits()), std::size_t(texels.pitch()) / 4});
+        aside.resize(std::size_t(width) * std::size_t(height));
+        return Rows::success({aside.data(), std::size_t(width)});
+    };
+
+    bitmap::Result<void> decoded = bitmap::decodePictureInto(file, textureDecodeLimits(), request.colourKey, rowsFor);
+    if (!decoded.ok) {
+        reason = decoded.error.empty() ? std::string("The picture cannot be read.") : decoded.error;
+        return failure;
+    }
+    if (!aside.empty()) {
+        PixelBuffer& texels = SoftwareTexture::from(created.get())->pixels();
+        const int copyWidth = std::min(texels.width(), size.width);
+        const int copyHeight = std::min(texels.height(), size.height);
+        for (int y = 0; y < copyHeight; ++y)
+            std::memcpy(texels.row(y), aside.data() + std::size_t(y) * std::size_t(size.width),
+                        std::size_t(copyWidth) * 4);
     }
     *texture = created.detach();
     reason.clear();

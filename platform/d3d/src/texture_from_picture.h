@@ -3,6 +3,8 @@
 #include <vexil/bitmap/picture.h>
 #include <vexil/d3d/d3dx8.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace vexil::d3d {
@@ -17,9 +19,15 @@ struct TextureRequest {
     D3DCOLOR colourKey = 0;  // 0: none
 };
 
-// An A8R8G8B8 texture holding the picture unscaled from texel (0, 0); texels beyond the picture
-// are transparent black, texels of exactly the colour key too. On failure reason says why.
-HRESULT createTextureFromPicture(SoftwareDevice& device, const bitmap::Picture& picture,
-                                 const TextureRequest& request, IDirect3DTexture8** texture, std::string& reason);
+// The limits a picture must keep to become a texture: the device's texture limits.
+bitmap::DecodeLimits textureDecodeLimits();
+
+// An A8R8G8B8 texture holding the picture in the file bytes unscaled from texel (0, 0); texels
+// beyond the picture are transparent black, texels of exactly the colour key too. The picture
+// is decoded straight into the texture in one pass, so a big sheet is held once. On failure
+// reason says why; on success `size` is the picture's size.
+HRESULT createTextureFromFile(SoftwareDevice& device, std::span<const std::uint8_t> file,
+                              const TextureRequest& request, IDirect3DTexture8** texture, std::string& reason,
+                              bitmap::PictureSize& size);
 
 }  // namespace vexil::d3d

@@ -93,8 +93,38 @@ TEST_F(DeviceTest, CreationRefusesWhatTheDeviceCannotDo)
          [](D3DPRESENT_PARAMETERS& p) { p.BackBufferCount = 4; }},
         {"24-bit back buffer", 0, D3DDEVTYPE_HAL, D3DCREATE_SOFTWARE_VERTEXPROCESSING, w,
          [](D3DPRESENT_PARAMETERS& p) { p.BackBufferFormat = D3DFMT_R8G8B8; }},
-        {"oversized back buffer", 0, D3DDEVTYPE_HAL, D3DCREATE_SOFTWARE_VERTEXPROCESSING, w,
-         [](D3DPRESENT_PARAMETERS& p) { p.BackBufferWidth = 16385; }},
+        {"software device type", 0, D3DDEVTYPE_SW, D3DCREATE_SOFTWARE_VERTEXPROCESSING, w,
+         [](D3DPRESENT_PARAMETERS&) {}},
+        {"pure device", 0, D3DDEVTYPE_HAL, D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE, w,
+         [](D3DPRESENT_PARAMETERS&) {}},
+        {"back buffer wider than 65536", 0, D3DDEVTYPE_HAL, D3DCREATE_SOFTWARE_VERTEXPROCESSING, w,
+         [](D3DPRESENT_PARAMETERS& p) { p.BackBufferWidth = 65537; }},
+        {"back buffer over 2^28 pixels", 0, D3DDEVTYPE_HAL, D3DCREATE_SOFTWARE_VERTEXPROCESSING, w,
+         [](D3DPRESENT_PARAMETERS& p) {
+             p.BackBufferWidth = 65536;
+             p.BackBufferHeight = 4097;
+         }},
+        {"multisampling", 0, D3DDEVTYPE_HAL, D3DCREATE_SOFTWARE_VERTEXPROCESSING, w,
+         [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = D3DMULTISAMPLE_TYPE(2); }},
+        {"windowed interval IMMEDIATE", 0, D3DDEVTYPE_HAL, D3DCREATE_SOFTWARE_VERTEXPROCESSING, w,
+         [](D3DPRESENT_PARAMETERS& p) { p.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE; }},
+        {"windowed interval ONE", 0, D3DDEVTYPE_HAL, D3DCREATE_SOFTWARE_VERTEXPROCESSING, w,
+         [](D3DPRESENT_PARAMETERS& p) { p.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_ONE; }},
+        {"full-screen interval ONE", 0, D3DDEVTYPE_HAL, D3DCREATE_SOFTWARE_VERTEXPROCESSING, w,
+         [](D3DPRESENT_PARAMETERS& p) {
+             p.Windowed = FALSE;
+             p.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+         }},
+        {"full-screen interval FOUR", 0, D3DDEVTYPE_HAL, D3DCREATE_SOFTWARE_VERTEXPROCESSING, w,
+         [](D3DPRESENT_PARAMETERS& p) {
+             p.Windowed = FALSE;
+             p.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_FOUR;
+         }},
+        {"full-screen interval that is no interval", 0, D3DDEVTYPE_HAL, D3DCREATE_SOFTWARE_VERTEXPROCESSING, w,
+         [](D3DPRESENT_PARAMETERS& p) {
+             p.Windowed = FALSE;
+             p.FullScreen_PresentationInterval = 3;
+         }},
         {"colour depth buffer", 0, D3DDEVTYPE_HAL, D3DCREATE_SOFTWARE_VERTEXPROCESSING, w,
          [](D3DPRESENT_PARAMETERS& p) {
              p.EnableAutoDepthStencil = TRUE;
@@ -109,7 +139,8 @@ TEST_F(DeviceTest, CreationRefusesWhatTheDeviceCannotDo)
         D3DPRESENT_PARAMETERS parameters = windowedParameters(&window, 16, 16);
         c.change(parameters);
         IDirect3DDevice8* device = reinterpret_cast<IDirect3DDevice8*>(&window);  // must be overwritten
-        EXPECT_TRUE(FAILED(createSoftwareDevice(nullptr, c.adapter, c.type, c.focus, c.flags, &parameters, &device)))
+        EXPECT_EQ(createSoftwareDevice(nullptr, c.adapter, c.type, c.focus, c.flags, &parameters, &device),
+                  D3DERR_INVALIDCALL)
             << c.what;
         EXPECT_EQ(device, nullptr) << c.what;
     }
@@ -320,19 +351,22 @@ TEST_F(DeviceTest, TexturesAreA8R8G8B8UpToTheSizeLimit)
 {
     auto device = createDevice(&window, windowedParameters(&window, 4, 4));
     ComPtr<IDirect3DTexture8> texture;
-    EXPECT_EQ(device->CreateTexture(8192, 1, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.put()), D3D_OK);
+    EXPECT_EQ(device->CreateTexture(65536, 1, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.put()), D3D_OK);
     EXPECT_EQ(texture->GetLevelCount(), 1u);
     D3DSURFACE_DESC desc{};
     ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
-    EXPECT_EQ(desc.Width, 8192u);
+    EXPECT_EQ(desc.Width, 65536u);
     EXPECT_EQ(desc.Height, 1u);
     EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
     EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
     EXPECT_EQ(texture->GetLevelDesc(1, &desc), D3DERR_INVALIDCALL);
 
     ComPtr<IDirect3DTexture8> refused;
-    EXPECT_EQ(device->CreateTexture(8193, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, refused.put()), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->CreateTexture(1, 8193, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, refused.put()), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->CreateTexture(65537, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, refused.put()), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->CreateTexture(1, 65537, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, refused.put()), D3DERR_INVALIDCALL);
+    // Refused for its texel count (one over 2^28), before any memory is taken.
+    EXPECT_EQ(device->CreateTexture(16384, 16385, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, refused.put()),
+              D3DERR_INVALIDCALL);
     EXPECT_EQ(device->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, refused.put()), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, refused.put()), D3DERR_INVALIDCALL);
     EXPECT_FALSE(refused);
@@ -382,8 +416,19 @@ TEST_F(DeviceTest, TheDirect3DObjectCreatesTheDeviceAndBothStateTheSameCaps)
     ASSERT_EQ(direct3d->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &adapterCaps), D3D_OK);
     ASSERT_EQ(device->GetDeviceCaps(&deviceCaps), D3D_OK);
     EXPECT_EQ(std::memcmp(&adapterCaps, &deviceCaps, sizeof adapterCaps), 0);
-    EXPECT_EQ(deviceCaps.MaxTextureWidth, 8192u);
-    EXPECT_EQ(deviceCaps.MaxTextureHeight, 8192u);
+    EXPECT_EQ(deviceCaps.MaxTextureWidth, 65536u);
+    EXPECT_EQ(deviceCaps.MaxTextureHeight, 65536u);
+
+    // A device type that the object does not offer gets the same answer from both calls.
+    for (D3DDEVTYPE type : {D3DDEVTYPE_REF, D3DDEVTYPE_SW, D3DDEVTYPE(0)}) {
+        D3DCAPS8 none{};
+        ComPtr<IDirect3DDevice8> refused;
+        EXPECT_EQ(direct3d->GetDeviceCaps(D3DADAPTER_DEFAULT, type, &none), D3DERR_INVALIDCALL) << type;
+        EXPECT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, type, &window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                         &parameters, refused.put()),
+                  D3DERR_INVALIDCALL)
+            << type;
+    }
 
     // The device holds the Direct3D object: the screen releases it before the device.
     IDirect3D8* raw = direct3d.get();

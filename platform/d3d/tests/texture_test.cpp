@@ -68,61 +68,110 @@ protected:
 
 TEST_F(TextureTest, AColourKeyTurnsExactlyThatColourIntoTransparentBlack)
 {
-    bitmap::Picture picture;
-    picture.width = 3;
-    picture.height = 1;
-    picture.pixels = {0xFFFF0000u, 0xFFFE0000u, 0x80FF0000u};
+    const auto file = bitmapFile(3, 1, {0xFF0000u, 0xFE0000u, 0x00FF00u});
     struct Case {
         D3DCOLOR key;
         std::vector<std::uint32_t> texels;
     };
     const Case cases[] = {
-        {0xFFFF0000u, {0x00000000u, 0xFFFE0000u, 0x80FF0000u}},
-        {0, {0xFFFF0000u, 0xFFFE0000u, 0x80FF0000u}},
+        {0xFFFF0000u, {0x00000000u, 0xFFFE0000u, 0xFF00FF00u}},
+        {0xFF00FF00u, {0xFFFF0000u, 0xFFFE0000u, 0x00000000u}},
+        {0x00FF0000u, {0xFFFF0000u, 0xFFFE0000u, 0xFF00FF00u}},  // the alpha counts: no texel matches
+        {0, {0xFFFF0000u, 0xFFFE0000u, 0xFF00FF00u}},
     };
     for (const Case& c : cases) {
         TextureRequest request;
         request.colourKey = c.key;
         ComPtr<IDirect3DTexture8> texture;
         std::string reason;
-        ASSERT_EQ(createTextureFromPicture(ours(), picture, request, texture.put(), reason), D3D_OK);
+        bitmap::PictureSize size;
+        ASSERT_EQ(createTextureFromFile(ours(), file, request, texture.put(), reason, size), D3D_OK) << reason;
         EXPECT_EQ(texelsOf(texture.get()), c.texels) << "key " << std::hex << c.key;
+        EXPECT_EQ(size.width, 3);
+        EXPECT_EQ(size.height, 1);
     }
 }
 
 TEST_F(TextureTest, APictureIsStoredUnscaledFromTheFirstTexel)
 {
-    bitmap::Picture picture;
-    picture.width = 2;
-    picture.height = 1;
-    picture.pixels = {0xFF010203u, 0xFF040506u};
-    TextureRequest request;
-    request.width = 3;
-    request.height = 2;
-    ComPtr<IDirect3DTexture8> texture;
-    std::string reason;
-    ASSERT_EQ(createTextureFromPicture(ours(), picture, request, texture.put(), reason), D3D_OK);
-    const std::vector<std::uint32_t> expected = {0xFF010203u, 0xFF040506u, 0, 0, 0, 0};
-    EXPECT_EQ(texelsOf(texture.get()), expected);
+    const auto file = bitmapFile(2, 2, {0x010203u, 0x040506u, 0x070809u, 0x0A0B0Cu});
+    struct Case {
+        UINT width, height;
+        std::vector<std::uint32_t> texels;
+    };
+    const Case cases[] = {
+        // Larger than the picture: the rest is transparent black, whatever the memory held.
+        {3, 3, {0xFF010203u, 0xFF040506u, 0, 0xFF070809u, 0xFF0A0B0Cu, 0, 0, 0, 0}},
+        // Smaller: its top-left part.
+        {1, 2, {0xFF010203u, 0xFF070809u}},
+        {0, 0, {0xFF010203u, 0xFF040506u, 0xFF070809u, 0xFF0A0B0Cu}},
+    };
+    for (const Case& c : cases) {
+        // A texture made and freed first, so that fresh memory may hold old texels.
+        makeTexture(device.get(), 3, 3, std::vector<std::uint32_t>(9, 0xFFFFFFFFu));
+        TextureRequest request;
+        request.width = c.width;
+        request.height = c.height;
+        ComPtr<IDirect3DTexture8> texture;
+        std::string reason;
+        bitmap::PictureSize size;
+        ASSERT_EQ(createTextureFromFile(ours(), file, request, texture.put(), reason, size), D3D_OK) << reason;
+        EXPECT_EQ(texelsOf(texture.get()), c.texels) << c.width << " x " << c.height;
+    }
 }
 
-TEST_F(TextureTest, PicturesOverTheLimitOrEmptyAreRefusedWithAReason)
+TEST_F(TextureTest, PicturesOverTheLimitOrBrokenAreRefusedWithAReason)
 {
-    bitmap::Picture wide;
-    wide.width = 8193;
-    wide.height = 1;
-    wide.pixels.assign(8193, 0xFFFFFFFFu);
+    // Headers only: the sizes are refused before any pixel is looked for.
+    auto header = [](std::uint32_t width, std::uint32_t height) {
+        auto file = bitmapFile(1, 1, {0});
+        for (int i = 0; i < 4; ++i) {
+            file[18 + i] = std::uint8_t(width >> (8 * i));
+            file[22 + i] = std::uint8_t(height >> (8 * i));
+        }
+        return file;
+    };
+    struct Case {
+        std::vector<std::uint8_t> file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {header(65537, 1), "The image is 65537 x 1 pixels, larger than the limit of 65536 x 65536"},
+        {header(16384, 16385), "The image is 16384 x 16385 pixels, more than the limit of 268435456 pixels"},
+        {{'B', 'M', 1}, "The BMP header is truncated"},
+    };
+    for (const Case& c : cases) {
+        ComPtr<IDirect3DTexture8> texture;
+        std::string reason;
+        bitmap::PictureSize size;
+        EXPECT_EQ(createTextureFromFile(ours(), c.file, {}, texture.put(), reason, size), D3DXERR_INVALIDDATA);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_FALSE(texture);
+    }
+    // A size the caller asks for is held to the texture limits too.
+    TextureRequest tooWide;
+    tooWide.width = 65537;
     ComPtr<IDirect3DTexture8> texture;
     std::string reason;
-    EXPECT_TRUE(FAILED(createTextureFromPicture(ours(), wide, {}, texture.put(), reason)));
-    EXPECT_NE(reason.find("8192"), std::string::npos) << reason;
+    bitmap::PictureSize size;
+    EXPECT_EQ(createTextureFromFile(ours(), bitmapFile(1, 1, {0}), tooWide, texture.put(), reason, size),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_NE(reason.find("65536"), std::string::npos) << reason;
     EXPECT_FALSE(texture);
+}
 
-    bitmap::Picture empty;
-    reason.clear();
-    EXPECT_EQ(createTextureFromPicture(ours(), empty, {}, texture.put(), reason), D3DXERR_INVALIDDATA);
-    EXPECT_FALSE(reason.empty());
-    EXPECT_FALSE(texture);
+TEST_F(TextureTest, AStripWiderThanTheOldLimitLoads)
+{
+    // 129 frames of 64 x 64 in one row: 8256 x 64.
+    std::vector<std::uint32_t> pixels(8256 * 64);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = std::uint32_t(i % 8256 / 64);
+    ComPtr<IDirect3DTexture8> texture;
+    ASSERT_EQ(load(bitmapFile(8256, 64, pixels), 0, texture), D3D_OK) << lastD3DXError();
+    const auto texels = texelsOf(texture.get());
+    ASSERT_EQ(texels.size(), pixels.size());
+    EXPECT_EQ(texels[8255], 0xFF000080u) << "the last frame's column";
+    EXPECT_EQ(texels[63 * 8256 + 64 * 128], 0xFF000080u);
 }
 
 TEST_F(TextureTest, BitmapFileBytesBecomeATextureOfTheirSize)
@@ -151,8 +200,8 @@ TEST_F(TextureTest, BrokenFileBytesFailCleanlyWithAReason)
     const auto good = bitmapFile(2, 2, {1, 2, 3, 4});
     const std::vector<std::uint8_t> truncated(good.begin(), good.begin() + 30);
     auto huge = bitmapFile(1, 1, {0});
-    huge[18] = 0x01;  // width 8193: over the texture limit
-    huge[19] = 0x20;
+    huge[18] = 0x01;  // width 65537: over the texture limit
+    huge[20] = 0x01;
     const std::vector<std::uint8_t> garbage(64, 0xA5);
     const std::vector<std::uint8_t>* broken[] = {&truncated, &huge, &garbage};
     for (const auto* bytes : broken) {

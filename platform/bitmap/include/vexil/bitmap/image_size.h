@@ -10,11 +10,12 @@
 
 namespace vexil::bitmap {
 
-// The defaults are what a picture read from a file may be.
+// The defaults are what a picture read from a file may be: the same limits as a texture of the
+// software device, so that every picture that loads can be drawn.
 struct ImageSizeLimits {
-    std::int64_t maxWidth = 16384;
-    std::int64_t maxHeight = 16384;
-    std::int64_t maxPixels = std::int64_t{1} << 26;  // 256 MiB of pixels
+    std::int64_t maxWidth = 65536;
+    std::int64_t maxHeight = 65536;
+    std::int64_t maxPixels = std::int64_t{1} << 28;  // 1 GiB of 32-bit pixels
 };
 
 // width x height, when both are at least 0, neither exceeds its cap and the product (multiplied

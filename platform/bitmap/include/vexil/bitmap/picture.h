@@ -7,7 +7,9 @@
 #include <vexil/bitmap/image_size.h>
 #include <vexil/bitmap/result.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,11 +28,38 @@ using DecodeLimits = ImageSizeLimits;
 
 using DecodeResult = Result<Picture>;
 
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+
+// Rows that a decoder writes into: row y of the picture starts at pixels + y * stride.
+struct PixelRows {
+    std::uint32_t* pixels = nullptr;
+    std::size_t stride = 0;  // in pixels, at least the picture's width
+};
+
+// Called once, with the picture's size after it passed the limits: where to write its rows, or a
+// failure whose reason ends the decode.
+using RowsFor = std::function<Result<PixelRows>(int width, int height)>;
+
 // Pixels that a run-length encoded BMP skips (delta, early end of line or of bitmap) become
 // transparent black, the same value a colour key gives.
 inline constexpr std::uint32_t skippedPixel = 0x00000000;
 
 DecodeResult decodeBmp(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 DecodeResult decodePicture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+
+// Decodes straight into the caller's rows, so that a big picture is held once: a BMP in one pass
+// over its rows, others through Qt's reader and one copy. Every pixel of the picture is written;
+// with a colour key other than 0, pixels of exactly that value become transparent black in the
+// same pass. On failure the rows may be partly written.
+Result<void> decodePictureInto(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
+                               std::uint32_t colourKey, const RowsFor& rowsFor);
+
+// Whether decodePicture would succeed, and the picture's size, without holding its pixels where
+// that can be told from the headers: an uncompressed BMP's header check covers all of its
+// pixels. Other pictures are decoded and dropped.
+Result<PictureSize> checkPicture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 
 }  // namespace vexil::bitmap
