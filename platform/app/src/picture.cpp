@@ -2,12 +2,13 @@
 
 #include <vexil/bitmap/picture.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
+#include <limits>
 
 namespace vexil::app {
 
@@ -18,31 +19,77 @@ namespace {
     throw PictureError("Cannot load the picture \"" + name + "\": " + reason);
 }
 
+// Textures are made from the file image, whose size the graphics layer takes as 32 bits.
+constexpr std::uint64_t maxFileSize = std::numeric_limits<std::uint32_t>::max();
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 }  // namespace
 
 void TPicture::LoadFromFile(const std::string& fileName)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(fileName, error))
-        fail(fileName, "it is a folder, not a file");
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file)
+    const FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
         fail(fileName, std::strerror(errno));
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        fail(fileName, "the file could not be read");
-    LoadFromBytes(bytes, fileName);
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        fail(fileName, std::strerror(errno));
+    if (S_ISDIR(status.st_mode))
+        fail(fileName, "it is a folder, not a file");
+    if (!S_ISREG(status.st_mode))
+        fail(fileName, "it is not a file");
+    if (std::uint64_t(status.st_size) > maxFileSize)
+        fail(fileName, "the file is larger than 4 GiB");
+
+    // One sized read at the speed of the disk; read() may hand it over in parts.
+    const auto size = std::size_t(status.st_size);
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size == 0 ? 1 : size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(file.get(), bytes.get() + done, size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fail(fileName, std::strerror(errno));
+        if (got == 0)
+            break;  // the file shrank while we read: what is there is the file
+        done += std::size_t(got);
+    }
+    adopt(std::move(bytes), done, fileName);
 }
 
 void TPicture::LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& name)
 {
-    const bitmap::DecodeResult decoded = bitmap::decodePicture(bytes);
-    if (!decoded.ok)
-        fail(name, decoded.error.empty() ? "it is not a picture" : decoded.error);
+    auto copy = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.empty() ? 1 : bytes.size());
+    if (!bytes.empty())
+        std::memcpy(copy.get(), bytes.data(), bytes.size());
+    adopt(std::move(copy), bytes.size(), name);
+}
+
+void TPicture::adopt(std::unique_ptr<std::uint8_t[]> file, std::size_t size, const std::string& name)
+{
+    const bitmap::Result<bitmap::PictureSize> checked = bitmap::checkPicture({file.get(), size});
+    if (!checked.ok)
+        fail(name, checked.error.empty() ? "it is not a picture" : checked.error);
     auto graphic = std::make_shared<Graphic>();
-    graphic->width = decoded.value.width;
-    graphic->height = decoded.value.height;
-    graphic->file.assign(bytes.begin(), bytes.end());
+    graphic->width = checked.value.width;
+    graphic->height = checked.value.height;
+    graphic->file = std::move(file);
+    graphic->size = size;
     graphic_ = std::move(graphic);
 }
 
@@ -50,7 +97,7 @@ std::span<const std::uint8_t> TPicture::FileImage() const
 {
     if (!graphic_)
         return {};
-    return graphic_->file;
+    return {graphic_->file.get(), graphic_->size};
 }
 
 }  // namespace vexil::app

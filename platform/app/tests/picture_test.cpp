@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 
@@ -84,6 +85,54 @@ TEST(Picture, AnUnreadableFileNamesTheFileAndTheReasonAndKeepsTheOldGraphic)
     picture.LoadFromBytes(tinyBmp, "tiny.bmp");
     EXPECT_THROW(picture.LoadFromFile(missing.string()), PictureError);
     EXPECT_EQ(picture.Width(), 2);
+}
+
+TEST(Picture, APictureOverTheLimitsIsRefusedWithItsReason)
+{
+    const TempDir dir;
+    struct Case {
+        std::uint32_t width, height;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {65537, 1, "The image is 65537 x 1 pixels, larger than the limit of 65536 x 65536"},
+        {16384, 16385, "The image is 16384 x 16385 pixels, more than the limit of 268435456 pixels"},
+    };
+    for (const Case& c : cases) {
+        // The header's size only: the size is refused before any pixel is looked for.
+        std::vector<std::uint8_t> header = tinyBmp;
+        for (int i = 0; i < 4; ++i) {
+            header[18 + i] = std::uint8_t(c.width >> (8 * i));
+            header[22 + i] = std::uint8_t(c.height >> (8 * i));
+        }
+        const auto path = dir / "big.bmp";
+        writeFile(path, bytes(header, header.size()));
+        EXPECT_EQ(loadError(path.string()), "Cannot load the picture \"" + path.string() + "\": " + c.reason);
+    }
+}
+
+TEST(Picture, AStripWiderThanTheOldTextureLimitLoadsWholeFromItsFile)
+{
+    // 8256 x 64, 24 bits: rows of 24768 bytes.
+    const TempDir dir;
+    std::vector<std::uint8_t> file = tinyBmp;
+    file.resize(54);
+    const std::uint32_t width = 8256, height = 64, rowBytes = width * 3, total = 54 + rowBytes * height;
+    for (int i = 0; i < 4; ++i) {
+        file[2 + i] = std::uint8_t(total >> (8 * i));
+        file[18 + i] = std::uint8_t(width >> (8 * i));
+        file[22 + i] = std::uint8_t(height >> (8 * i));
+        file[34 + i] = std::uint8_t((rowBytes * height) >> (8 * i));
+    }
+    for (std::uint32_t i = 0; i < rowBytes * height; ++i)
+        file.push_back(std::uint8_t(i * 7));
+    const auto path = dir / "strip.bmp";
+    writeFile(path, bytes(file, file.size()));
+    TPicture picture;
+    picture.LoadFromFile(path.string());
+    EXPECT_EQ(picture.Width(), 8256);
+    EXPECT_EQ(picture.Height(), 64);
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), picture.FileImage().begin(), picture.FileImage().end()));
 }
 
 namespace {

@@ -3,12 +3,12 @@
 // The platform's picture object: one graphic read from a file, kept in its own file format so
 // that it can be written out again unchanged.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace vexil::app {
 
@@ -34,8 +34,10 @@ public:
     int Width() const { return graphic_ ? graphic_->width : 0; }
     int Height() const { return graphic_ ? graphic_->height : 0; }
 
-    // Reads the file and checks that it decodes. Throws PictureError and keeps the graphic held
-    // before when the file cannot be read or is no picture.
+    // Reads the file in one sized read and checks that it decodes (an uncompressed bitmap by its
+    // headers, which cover every pixel). Throws PictureError and keeps the graphic held before
+    // when the file cannot be read, is no picture, or is over the picture limits
+    // (65,536 pixels on a side, 2^28 pixels) or 4 GiB.
     void LoadFromFile(const std::string& fileName);
     // The same from bytes; `name` stands for the file in the message.
     void LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& name);
@@ -50,8 +52,11 @@ private:
     struct Graphic {
         int width = 0;
         int height = 0;
-        std::vector<std::uint8_t> file;
+        // Not a vector: a big file is read straight into memory that nothing cleared first.
+        std::unique_ptr<std::uint8_t[]> file;
+        std::size_t size = 0;
     };
+    void adopt(std::unique_ptr<std::uint8_t[]> file, std::size_t size, const std::string& name);
     std::shared_ptr<const Graphic> graphic_;
 };
 
