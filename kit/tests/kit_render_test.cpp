@@ -145,4 +145,43 @@ TEST_F(KitRender, AScreenshotHoldsTheFramePresentedBefore)
     EXPECT_EQ(decoded.value.pixels[5] & 0xFFFFFF, 0x0000FFu);
 }
 
+TEST_F(KitRender, AStripOf129FramesLoadsFromItsFileAndItsLastFrameDraws)
+{
+    // One row of 129 frames of 64 x 64 (8256 x 64); frame f is coloured 0x20, f, f.
+    const vexil::testing::TempDir folder;
+    const auto path = folder / "strip.bmp";
+    {
+        const auto bytes = kittest::makeBmp(8256, 64, [](int x, int) { return 0x200000u + std::uint32_t(x / 64) * 0x101u; });
+        std::ofstream file(path, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    vexil::app::TPicture strip;
+    strip.LoadFromFile(path.string());
+    item->SetPicture(strip);
+    item->SetTileWidth(64);
+    item->SetTileHeight(64);
+    item->SetTransparent(false);
+    item->BuildTexture();  // TearDown: no "Error creating texture", no Terminate
+    EXPECT_FALSE(terminateAsked());
+    frame(128, 0, 0);
+    EXPECT_EQ(shown(0, 0), 0x208080u) << "the 129th frame";
+    EXPECT_EQ(shown(15, 7), 0x208080u);
+    frame(0, 0, 0);
+    EXPECT_EQ(shown(0, 0), 0x200000u);
+}
+
+TEST_F(KitRender, AWindowWiderThan16384PixelsKeepsRendering)
+{
+    item->BuildTexture();
+    window->resize({20000, 8});
+    screen->SetWidth(20000);
+    screen->ResetSwapChain();  // TearDown: no "Error creating additional Swap Chain"
+    EXPECT_FALSE(terminateAsked());
+    frame(0, 19990, 2);
+    ASSERT_NE(window->lastFrame(), nullptr);
+    EXPECT_EQ(window->lastFrame()->width, 20000);
+    EXPECT_EQ(shown(19990, 2), 0xFF0000u);
+    EXPECT_EQ(shown(19989, 2), 0x0000FFu);
+}
+
 }  // namespace
