@@ -1,5 +1,6 @@
 #include <vexil/app/picture.h>
 
+#include <vexil/bitmap/large_buffer.h>
 #include <vexil/bitmap/picture.h>
 
 #include <fcntl.h>
@@ -57,10 +58,14 @@ void TPicture::LoadFromFile(const std::string& fileName)
 
     // One sized read at the speed of the disk; read() may hand it over in parts.
     const auto size = std::size_t(status.st_size);
-    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size == 0 ? 1 : size);
+    auto buffer = std::make_shared<bitmap::LargeBuffer>(
+        bitmap::LargeBuffer::allocate(size, bitmap::LargeBuffer::Contents::uninitialised));
+    if (!*buffer)
+        fail(fileName, "not enough memory for the file");
+    std::uint8_t* bytes = buffer->data();
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::read(file.get(), bytes.get() + done, size - done);
+        const ssize_t got = ::read(file.get(), bytes + done, size - done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -69,18 +74,21 @@ void TPicture::LoadFromFile(const std::string& fileName)
             break;  // the file shrank while we read: what is there is the file
         done += std::size_t(got);
     }
-    adopt(std::move(bytes), done, fileName);
+    adopt(std::shared_ptr<const std::uint8_t>(buffer, bytes), done, fileName);
 }
 
 void TPicture::LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& name)
 {
-    auto copy = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.empty() ? 1 : bytes.size());
+    auto buffer = std::make_shared<bitmap::LargeBuffer>(
+        bitmap::LargeBuffer::allocate(bytes.size(), bitmap::LargeBuffer::Contents::uninitialised));
+    if (!*buffer)
+        fail(name, "not enough memory for the file");
     if (!bytes.empty())
-        std::memcpy(copy.get(), bytes.data(), bytes.size());
-    adopt(std::move(copy), bytes.size(), name);
+        std::memcpy(buffer->data(), bytes.data(), bytes.size());
+    adopt(std::shared_ptr<const std::uint8_t>(buffer, buffer->data()), bytes.size(), name);
 }
 
-void TPicture::adopt(std::unique_ptr<std::uint8_t[]> file, std::size_t size, const std::string& name)
+void TPicture::adopt(std::shared_ptr<const std::uint8_t> file, std::size_t size, const std::string& name)
 {
     const bitmap::Result<bitmap::PictureSize> checked = bitmap::checkPicture({file.get(), size});
     if (!checked.ok)

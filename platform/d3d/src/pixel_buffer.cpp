@@ -6,10 +6,6 @@
 
 namespace vexil::d3d {
 
-namespace {
-constexpr std::align_val_t kAlignment{64};
-}
-
 int bytesPerPixel(D3DFORMAT format)
 {
     // Not a switch: D3DFORMAT has many members that we do not store.
@@ -25,11 +21,6 @@ bool isRenderTargetFormat(D3DFORMAT format)
     return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5;
 }
 
-void PixelBuffer::AlignedDelete::operator()(std::uint8_t* p) const
-{
-    ::operator delete[](p, kAlignment);
-}
-
 std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, D3DFORMAT format, int maxSide,
                                                  Contents contents)
 {
@@ -40,28 +31,25 @@ std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, D3DFORMA
     // pixels at 4 bytes, so neither the pitch nor the size can overflow.
     const int pitch = (width * bpp + 15) & ~15;
     const std::size_t bytes = std::size_t(pitch) * std::size_t(height);
-    auto* memory = static_cast<std::uint8_t*>(::operator new[](bytes, kAlignment, std::nothrow));
+    // Big buffers come zeroed from the system, so "cleared" costs nothing more for them.
+    bitmap::LargeBuffer memory = bitmap::LargeBuffer::allocate(
+        bytes, contents == Contents::cleared ? bitmap::LargeBuffer::Contents::zeroed
+                                             : bitmap::LargeBuffer::Contents::uninitialised);
     if (!memory)
         return nullptr;
-    if (contents == Contents::uninitialised) {
-        // Nothing to clear: the caller fills the buffer.
-    } else if (format != D3DFMT_X8R8G8B8) {
-        std::memset(memory, 0, bytes);
-    } else {
+    if (contents == Contents::cleared && format == D3DFMT_X8R8G8B8) {
         // The X byte of every pixel is 0xFF from the start, as drawing keeps it.
-        auto* pixels = reinterpret_cast<std::uint32_t*>(memory);
+        auto* pixels = reinterpret_cast<std::uint32_t*>(memory.data());
         std::fill(pixels, pixels + bytes / 4, 0xFF000000u);
     }
     std::shared_ptr<PixelBuffer> buffer(new (std::nothrow) PixelBuffer);
-    if (!buffer) {
-        ::operator delete[](memory, kAlignment);
+    if (!buffer)
         return nullptr;
-    }
     buffer->width_ = width;
     buffer->height_ = height;
     buffer->format_ = format;
     buffer->pitch_ = pitch;
-    buffer->data_.reset(memory);
+    buffer->data_ = std::move(memory);
     return buffer;
 }
 

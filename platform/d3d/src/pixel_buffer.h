@@ -4,6 +4,7 @@
 
 #include "software_caps.h"
 
+#include <vexil/bitmap/large_buffer.h>
 #include <vexil/d3d/types.h>
 
 #include <cstddef>
@@ -46,26 +47,22 @@ public:
     int pitch() const { return pitch_; }
     std::size_t byteSize() const { return std::size_t(pitch_) * std::size_t(height_); }
 
-    std::uint8_t* row(int y) { return data_.get() + std::size_t(y) * std::size_t(pitch_); }
-    const std::uint8_t* row(int y) const { return data_.get() + std::size_t(y) * std::size_t(pitch_); }
-    std::uint8_t* bits() { return data_.get(); }
-    const std::uint8_t* bits() const { return data_.get(); }
+    std::uint8_t* row(int y) { return data_.data() + std::size_t(y) * std::size_t(pitch_); }
+    const std::uint8_t* row(int y) const { return data_.data() + std::size_t(y) * std::size_t(pitch_); }
+    std::uint8_t* bits() { return data_.data(); }
+    const std::uint8_t* bits() const { return data_.data(); }
 
     // One lock at a time, shared by a texture and its level surface.
     bool locked = false;
 
 private:
-    struct AlignedDelete {
-        void operator()(std::uint8_t* p) const;
-    };
-
     PixelBuffer() = default;
 
     int width_ = 0;
     int height_ = 0;
     D3DFORMAT format_ = D3DFMT_UNKNOWN;
     int pitch_ = 0;
-    std::unique_ptr<std::uint8_t[], AlignedDelete> data_;
+    bitmap::LargeBuffer data_;
 };
 
 }  // namespace vexil::d3d

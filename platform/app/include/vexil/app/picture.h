@@ -53,10 +53,10 @@ private:
         int width = 0;
         int height = 0;
         // Not a vector: a big file is read straight into memory that nothing cleared first.
-        std::unique_ptr<std::uint8_t[]> file;
+        std::shared_ptr<const std::uint8_t> file;
         std::size_t size = 0;
     };
-    void adopt(std::unique_ptr<std::uint8_t[]> file, std::size_t size, const std::string& name);
+    void adopt(std::shared_ptr<const std::uint8_t> file, std::size_t size, const std::string& name);
     std::shared_ptr<const Graphic> graphic_;
 };
 
