@@ -58,7 +58,7 @@ TEST_F(ReportDriverTest, SoftwareAdapterGivesTheWholeReportAndFourConsoleLines)
     EXPECT_EQ(testing::reportLines().size(), machineReportLines());
     EXPECT_EQ(testing::valueCell(report, "Description"), "<td>Vexil tool set software rasterizer</td>");
     EXPECT_EQ(testing::valueCell(report, "DeviceType"), "<td>D3DDEVTYPE_HAL</td>");
-    EXPECT_EQ(testing::valueCell(report, "MaxTextureWidth"), "<td>8192</td>");
+    EXPECT_EQ(testing::valueCell(report, "MaxTextureWidth"), "<td>65536</td>");
     EXPECT_EQ(vexil::testing::readFile(errorFileName), "left by an earlier run\r\n") << "a success leaves error.txt alone";
 }
 
