@@ -4,7 +4,7 @@
 #include <vexil/kit/VexilImageList.h>
 #include <vexil/kit/VexilScreen.h>
 
-#include "BmpFixture.h"
+#include <vexil/testing/bmp_builder.h>
 #include "kit_test_support.h"
 
 #include <vexil/bitmap/picture.h>
@@ -51,7 +51,7 @@ protected:
 
         item = list->ImageList().Add();
         vexil::app::TPicture picture;
-        picture.LoadFromBytes(kittest::makeBmp(8, 4, sheetPixel), "sheet.bmp");
+        picture.LoadFromBytes(vexil::testing::makeBmp(8, 4, sheetPixel), "sheet.bmp");
         item->SetPicture(picture);
         item->SetTileWidth(4);
         item->SetTileHeight(4);
