@@ -69,12 +69,14 @@ private:
     // The moment a handler asked to be called at. The waker rings `lead_` before it, and the
     // passes up to it only let the loop turn (handling events) without calling the handler.
     std::optional<TimePoint> due_;
-    // How late the waker has rung lately (a peak that decays): the scheduler's wake-up latency,
-    // which the lead covers so that the handler is called on time.
-    std::chrono::nanoseconds latePeak_{0};
+    // How late the waker rings: a running estimate of the 95th percentile of the scheduler's
+    // wake-up latency, which the lead covers so that the handler is called on time. Covering
+    // the rarer, longer delays too would cost more spinning than the lateness it saves.
+    std::chrono::nanoseconds lateEstimate_{0};
     std::chrono::nanoseconds lead_{minimumLead};
 
-    static constexpr std::chrono::nanoseconds minimumLead{30'000};
+    static constexpr std::chrono::nanoseconds lateStep{4'000};
+    static constexpr std::chrono::nanoseconds minimumLead{20'000};
     static constexpr std::chrono::nanoseconds maximumLead{1'000'000};
 };
 
@@ -183,8 +185,11 @@ void IdleDriver::sleepUntil(TimePoint due)
 void IdleDriver::woken()
 {
     const std::chrono::nanoseconds late = std::chrono::steady_clock::now() - waker_.deadline();
-    latePeak_ = std::max(late, latePeak_ - latePeak_ / 16);
-    lead_ = std::clamp(latePeak_ + minimumLead, minimumLead, maximumLead);
+    // Up by 19 steps when a wake-up comes later than the estimate, down by one otherwise: it
+    // settles where one in twenty does.
+    lateEstimate_ = std::clamp(late > lateEstimate_ ? lateEstimate_ + 19 * lateStep : lateEstimate_ - lateStep,
+                               std::chrono::nanoseconds(0), maximumLead);
+    lead_ = std::clamp(lateEstimate_ + minimumLead, minimumLead, maximumLead);
     if (!waiting_ || owner_.modalDepth > 0)
         return;
     waiting_ = false;
