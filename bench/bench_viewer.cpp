@@ -7,7 +7,7 @@
 // error against the target, the mean and 99th-percentile deviation of the frame period from
 // 1 / rate, the CPU time of the whole process (% of one core) and its voluntary context switches.
 // Scenes: playing; loaded (one busy process per core, started and stopped here); minimised;
-// paused. After the table, the four comparisons are printed side by side.
+// paused; bare (the timer alone, nothing drawn). After the table, the four comparisons are printed side by side.
 // IdlePassGaps: the gaps between idle passes of the bare loop.
 // DrawImage: one frame at 640 x 480 with one 256 x 256 tile (clear, sprite draw, present).
 
@@ -133,6 +133,7 @@ enum class Scene {
     loaded,     // the same while one busy process per core competes for the machine
     minimised,  // looping, window minimised
     paused,     // the animation stopped: every tick redraws the same frame
+    bare,       // the timer alone, nothing drawn: what the idle loop itself costs
 };
 
 const char* sceneName(Scene scene)
@@ -146,6 +147,8 @@ const char* sceneName(Scene scene)
         return "minimised";
     case Scene::paused:
         return "paused";
+    case Scene::bare:
+        return "bare";
     }
     return "";
 }
@@ -221,7 +224,8 @@ Measurement play(int rate, Scene scene, vexil::app::IdleWaiting idleLoop, double
     ticks.reserve(std::size_t(rate * (seconds + 1) * 2 + 16));
     timer.SetOnTimer([&](QObject* sender) {
         ticks.push_back(Clock::now());
-        form->VexilTimerTimer(sender);
+        if (scene != Scene::bare)
+            form->VexilTimerTimer(sender);
     });
     timer.SetEnabled(false);
     timer.SetMaxFPS(rate);
@@ -286,7 +290,8 @@ void registerViewerCases()
 {
     using vexil::app::IdleWaiting;
     const std::pair<Scene, int> scenes[] = {{Scene::playing, 20},  {Scene::playing, 60}, {Scene::playing, 120},
-                                            {Scene::loaded, 60},   {Scene::minimised, 20}, {Scene::paused, 20}};
+                                            {Scene::loaded, 60},   {Scene::minimised, 20}, {Scene::paused, 20},
+                                            {Scene::bare, 20}};
     for (auto [scene, rate] : scenes)
         for (IdleWaiting loop : {IdleWaiting::busy, IdleWaiting::sleep}) {
             Case& c = cases().emplace_back(Case{scene, rate, loop, {}});
@@ -361,6 +366,7 @@ void printComparisons(const double (&loadBefore)[3])
     std::printf("\n4. Nothing to do between frames");
     row("   minimised", Scene::minimised, 20, "CPU below 1 % of one core");
     row("   paused", Scene::paused, 20, "CPU below 1 % of one core");
+    row("   for reference, the timer alone with nothing drawn", Scene::bare, 20, "none; the loop's own cost");
 }
 
 // The gaps between consecutive idle passes of the bare message loop (nothing drawn): the

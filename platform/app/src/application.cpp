@@ -77,7 +77,7 @@ private:
 
     static constexpr std::chrono::nanoseconds lateStep{4'000};
     static constexpr std::chrono::nanoseconds minimumLead{20'000};
-    static constexpr std::chrono::nanoseconds maximumLead{1'000'000};
+    static constexpr std::chrono::nanoseconds maximumLead{500'000};
 };
 
 class ApplicationPrivate {
