@@ -2,6 +2,8 @@
 
 #include "row_names.h"
 
+#include <vexil/testing/app_environment.h>
+#include <vexil/testing/manual_clock.h>
 #include <vexil/testing/row_name.h>
 
 #include <QEventLoop>
@@ -10,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -40,45 +44,7 @@ using kittest::PrintTo;
 
 constexpr std::int64_t second = 1'000'000'000;
 
-// A clock that moves only when the test moves it.
-class FakeClock : public vexil::app::Clock {
-public:
-    bool counter = true;
-    std::int64_t frequency = second;
-    std::int64_t now = 0;
-    std::uint32_t milliseconds = 0;
-    int reads = 0;
-    std::vector<std::string> periodCalls;
-
-    bool QueryPerformanceFrequency(std::int64_t* f) override
-    {
-        ++reads;
-        if (counter)
-            *f = frequency;
-        return counter;
-    }
-    bool QueryPerformanceCounter(std::int64_t* c) override
-    {
-        ++reads;
-        *c = now;
-        return counter;
-    }
-    std::uint32_t timeGetTime() override
-    {
-        ++reads;
-        return milliseconds;
-    }
-    void timeBeginPeriod(unsigned ms) override { periodCalls.push_back("begin " + std::to_string(ms)); }
-    void timeEndPeriod(unsigned ms) override { periodCalls.push_back("end " + std::to_string(ms)); }
-
-    void advance(std::int64_t ticks)
-    {
-        if (counter)
-            now += ticks;
-        else
-            milliseconds += static_cast<std::uint32_t>(ticks);
-    }
-};
+using FakeClock = vexil::testing::ManualClock;  // moves only when the test moves it
 
 // One pass of whatever the application has installed as its idle handler. Returns Done.
 bool idlePass()
@@ -605,12 +571,6 @@ TEST_F(TimerTest, RaisesFramesFromTheApplicationsIdleProcessing)
 // When the timer asks the application to call it again: the moment its next frame is due, one
 // clock tick early, measured from the pass; nothing when a handler is chained, so that handler is
 // called as often as before.
-#include <vexil/testing/app_environment.h>
-#include <vexil/testing/manual_clock.h>
-
-#include <chrono>
-#include <optional>
-
 namespace {
 
 using std::chrono::nanoseconds;

@@ -24,11 +24,7 @@ namespace {
 
 Application& app()
 {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    Application::instance().initialize(argc, argv);
-    return Application::instance();
+    return vexil::testing::testApplication();
 }
 
 void spin(int ms)
