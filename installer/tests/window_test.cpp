@@ -181,6 +181,24 @@ TEST_F(WindowTest, UnwritableSettingsAreReportedAndTheWindowClosesAnyway)
     EXPECT_EQ(messages->shown()[0].caption, app::Application::instance().title());
 }
 
+TEST_F(WindowTest, ReadOnlySettingsStayAsTheyWereAndTheFailureIsReported)
+{
+    // Read-only for root too, as CI runs: a file that could not be overwritten is not replaced.
+    const fs::path settings = program.parent_path() / "VexilInstaller.ini";
+    writeSettings("C:\\Kit\\Source", "C:\\Kit\\directx8");
+    const std::string before = readFile(settings);
+    fs::permissions(settings, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto form = window();
+    form->edVexil->setText("C:\\Elsewhere");
+    form.reset();
+    ASSERT_EQ(messages->shown().size(), 1u);
+    EXPECT_EQ(messages->shown()[0].text, "Unable to write to " + settings.string());
+    EXPECT_EQ(readFile(settings), before);
+    for (const auto& entry : fs::directory_iterator(program.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".VexilInstaller.ini", 0), std::string::npos)
+            << "a temporary file was left behind: " << entry.path();
+}
+
 TEST_F(WindowTest, EnterRunsThePreviewWhichNeverAsks)
 {
     writeSettings("C:\\Kit\\Source\\", "C:\\Kit\\directx8");

@@ -145,4 +145,25 @@ TEST_F(KitRender, AScreenshotHoldsTheFramePresentedBefore)
     EXPECT_EQ(decoded.value.pixels[5] & 0xFFFFFF, 0x0000FFu);
 }
 
+TEST_F(KitRender, AScreenshotOverAReadOnlyFileLeavesItAndTheScreenCarriesOn)
+{
+    item->BuildTexture();
+    frame(0, 0, 0);
+    const vexil::testing::TempDir folder;
+    const auto path = folder / "vexil_kit_screenshot.bmp";
+    const std::string old("BM old shot\r\n\0\xFF", 15);
+    vexil::testing::writeFile(path, old);
+    // Read-only for root too, which is how CI runs: the file could not be overwritten in place.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    screen->SetScreenshotFileName(path.string());
+    screen->SetScreenshotPending(true);
+    frame(1, 0, 0);
+    EXPECT_FALSE(screen->ScreenshotPending()) << "a failed write is not retried at every frame";
+    EXPECT_EQ(vexil::testing::readFile(path), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "no temporary file left";
+    frame(0, 8, 0);
+    EXPECT_EQ(shown(8, 0), 0xFF0000u) << "the screen still presents";
+}
+
 }  // namespace
