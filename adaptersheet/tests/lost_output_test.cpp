@@ -21,13 +21,13 @@ namespace {
 
 using testing::FakeAdapters;
 using testing::ScopedFakeDirect3D;
+using testing::banner;
+using testing::created;
+using testing::noObject;
+using testing::notWritten;
+using testing::deletionFailed;
 
-const std::string banner = "AdapterSheet 1.0\n\n";
-const std::string created = "DeviceCaps.html has been created.\n\n";
-const std::string noObject = "Error creating Direct3D8 object. You need to have DirectX 8 installed!\n\n";
-const std::string notWritten = "Error writing DeviceCaps.html\n\n";
 const std::string notWrittenInFile = "Error writing DeviceCaps.html\r\n\r\n";
-const std::string deletionFailed = "Error deleting DeviceCaps.html";
 
 // Six frame lines and 1053 per adapter: the software adapter and one per Vulkan device here.
 std::size_t machineReportLines()
