@@ -179,10 +179,16 @@ TEST(ApplicationIdle, OtherEventsGetThroughWhileTheLoopSpins)
         done = false;
     });
     int fired = 0;
+    QEventLoop loop;
     QTimer repeating;
-    QObject::connect(&repeating, &QTimer::timeout, [&] { ++fired; });
+    QObject::connect(&repeating, &QTimer::timeout, [&] {
+        if (++fired == 3)
+            loop.quit();
+    });
     repeating.start(5);
-    spin(60);
+    // Ends after the third tick; the long limit only keeps a loaded machine from failing it.
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
     a.setOnIdle(nullptr);
     EXPECT_GE(fired, 3);
     EXPECT_GT(calls, fired);
