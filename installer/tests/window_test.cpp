@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include <vexil/testing/app_environment.h>
+#include <vexil/testing/temp_dir.h>
 #include <vexil/testing/test_prefix.h>
 
 #include <gtest/gtest.h>
@@ -77,13 +78,16 @@ protected:
         prefix.writeHives(machine.text(), user.text());
     }
 
-    std::unique_ptr<TfrmMain> window()
+    std::unique_ptr<TfrmMain> window(SettingsPlaces places = {})
     {
         files::FileSystem files(files::PathMapper(prefix.path(), files::PrefixArch::win64), program);
         programFolder = files.programFolder();
-        return std::make_unique<TfrmMain>(InstallerEnvironment{files, [this](registry::Access access) {
-            return registry::WinePrefixStore::open(prefix.path(), access, prefix.places());
-        }});
+        return std::make_unique<TfrmMain>(InstallerEnvironment{files,
+                                                               [this](registry::Access access) {
+                                                                   return registry::WinePrefixStore::open(
+                                                                       prefix.path(), access, prefix.places());
+                                                               },
+                                                               std::move(places)});
     }
 
     void writeSettings(const std::string& vexil, const std::string& directX)
@@ -179,6 +183,44 @@ TEST_F(WindowTest, UnwritableSettingsAreReportedAndTheWindowClosesAnyway)
     EXPECT_EQ(messages->shown()[0].text, "Unable to write to " + (program.parent_path() / "VexilInstaller.ini").string());
     EXPECT_EQ(messages->shown()[0].icon, app::MessageIcon::error);
     EXPECT_EQ(messages->shown()[0].caption, app::Application::instance().title());
+}
+
+TEST_F(WindowTest, AProgramFolderThatCannotBeWrittenKeepsTheSettingsInTheUsersConfigFolder)
+{
+    TempDir config;
+    std::vector<fs::path> asked;
+    const SettingsPlaces installed{[&](const fs::path& folder) {
+                                       asked.push_back(folder);
+                                       return false;
+                                   },
+                                   [&] { return config.path(); }};
+    const fs::path file = config / "vexil/VexilInstaller.ini";
+
+    // First start: the defaults; the close creates the folder and the file there, nothing beside the program.
+    auto form = window(installed);
+    EXPECT_EQ(asked, std::vector<fs::path>{program.parent_path()});
+    EXPECT_EQ(form->settingsFile(), file);
+    EXPECT_EQ(form->edVexil->text().toStdString(), programFolder);
+    form.reset();
+    EXPECT_TRUE(messages->shown().empty()) << "no \"Unable to write to ...\"";
+    EXPECT_EQ(readFile(file), "[Paths]\r\nVexil=" + programFolder + "\r\nDirectX=" + programFolder + "directx8\r\n");
+    EXPECT_FALSE(fs::exists(program.parent_path() / "VexilInstaller.ini"));
+
+    // The next start reads it from there, and a file beside the program is not looked at.
+    writeFile(file, "[Paths]\r\nVexil=C:\\Kit\\Source\r\nDirectX=C:\\Kit\\directx8\r\n");
+    writeSettings("C:\\Beside", "C:\\Beside");
+    form = window(installed);
+    EXPECT_EQ(form->edVexil->text(), "C:\\Kit\\Source");
+    EXPECT_EQ(form->edDirectX->text(), "C:\\Kit\\directx8");
+    form.reset();
+    EXPECT_EQ(readFile(program.parent_path() / "VexilInstaller.ini"), "[Paths]\r\nVexil=C:\\Beside\r\nDirectX=C:\\Beside\r\n");
+
+    // A configuration folder that cannot take the file is reported with the file's path.
+    fs::remove_all(config / "vexil");
+    writeFile(config / "vexil", "a file in the way");
+    window(installed).reset();
+    ASSERT_EQ(messages->shown().size(), 1u);
+    EXPECT_EQ(messages->shown()[0].text, "Unable to write to " + file.string());
 }
 
 TEST_F(WindowTest, EnterRunsThePreviewWhichNeverAsks)

@@ -87,8 +87,9 @@ TEST_F(ViewerFixture, TheComponentsCarryTheirStoredSettings)
     EXPECT_EQ(timer.MinFPS(), 0);
     EXPECT_EQ(timer.MaxFPS(), 0);
     EXPECT_EQ(timer.FPSWarningFrames(), 0);
-    EXPECT_EQ(form->OpenDialog1().filter, "Bitmaps (*.bmp)|*.bmp");
-    EXPECT_EQ(vexil::app::qtNameFilters(form->OpenDialog1().filter), QStringList{"Bitmaps (*.bmp)"});
+    EXPECT_EQ(form->OpenDialog1().filter, "Bitmaps (*.bmp)|*.bmp|All pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif");
+    EXPECT_EQ(vexil::app::qtNameFilters(form->OpenDialog1().filter),
+              (QStringList{"Bitmaps (*.bmp)", "All pictures (*.bmp *.png *.jpg *.jpeg *.gif)"}));
 }
 
 TEST_F(ViewerFixture, StartUpAsksForASheetAndStartsTheTimerAtTheFrameRate)
@@ -96,8 +97,9 @@ TEST_F(ViewerFixture, StartUpAsksForASheetAndStartsTheTimerAtTheFrameRate)
     const std::string sheet = fourTileSheet();
     start(sheet);
     ASSERT_EQ(open.requests().size(), 1u);
-    EXPECT_EQ(open.requests()[0].filter, "Bitmaps (*.bmp)|*.bmp");
+    EXPECT_EQ(open.requests()[0].filter, form->OpenDialog1().filter);
     EXPECT_EQ(open.requests()[0].owner, form.get()) << "modal over the window";
+    EXPECT_EQ(open.requests()[0].initialFolder, "") << "the first time in the current folder";
     EXPECT_EQ(ui().Edit1->text().toStdString(), sheet);
     ASSERT_EQ(form->VexilImageList().ImageList().Count(), 1);
     auto& item = *form->VexilImageList().ImageList().Items(0);
