@@ -58,6 +58,9 @@ TfrmMain::TfrmMain(InstallerEnvironment environment, QWidget* parent)
         palette.setColor(QPalette::Base, palette.color(QPalette::Button));
         field->setPalette(palette);
     }
+    // The welcome text was laid out for the original face; the faces that stand in for it wrap
+    // some lines, and its end would be cut off below the memo without a way to scroll there.
+    // The scroll bar shows only then (the form file asks for it as needed).
     QTextOption centred = memoLog->document()->defaultTextOption();
     centred.setAlignment(Qt::AlignHCenter);
     centred.setWrapMode(QTextOption::WordWrap);

@@ -45,7 +45,8 @@ TForm1::TForm1(ViewerServices services, QWidget* parent)
     setWindowTitle(viewerCaption());
     Ui::TForm1& u = *ui_;
     u.Label1->setFields({u.SpinEdit1, u.SpinEdit2, u.SpinEdit3, u.SpinEdit4, u.SpinEdit5, u.SpinEdit6});
-    fitCaptionWidth(u.CheckBox1, u.Panel3);
+    fitCaptionWidth(u.Label2, u.Edit1, u.Panel2);
+    fitCaptionWidth(u.CheckBox1, u.Panel2, u.Panel3);
     fitCaptionWidth(u.CheckBox2);
     applyPathFieldColors(u.Edit1);
     anchors_->capture(this);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -152,6 +153,23 @@ TEST_F(WindowTest, FormMatchesItsDeclaration)
     EXPECT_EQ(alignment(form->memoLog), Qt::AlignHCenter);
     EXPECT_EQ(form->dlgFolder->Title(), "Select folder");
     EXPECT_TRUE(form->dlgFolder->BrowseFlags().empty());
+}
+
+TEST_F(WindowTest, TheWholeWelcomeTextCanBeReadWhateverFaceStandsIn)
+{
+    auto form = window();
+    form->show();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = form->memoLog->verticalScrollBar();
+    const double textHeight = form->memoLog->document()->size().height();
+    const int shownHeight = form->memoLog->viewport()->height();
+    if (textHeight > shownHeight) {
+        EXPECT_TRUE(bar->isVisible()) << "the lines below the memo can be scrolled to";
+        EXPECT_GT(bar->maximum(), 0);
+    } else {
+        EXPECT_FALSE(bar->isVisible()) << "no scroll bar where the text fits";
+    }
+    EXPECT_EQ(form->memoLog->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << "long lines wrap";
 }
 
 TEST_F(WindowTest, DefaultsWithoutSettingsAndSavesBothFoldersAtClose)
