@@ -12,8 +12,15 @@ enum class WriteMode {
     Append,   // add to the end of a file that exists; a missing file is not created anew
 };
 
-// Opens `path`, writes all of `bytes`, closes it. True only when all of it reached the file.
-bool writeFile(const char* path, std::string_view bytes, WriteMode mode);
+enum class WriteResult {
+    written,     // all of the bytes reached the file
+    notOpened,   // the file could not be opened for writing; it is as it was
+    notWritten,  // it was opened (and, to replace it, emptied), but not all of the bytes arrived
+};
+
+// Opens `path`, writes all of `bytes`, closes it. An existing file without any write bit is
+// read-only, for root too, and is not replaced: it cannot be opened.
+WriteResult writeFile(const char* path, std::string_view bytes, WriteMode mode);
 
 // Deletes the file `path`; a folder of that name is left alone and counts as a failure.
 bool deleteFile(const char* path);

@@ -39,7 +39,7 @@ ReportDriver::ReportDriver(std::ostream& console) : console_(console) {}
 
 int ReportDriver::run()
 {
-    console_ << banner;
+    say(banner);
 
     direct3D_ = d3d::ComPtr<IDirect3D8>::adopt(Direct3DCreate8(sdkVersion));
     if (!direct3D_)
@@ -48,8 +48,16 @@ int ReportDriver::run()
     const UINT adapterCount = direct3D_->GetAdapterCount();
 
     // A report that cannot be created or grown is a failure, never announced as created.
-    if (!StartReport())
+    switch (StartReport()) {
+    case ReportStart::started:
+        break;
+    case ReportStart::notOpened:
+        // What is there (an earlier run's read-only report, say) is not this run's partial report.
+        keepReport_ = true;
         return ReportFailure(reportNotWrittenMessage, exitReportNotWritten);
+    case ReportStart::notWritten:
+        return ReportFailure(reportNotWrittenMessage, exitReportNotWritten);
+    }
 
     for (UINT adapter = 0; adapter < adapterCount; ++adapter) {
         identifier_ = {};
@@ -66,20 +74,40 @@ int ReportDriver::run()
     if (!FinishReport())
         return ReportFailure(reportNotWrittenMessage, exitReportNotWritten);
 
-    console_ << createdMessage;
+    say(createdMessage);
     ReleaseDirect3D();
     return exitReportWritten;
 }
 
 int ReportDriver::ReportFailure(std::string_view message, int code)
 {
-    console_ << message;
+    say(message);
+    // When the report could not be written the disk may be full of it: it goes first, so that
+    // the message fits into "error.txt".
+    const bool reportFirst = code == exitReportNotWritten;
+    bool deleted = reportFirst && deleteReport();
     // An error file that cannot be written must not stop the rest of the clean-up.
     (void)writeFile(errorFileName, withCrLf(message), WriteMode::Replace);
-    if (!deleteFile(reportFileName))
+    if (!reportFirst)
+        deleted = deleteReport();
+    if (!deleted)
         (void)writeFile(errorFileName, deletionFailedLine, WriteMode::Append);
     ReleaseDirect3D();
     return code;
+}
+
+bool ReportDriver::deleteReport()
+{
+    // A report this run never opened is left alone, and counts as not deleted.
+    return !keepReport_ && deleteFile(reportFileName);
+}
+
+void ReportDriver::say(std::string_view text)
+{
+    // Each message reaches the terminal or pipe as it is printed. A console that cannot be written
+    // to (a closed pipe, a full disk) is no failure of the run: the next message is tried anew.
+    console_.clear();
+    console_ << text << std::flush;
 }
 
 void ReportDriver::ReleaseDirect3D()

@@ -39,7 +39,12 @@ public:
     void ReleaseDirect3D();
 
 private:
+    void say(std::string_view text);
+    // Deletes this run's report; false when that failed or the file there is not this run's.
+    bool deleteReport();
+
     std::ostream& console_;
+    bool keepReport_ = false;
     vexil::d3d::ComPtr<IDirect3D8> direct3D_;
     D3DADAPTER_IDENTIFIER8 identifier_{};
     D3DCAPS8 caps_{};

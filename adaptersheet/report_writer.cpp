@@ -117,16 +117,22 @@ void capabilityTable(Lines& out, const D3DCAPS8& caps)
 
 }  // namespace
 
-bool StartReport()
+ReportStart StartReport()
 {
     // The first line creates the file afresh; an old report is discarded, never appended to.
-    if (!writeFile(reportFileName, std::string("<html>").append(lineEnd), WriteMode::Replace))
-        return false;
+    switch (writeFile(reportFileName, std::string("<html>").append(lineEnd), WriteMode::Replace)) {
+    case WriteResult::written:
+        break;
+    case WriteResult::notOpened:
+        return ReportStart::notOpened;
+    case WriteResult::notWritten:
+        return ReportStart::notWritten;
+    }
     Lines out;
     out.add("<head>");
     out.add("<title>DeviceCaps</title>");
     out.add("</head>");
-    return out.ok();
+    return out.ok() ? ReportStart::started : ReportStart::notWritten;
 }
 
 bool WriteAdapterTables(const D3DADAPTER_IDENTIFIER8& identifier, const D3DCAPS8& caps)
@@ -150,7 +156,7 @@ bool AppendReportLine(std::string_view text)
     std::string line;
     line.reserve(text.size() + lineEnd.size());
     line.append(text).append(lineEnd);
-    return writeFile(reportFileName, line, WriteMode::Append);
+    return writeFile(reportFileName, line, WriteMode::Append) == WriteResult::written;
 }
 
 std::string footerLine(std::string_view homePage)

@@ -17,8 +17,15 @@ namespace vexil::adaptersheet {
 
 inline constexpr char reportFileName[] = "DeviceCaps.html";
 
-// Creates the report, or empties an old one, and writes the document's head.
-[[nodiscard]] bool StartReport();
+enum class ReportStart {
+    started,     // the head is written
+    notOpened,   // the file could not be opened for writing: whatever is there was left as it was
+    notWritten,  // the file was created or emptied, but the head did not reach it all
+};
+
+// Creates the report, or empties an old one, and writes the document's head. An existing report
+// that is read-only (no write bit, for root too) is not opened.
+[[nodiscard]] ReportStart StartReport();
 
 // Appends the identity table and the capability table of one adapter.
 [[nodiscard]] bool WriteAdapterTables(const D3DADAPTER_IDENTIFIER8& identifier, const D3DCAPS8& caps);

@@ -58,6 +58,9 @@ TfrmMain::TfrmMain(InstallerEnvironment environment, QWidget* parent)
         palette.setColor(QPalette::Base, palette.color(QPalette::Button));
         field->setPalette(palette);
     }
+    // The welcome text was laid out for the original face; the faces that stand in for it wrap
+    // some lines, and its end would be cut off below the memo without a way to scroll there.
+    // The scroll bar shows only then (the form file asks for it as needed).
     QTextOption centred = memoLog->document()->defaultTextOption();
     centred.setAlignment(Qt::AlignHCenter);
     centred.setWrapMode(QTextOption::WordWrap);
@@ -73,18 +76,13 @@ TfrmMain::TfrmMain(InstallerEnvironment environment, QWidget* parent)
     connect(btVexil, &QToolButton::clicked, this, app::guarded([this] { btVexilClick(btVexil); }));
     connect(btDirectX, &QToolButton::clicked, this, app::guarded([this] { btDirectXClick(btDirectX); }));
 
+    settingsFile_ = settingsFileFor(environment_.files.programFile(), environment_.settingsPlaces);
     FormCreate(this);
 }
 
 TfrmMain::~TfrmMain()
 {
     app::guarded([this] { FormDestroy(this); })();
-}
-
-std::filesystem::path TfrmMain::settingsFile() const
-{
-    std::filesystem::path file = environment_.files.programFile();
-    return file.replace_extension(".ini");
 }
 
 void TfrmMain::FormCreate(QObject*)
@@ -99,6 +97,10 @@ void TfrmMain::FormCreate(QObject*)
 
 void TfrmMain::FormDestroy(QObject*)
 {
+    // The user's configuration folder may not have a folder for us yet. Should it fail, writing
+    // reports the file that could not be written.
+    std::error_code ignored;
+    std::filesystem::create_directories(settingsFile_.parent_path(), ignored);
     files::IniFile settings(settingsFile());
     settings.writeString(kSection, "Vexil", edVexil->text().toStdString());
     settings.writeString(kSection, "DirectX", edDirectX->text().toStdString());

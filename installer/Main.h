@@ -50,8 +50,9 @@ public:
     void btGoForRealClick(QObject* Sender);
 
     InstallEngine& engine() { return *engine_; }
-    // The program file's path with the extension ".ini".
-    std::filesystem::path settingsFile() const;
+    // The program file's path with the extension ".ini", or that name in the user's
+    // configuration folder when the program's folder cannot be written (settings_location.h).
+    const std::filesystem::path& settingsFile() const { return settingsFile_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -70,6 +71,7 @@ private:
 
     std::unique_ptr<Ui::TfrmMain> ui_;
     InstallerEnvironment environment_;
+    std::filesystem::path settingsFile_;  // decided once, so that reading and writing agree
     std::unique_ptr<InstallEngine> engine_;
     int logLines_ = -1;  // lines appended since the log was cleared; -1 while it shows the welcome
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "install_engine.h"
+#include "settings_location.h"
 
 #include <vexil/files/file_system.h>
 
@@ -9,10 +10,11 @@
 namespace vexil::installer {
 
 // What the window works on: the files as a Windows program sees them (which also names the
-// program file) and the registry of the Wine prefix.
+// program file), the registry of the Wine prefix, and where the settings file may go.
 struct InstallerEnvironment {
     files::FileSystem files;
     RegistryOpener openRegistry;
+    SettingsPlaces settingsPlaces{};
 };
 
 // The environment of the real program: the Wine prefix from WINEPREFIX or ~/.wine, its drives

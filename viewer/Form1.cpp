@@ -2,6 +2,7 @@
 
 #include "anchors.h"
 #include "caption_fit.h"
+#include "path_field.h"
 #include "ui_Form1.h"
 
 #include <vexil/app/application.h>
@@ -11,9 +12,12 @@
 #include <vexil_version.h>
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QScreen>
 #include <QTimer>
 
+#include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -41,8 +45,10 @@ TForm1::TForm1(ViewerServices services, QWidget* parent)
     setWindowTitle(viewerCaption());
     Ui::TForm1& u = *ui_;
     u.Label1->setFields({u.SpinEdit1, u.SpinEdit2, u.SpinEdit3, u.SpinEdit4, u.SpinEdit5, u.SpinEdit6});
-    fitCaptionWidth(u.CheckBox1, u.Panel3);
+    fitCaptionWidth(u.Label2, u.Edit1, u.Panel2);
+    fitCaptionWidth(u.CheckBox1, u.Panel2, u.Panel3);
     fitCaptionWidth(u.CheckBox2);
+    applyPathFieldColors(u.Edit1);
     anchors_->capture(this);
 
     // The non-visual components with their stored settings.
@@ -65,7 +71,9 @@ TForm1::TForm1(ViewerServices services, QWidget* parent)
     timer_->SetFPSWarningFrames(0);
     timer_->SetOnTimer([this](QObject* sender) { VexilTimerTimer(sender); });
 
-    openDialog1_.filter = "Bitmaps (*.bmp)|*.bmp";
+    // The form's filter first and selected; the second entry offers every picture type the
+    // platform reads.
+    openDialog1_.filter = "Bitmaps (*.bmp)|*.bmp|All pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif";
     openDialog1_.owner = this;
 
     connectHandlers();
@@ -144,6 +152,14 @@ void TForm1::closeEvent(QCloseEvent* event)
     app::Application::instance().terminate();
 }
 
+void TForm1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The path field's colours follow the desktop's when its theme changes.
+    if (event->type() == QEvent::PaletteChange)
+        applyPathFieldColors(ui_->Edit1);
+}
+
 void TForm1::FormShow(QObject* Sender)
 {
     if (playback_.Started)
@@ -152,7 +168,8 @@ void TForm1::FormShow(QObject* Sender)
     screen_->SetWindowHandle(ui_->Panel1);
     screen_->Initialize();
     imageList_->Initialize();
-    Button1Click(Sender);
+    if (services_.startFile.empty() || !loadStartFile())
+        Button1Click(Sender);
     if (ui_->Edit1->text().isEmpty()) {
         // No sheet: the window closes and, as the main window, ends the program.
         closeRequested_ = true;
@@ -184,12 +201,34 @@ void TForm1::FormDestroy(QObject*)
         imageList_->ImageList().Delete(0);
 }
 
+bool TForm1::loadStartFile()
+{
+    try {
+        // Shown and remembered as a full path, like a file chosen in the dialog.
+        const std::filesystem::path file = std::filesystem::absolute(services_.startFile).lexically_normal();
+        openDialog1_.initialFolder = file.parent_path().string();
+        loadSheet(file.string());
+        return true;
+    } catch (const std::exception& error) {
+        app::Application::instance().showException(error);
+    }
+    // As if nothing had been loaded: the open dialog follows, and cancelling it ends the program.
+    ui_->Edit1->clear();
+    imageList_->ImageList().Clear();
+    return false;
+}
+
 void TForm1::Button1Click(QObject*)
 {
     const std::optional<std::string> chosen = services_.openDialog.execute(openDialog1_);
     if (!chosen)
         return;
-    const std::string& fileName = *chosen;
+    openDialog1_.initialFolder = std::filesystem::path(*chosen).parent_path().string();
+    loadSheet(*chosen);
+}
+
+void TForm1::loadSheet(const std::string& fileName)
+{
     ui_->Edit1->setText(QString::fromStdString(fileName));
     kit::TImageListCollection& items = imageList_->ImageList();
     items.Clear();

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 namespace Ui {
 class TForm1;
@@ -23,12 +24,13 @@ namespace vexil::viewer {
 
 class Anchors;
 
-// What the window takes from outside: main() gives the desktop's dialogs, tests scripted ones and a
-// clock of their own.
+// What the window takes from outside: main() gives the desktop's dialogs and the file named on the
+// command line, tests scripted dialogs and a clock of their own.
 struct ViewerServices {
     app::OpenFileDialog& openDialog;
     app::ColorDialog& colorDialog;
     app::Clock* clock = nullptr;  // nullptr: the system clock
+    std::string startFile{};      // loaded at start-up in place of the first open dialog; empty: none
 };
 
 class TForm1 : public QWidget {
@@ -70,15 +72,21 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     kit::TImageListItem& sheet();
+    // Button1Click after the dialog: show the path, load the sheet into a new item 0 and set the
+    // tiles as the loaded picture gives them. A file that is no picture raises the platform's error.
+    void loadSheet(const std::string& fileName);
+    // The sheet named on the command line; false (after the error box) when it could not be loaded.
+    bool loadStartFile();
     void connectHandlers();
 
     std::unique_ptr<Ui::TForm1> ui_;
     std::unique_ptr<Anchors> anchors_;
     ViewerServices services_;
-    app::OpenFileRequest openDialog1_;
+    app::OpenFileRequest openDialog1_;  // its initial folder is the one last used in this run
     // Components, owned by the window (Qt children), created in this order.
     kit::TVexilScreen* screen_;
     kit::TVexilImageList* imageList_;

@@ -1,6 +1,5 @@
 #include "caption_fit.h"
 
-#include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
@@ -71,16 +70,21 @@ void SpacedLabel::paintEvent(QPaintEvent* event)
         painter.drawText(QPointF(positions[i], metrics.ascent()), list[i].text);
 }
 
-void fitCaptionWidth(QAbstractButton* button, const QWidget* next)
+void fitCaptionWidth(QWidget* control, const QWidget* previous, const QWidget* next)
 {
-    const int wanted = button->sizeHint().width();
-    if (wanted <= button->width())
+    constexpr int gap = 2;
+    const int wanted = control->sizeHint().width();
+    const QRect place = control->geometry();
+    if (wanted <= place.width())
         return;
-    int width = wanted;
+    int right = place.left() + wanted - 1;
     if (next)
-        width = std::min(width, next->x() - button->x());
-    if (width > button->width())
-        button->resize(width, button->height());
+        right = std::max(place.right(), std::min(right, next->x() - gap - 1));
+    int left = place.left();
+    const int missing = wanted - (right - left + 1);
+    if (missing > 0 && previous)
+        left = std::min(left, std::max(left - missing, previous->geometry().right() + 1 + gap));
+    control->setGeometry(left, place.top(), right - left + 1, place.height());
 }
 
 }  // namespace vexil::viewer

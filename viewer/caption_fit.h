@@ -7,8 +7,6 @@
 #include <QList>
 #include <QPointer>
 
-class QAbstractButton;
-
 namespace vexil::viewer {
 
 // A label whose caption spaces its words out with runs of blanks to stand before a row of
@@ -30,8 +28,10 @@ private:
     QList<QPointer<QWidget>> fields_;
 };
 
-// Widens a check box or button whose caption does not fit, up to the left edge of `next`
-// (or without limit when there is none).
-void fitCaptionWidth(QAbstractButton* button, const QWidget* next = nullptr);
+// Widens a label, check box or button whose caption does not fit: first to the right, up to a
+// small gap before `next` (without limit when there is none), then to the left, down to the same
+// gap after `previous`. A control anchored to the right keeps its place that way while its
+// caption stays clear of the colour swatch beside it.
+void fitCaptionWidth(QWidget* control, const QWidget* previous = nullptr, const QWidget* next = nullptr);
 
 }  // namespace vexil::viewer

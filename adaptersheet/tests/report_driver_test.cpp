@@ -13,14 +13,14 @@ namespace {
 
 using testing::FakeAdapters;
 using testing::ScopedFakeDirect3D;
+using testing::banner;
+using testing::created;
+using testing::noObject;
+using testing::noIdentifier;
+using testing::noCaps;
+using testing::notWritten;
+using testing::deletionFailed;
 
-const std::string banner = "AdapterSheet 1.0\n\n";
-const std::string created = "DeviceCaps.html has been created.\n\n";
-const std::string noObject = "Error creating Direct3D8 object. You need to have DirectX 8 installed!\n\n";
-const std::string noIdentifier = "Error retrieving adapter identifier form D3DADAPTER_IDENTIFIER8\n\n";
-const std::string noCaps = "Error retrieving caps form D3DCAPS8 using D3DDEVTYPE_HAL\n\n";
-const std::string notWritten = "Error writing DeviceCaps.html\n\n";
-const std::string deletionFailed = "Error deleting DeviceCaps.html";
 
 std::string crlf(std::string text)
 {

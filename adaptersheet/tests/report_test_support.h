@@ -81,4 +81,13 @@ private:
     UINT askedSdk_ = 0;
 };
 
+// What the program prints, as the driver tests expect it on the console.
+inline const std::string banner = "AdapterSheet 1.0\n\n";
+inline const std::string created = "DeviceCaps.html has been created.\n\n";
+inline const std::string noObject = "Error creating Direct3D8 object. You need to have DirectX 8 installed!\n\n";
+inline const std::string noIdentifier = "Error retrieving adapter identifier form D3DADAPTER_IDENTIFIER8\n\n";
+inline const std::string noCaps = "Error retrieving caps form D3DCAPS8 using D3DDEVTYPE_HAL\n\n";
+inline const std::string notWritten = "Error writing DeviceCaps.html\n\n";
+inline const std::string deletionFailed = "Error deleting DeviceCaps.html";
+
 }  // namespace vexil::adaptersheet::testing

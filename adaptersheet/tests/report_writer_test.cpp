@@ -17,7 +17,7 @@ protected:
     // A whole report with one table pair per record pair.
     static std::vector<std::string> writeReport(const std::vector<std::pair<D3DADAPTER_IDENTIFIER8, D3DCAPS8>>& adapters)
     {
-        EXPECT_TRUE(StartReport());
+        EXPECT_EQ(StartReport(), ReportStart::started);
         for (const auto& [identifier, caps] : adapters)
             EXPECT_TRUE(WriteAdapterTables(identifier, caps));
         EXPECT_TRUE(FinishReport());
@@ -33,7 +33,7 @@ const std::string headLines = "<html>\r\n<head>\r\n<title>DeviceCaps</title>\r\n
 
 TEST_F(ReportWriterTest, EmptyDocumentIsHeadFooterAndEnd)
 {
-    ASSERT_TRUE(StartReport());
+    ASSERT_EQ(StartReport(), ReportStart::started);
     ASSERT_TRUE(FinishReport());
     EXPECT_EQ(vexil::testing::readFile(reportFileName), headLines + footerLine(VEXIL_HOME_PAGE) + "\r\n</html>\r\n");
 }
@@ -267,7 +267,7 @@ TEST_F(ReportWriterTest, SisterSectionsTestTheirOwnWord)
 TEST_F(ReportWriterTest, StartingEmptiesAnOldReport)
 {
     vexil::testing::writeFile(reportFileName, std::string(100000, 'x') + "\r\n");
-    ASSERT_TRUE(StartReport());
+    ASSERT_EQ(StartReport(), ReportStart::started);
     ASSERT_TRUE(FinishReport());
     EXPECT_EQ(reportLines().size(), 6u);
 }
@@ -279,11 +279,23 @@ TEST_F(ReportWriterTest, AReportThatCannotBeWrittenIsReportedNotCreated)
     EXPECT_FALSE(std::filesystem::exists(reportFileName));
 
     std::filesystem::create_directory(reportFileName);
-    EXPECT_FALSE(StartReport());
+    EXPECT_EQ(StartReport(), ReportStart::notOpened);
     EXPECT_FALSE(AppendReportLine("<br>"));
     EXPECT_FALSE(WriteAdapterTables(testing::sampleIdentifier(), testing::sampleCaps()));
     EXPECT_FALSE(FinishReport());
     EXPECT_TRUE(std::filesystem::is_directory(reportFileName));
+}
+
+TEST_F(ReportWriterTest, AReadOnlyReportIsNotOpenedAndStaysAsItWas)
+{
+    // No write bit: read-only for root too, which is how CI runs.
+    const std::string old = "<html>\r\nan earlier run's report\r\n";
+    vexil::testing::writeFile(reportFileName, old);
+    std::filesystem::permissions(reportFileName, std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::others_read);
+    EXPECT_EQ(StartReport(), ReportStart::notOpened);
+    EXPECT_EQ(vexil::testing::readFile(reportFileName), old);
 }
 
 TEST(ReportFooter, LinksTheHomePageAndShowsItWithoutSchemeAndFileName)

@@ -227,17 +227,23 @@ TEST_F(Form1Test, UnwritableTargetShowsTheErrorAndKeepsEverything)
     const fs::path root = dir.path();
     fs::create_directory(root / "taken.bmp");
     std::ofstream(root / "taken.bmp" / "old.txt") << "old";
+    // A read-only file could not be overwritten in place, so it is not replaced: root included.
+    const std::vector<std::uint8_t> readOnlyBytes{'B', 'M', 0, 1, 2, '\r', '\n', 0xFF};
+    std::ofstream(root / "readonly.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(readOnlyBytes.data()), std::streamsize(readOnlyBytes.size()));
+    fs::permissions(root / "readonly.bmp", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     control<QSlider>("TrackBar1")->setValue(50);
     const Dib before = form->flareBitmap();
 
-    const std::string targets[] = {(root / "taken.bmp").string(), (root / "missing" / "flare.bmp").string()};
+    const std::string targets[] = {(root / "taken.bmp").string(), (root / "missing" / "flare.bmp").string(),
+                                   (root / "readonly.bmp").string()};
     for (const std::string& target : targets)
         saveDialog.queue(target);
-    click("BUCopy");
-    click("BUCopy");
+    for (std::size_t i = 0; i < std::size(targets); ++i)
+        click("BUCopy");
 
-    ASSERT_EQ(messages->shown().size(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(messages->shown().size(), std::size(targets));
+    for (std::size_t i = 0; i < std::size(targets); ++i) {
         EXPECT_EQ(messages->shown()[i].text, "Cannot create file " + targets[i]);
         EXPECT_EQ(messages->shown()[i].icon, vexil::app::MessageIcon::error);
     }
@@ -245,7 +251,10 @@ TEST_F(Form1Test, UnwritableTargetShowsTheErrorAndKeepsEverything)
     EXPECT_EQ(control<QSlider>("TrackBar1")->value(), 50);
     EXPECT_EQ(control<QComboBox>("CBSize")->currentText(), "256");
     EXPECT_EQ(readBytes(root / "taken.bmp" / "old.txt"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1) << "nothing left behind";
+    EXPECT_EQ(readBytes(root / "readonly.bmp"), readOnlyBytes);
+    EXPECT_EQ(fs::status(root / "readonly.bmp").permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 2) << "nothing left behind";
     EXPECT_TRUE(form->isVisible()) << "the program carries on";
 }
 

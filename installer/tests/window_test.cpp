@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -14,6 +15,7 @@
 #include <QToolButton>
 
 #include <vexil/testing/app_environment.h>
+#include <vexil/testing/temp_dir.h>
 #include <vexil/testing/test_prefix.h>
 
 #include <gtest/gtest.h>
@@ -77,13 +79,16 @@ protected:
         prefix.writeHives(machine.text(), user.text());
     }
 
-    std::unique_ptr<TfrmMain> window()
+    std::unique_ptr<TfrmMain> window(SettingsPlaces places = {})
     {
         files::FileSystem files(files::PathMapper(prefix.path(), files::PrefixArch::win64), program);
         programFolder = files.programFolder();
-        return std::make_unique<TfrmMain>(InstallerEnvironment{files, [this](registry::Access access) {
-            return registry::WinePrefixStore::open(prefix.path(), access, prefix.places());
-        }});
+        return std::make_unique<TfrmMain>(InstallerEnvironment{files,
+                                                               [this](registry::Access access) {
+                                                                   return registry::WinePrefixStore::open(
+                                                                       prefix.path(), access, prefix.places());
+                                                               },
+                                                               std::move(places)});
     }
 
     void writeSettings(const std::string& vexil, const std::string& directX)
@@ -150,6 +155,23 @@ TEST_F(WindowTest, FormMatchesItsDeclaration)
     EXPECT_TRUE(form->dlgFolder->BrowseFlags().empty());
 }
 
+TEST_F(WindowTest, TheWholeWelcomeTextCanBeReadWhateverFaceStandsIn)
+{
+    auto form = window();
+    form->show();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = form->memoLog->verticalScrollBar();
+    const double textHeight = form->memoLog->document()->size().height();
+    const int shownHeight = form->memoLog->viewport()->height();
+    if (textHeight > shownHeight) {
+        EXPECT_TRUE(bar->isVisible()) << "the lines below the memo can be scrolled to";
+        EXPECT_GT(bar->maximum(), 0);
+    } else {
+        EXPECT_FALSE(bar->isVisible()) << "no scroll bar where the text fits";
+    }
+    EXPECT_EQ(form->memoLog->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << "long lines wrap";
+}
+
 TEST_F(WindowTest, DefaultsWithoutSettingsAndSavesBothFoldersAtClose)
 {
     auto form = window();
@@ -179,6 +201,62 @@ TEST_F(WindowTest, UnwritableSettingsAreReportedAndTheWindowClosesAnyway)
     EXPECT_EQ(messages->shown()[0].text, "Unable to write to " + (program.parent_path() / "VexilInstaller.ini").string());
     EXPECT_EQ(messages->shown()[0].icon, app::MessageIcon::error);
     EXPECT_EQ(messages->shown()[0].caption, app::Application::instance().title());
+}
+
+TEST_F(WindowTest, ReadOnlySettingsStayAsTheyWereAndTheFailureIsReported)
+{
+    // Read-only for root too, as CI runs: a file that could not be overwritten is not replaced.
+    const fs::path settings = program.parent_path() / "VexilInstaller.ini";
+    writeSettings("C:\\Kit\\Source", "C:\\Kit\\directx8");
+    const std::string before = readFile(settings);
+    fs::permissions(settings, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto form = window();
+    form->edVexil->setText("C:\\Elsewhere");
+    form.reset();
+    ASSERT_EQ(messages->shown().size(), 1u);
+    EXPECT_EQ(messages->shown()[0].text, "Unable to write to " + settings.string());
+    EXPECT_EQ(readFile(settings), before);
+    for (const auto& entry : fs::directory_iterator(program.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".VexilInstaller.ini", 0), std::string::npos)
+            << "a temporary file was left behind: " << entry.path();
+}
+
+TEST_F(WindowTest, AProgramFolderThatCannotBeWrittenKeepsTheSettingsInTheUsersConfigFolder)
+{
+    TempDir config;
+    std::vector<fs::path> asked;
+    const SettingsPlaces installed{[&](const fs::path& folder) {
+                                       asked.push_back(folder);
+                                       return false;
+                                   },
+                                   [&] { return config.path(); }};
+    const fs::path file = config / "vexil/VexilInstaller.ini";
+
+    // First start: the defaults; the close creates the folder and the file there, nothing beside the program.
+    auto form = window(installed);
+    EXPECT_EQ(asked, std::vector<fs::path>{program.parent_path()});
+    EXPECT_EQ(form->settingsFile(), file);
+    EXPECT_EQ(form->edVexil->text().toStdString(), programFolder);
+    form.reset();
+    EXPECT_TRUE(messages->shown().empty()) << "no \"Unable to write to ...\"";
+    EXPECT_EQ(readFile(file), "[Paths]\r\nVexil=" + programFolder + "\r\nDirectX=" + programFolder + "directx8\r\n");
+    EXPECT_FALSE(fs::exists(program.parent_path() / "VexilInstaller.ini"));
+
+    // The next start reads it from there, and a file beside the program is not looked at.
+    writeFile(file, "[Paths]\r\nVexil=C:\\Kit\\Source\r\nDirectX=C:\\Kit\\directx8\r\n");
+    writeSettings("C:\\Beside", "C:\\Beside");
+    form = window(installed);
+    EXPECT_EQ(form->edVexil->text(), "C:\\Kit\\Source");
+    EXPECT_EQ(form->edDirectX->text(), "C:\\Kit\\directx8");
+    form.reset();
+    EXPECT_EQ(readFile(program.parent_path() / "VexilInstaller.ini"), "[Paths]\r\nVexil=C:\\Beside\r\nDirectX=C:\\Beside\r\n");
+
+    // A configuration folder that cannot take the file is reported with the file's path.
+    fs::remove_all(config / "vexil");
+    writeFile(config / "vexil", "a file in the way");
+    window(installed).reset();
+    ASSERT_EQ(messages->shown().size(), 1u);
+    EXPECT_EQ(messages->shown()[0].text, "Unable to write to " + file.string());
 }
 
 TEST_F(WindowTest, EnterRunsThePreviewWhichNeverAsks)

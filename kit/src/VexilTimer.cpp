@@ -1,5 +1,7 @@
 #include <vexil/kit/VexilTimer.h>
 
+#include <algorithm>
+
 namespace vexil::kit {
 
 TVexilTimer::TVexilTimer(QObject* owner, app::Clock& clock)
@@ -149,8 +151,41 @@ void TVexilTimer::AppIdle(void* sender, bool& done)
         ++frameCount_;
     }
 
-    if (savedOnIdle_)
+    if (savedOnIdle_) {
         savedOnIdle_(sender, done);
+        return;
+    }
+    // Nothing else needs the idle calls: instead of being called again at once, the timer asks
+    // for the pass at which its next frame is due, and the thread sleeps until then (or until
+    // an event comes, which brings a pass as before).
+    const std::int64_t wait = ticksToNextFrame();
+    if (wait > 0)
+        app::Application::instance().wakeIdleAfter(durationOf(wait - 1));
+    else if (wait < 0)
+        done = true;  // no frame until a setting changes, and settings change in event handlers
+}
+
+std::int64_t TVexilTimer::ticksToNextFrame() const
+{
+    // The elapsed time a frame needs: the longer of the cap's and the target's periods.
+    std::int64_t needed = 0;
+    if (maxFPS_ != 0)
+        needed = maxTicks_;
+    if (targetFPS_ > 0)
+        needed = std::max(needed, std::int64_t(targetTicks_));
+    if (needed <= 0)
+        return 0;
+    // Clamped to a shorter minimum-rate period, the elapsed time never gets there.
+    if (minFPS_ > 0 && std::int64_t(minTicks_) < needed)
+        return -1;
+    return std::max<std::int64_t>(0, lastFrameTime_ + needed - currentTime_);
+}
+
+std::chrono::nanoseconds TVexilTimer::durationOf(std::int64_t ticks) const
+{
+    // Rounded down, so that the wake-up never comes after the clock has reached the frame.
+    constexpr std::int64_t perSecond = 1'000'000'000;
+    return std::chrono::nanoseconds(ticks / frequency_ * perSecond + ticks % frequency_ * perSecond / frequency_);
 }
 
 }  // namespace vexil::kit

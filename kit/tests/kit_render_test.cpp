@@ -4,7 +4,7 @@
 #include <vexil/kit/VexilImageList.h>
 #include <vexil/kit/VexilScreen.h>
 
-#include "BmpFixture.h"
+#include <vexil/testing/bmp_builder.h>
 #include "kit_test_support.h"
 
 #include <vexil/bitmap/picture.h>
@@ -51,7 +51,7 @@ protected:
 
         item = list->ImageList().Add();
         vexil::app::TPicture picture;
-        picture.LoadFromBytes(kittest::makeBmp(8, 4, sheetPixel), "sheet.bmp");
+        picture.LoadFromBytes(vexil::testing::makeBmp(8, 4, sheetPixel), "sheet.bmp");
         item->SetPicture(picture);
         item->SetTileWidth(4);
         item->SetTileHeight(4);
@@ -151,7 +151,8 @@ TEST_F(KitRender, AStripOf129FramesLoadsFromItsFileAndItsLastFrameDraws)
     const vexil::testing::TempDir folder;
     const auto path = folder / "strip.bmp";
     {
-        const auto bytes = kittest::makeBmp(8256, 64, [](int x, int) { return 0x200000u + std::uint32_t(x / 64) * 0x101u; });
+        const auto bytes =
+            vexil::testing::makeBmp(8256, 64, [](int x, int) { return 0x200000u + std::uint32_t(x / 64) * 0x101u; });
         std::ofstream file(path, std::ios::binary);
         file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
@@ -182,6 +183,27 @@ TEST_F(KitRender, AWindowWiderThan16384PixelsKeepsRendering)
     EXPECT_EQ(window->lastFrame()->width, 20000);
     EXPECT_EQ(shown(19990, 2), 0xFF0000u);
     EXPECT_EQ(shown(19989, 2), 0x0000FFu);
+}
+
+TEST_F(KitRender, AScreenshotOverAReadOnlyFileLeavesItAndTheScreenCarriesOn)
+{
+    item->BuildTexture();
+    frame(0, 0, 0);
+    const vexil::testing::TempDir folder;
+    const auto path = folder / "vexil_kit_screenshot.bmp";
+    const std::string old("BM old shot\r\n\0\xFF", 15);
+    vexil::testing::writeFile(path, old);
+    // Read-only for root too, which is how CI runs: the file could not be overwritten in place.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    screen->SetScreenshotFileName(path.string());
+    screen->SetScreenshotPending(true);
+    frame(1, 0, 0);
+    EXPECT_FALSE(screen->ScreenshotPending()) << "a failed write is not retried at every frame";
+    EXPECT_EQ(vexil::testing::readFile(path), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "no temporary file left";
+    frame(0, 8, 0);
+    EXPECT_EQ(shown(8, 0), 0xFF0000u) << "the screen still presents";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <vexil/kit/VexilImageList.h>
 #include <vexil/kit/VexilScreen.h>
 
-#include "BmpFixture.h"
+#include <vexil/testing/bmp_builder.h>
 #include "kit_test_support.h"
 #include "row_names.h"
 
@@ -21,7 +21,7 @@ using kittest::PrintTo;
 vexil::app::TPicture picture(int width, int height)
 {
     vexil::app::TPicture result;
-    result.LoadFromBytes(kittest::makeBmp(width, height, [](int x, int y) { return std::uint32_t(x * 7 + y); }),
+    result.LoadFromBytes(vexil::testing::makeBmp(width, height, [](int x, int y) { return std::uint32_t(x * 7 + y); }),
                          "fixture.bmp");
     return result;
 }

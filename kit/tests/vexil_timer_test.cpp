@@ -2,6 +2,8 @@
 
 #include "row_names.h"
 
+#include <vexil/testing/app_environment.h>
+#include <vexil/testing/manual_clock.h>
 #include <vexil/testing/row_name.h>
 
 #include <QEventLoop>
@@ -10,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -40,45 +44,7 @@ using kittest::PrintTo;
 
 constexpr std::int64_t second = 1'000'000'000;
 
-// A clock that moves only when the test moves it.
-class FakeClock : public vexil::app::Clock {
-public:
-    bool counter = true;
-    std::int64_t frequency = second;
-    std::int64_t now = 0;
-    std::uint32_t milliseconds = 0;
-    int reads = 0;
-    std::vector<std::string> periodCalls;
-
-    bool QueryPerformanceFrequency(std::int64_t* f) override
-    {
-        ++reads;
-        if (counter)
-            *f = frequency;
-        return counter;
-    }
-    bool QueryPerformanceCounter(std::int64_t* c) override
-    {
-        ++reads;
-        *c = now;
-        return counter;
-    }
-    std::uint32_t timeGetTime() override
-    {
-        ++reads;
-        return milliseconds;
-    }
-    void timeBeginPeriod(unsigned ms) override { periodCalls.push_back("begin " + std::to_string(ms)); }
-    void timeEndPeriod(unsigned ms) override { periodCalls.push_back("end " + std::to_string(ms)); }
-
-    void advance(std::int64_t ticks)
-    {
-        if (counter)
-            now += ticks;
-        else
-            milliseconds += static_cast<std::uint32_t>(ticks);
-    }
-};
+using FakeClock = vexil::testing::ManualClock;  // moves only when the test moves it
 
 // One pass of whatever the application has installed as its idle handler. Returns Done.
 bool idlePass()
@@ -598,6 +564,150 @@ TEST_F(TimerTest, RaisesFramesFromTheApplicationsIdleProcessing)
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);  // a safety net only
     loop.exec();
     EXPECT_EQ(deltas, std::vector<float>(5, 1.0f));
+}
+
+}  // namespace
+
+// When the timer asks the application to call it again: the moment its next frame is due, one
+// clock tick early, measured from the pass; nothing when a handler is chained, so that handler is
+// called as often as before.
+namespace {
+
+using std::chrono::nanoseconds;
+using vexil::testing::ManualClock;
+
+struct WakeRow {
+    const char* name;
+    bool counter;
+    int target, min, max;
+    std::int64_t advance;               // clock ticks from enabling to the pass
+    bool frame;                         // the pass raises one
+    std::optional<nanoseconds> wake;    // what it asks for
+    bool done;
+};
+
+class TimerWake : public ::testing::TestWithParam<WakeRow> {
+protected:
+    void SetUp() override { Application::instance().setOnIdle(nullptr); }
+    void TearDown() override { Application::instance().setOnIdle(nullptr); }
+};
+
+TEST_P(TimerWake, AsksToBeCalledWhenTheNextFrameIsDue)
+{
+    const WakeRow& row = GetParam();
+    Application& application = Application::instance();
+    ManualClock clock;
+    clock.counter = row.counter;
+    TVexilTimer timer(nullptr, clock);
+    timer.SetMaxFPS(row.max);
+    timer.SetMinFPS(row.min);
+    timer.SetTargetFPS(row.target);
+    int frames = 0;
+    timer.SetOnTimer([&](QObject*) { ++frames; });
+    clock.now = 7 * ManualClock::second;
+    clock.milliseconds = 7000;
+    timer.SetEnabled(true);
+    clock.advance(row.advance);
+
+    application.takeIdleWakeRequest();
+    bool done = true;
+    application.onIdle()(&application, done);
+    EXPECT_EQ(frames, row.frame ? 1 : 0);
+    EXPECT_EQ(application.takeIdleWakeRequest(), row.wake);
+    EXPECT_EQ(done, row.done);
+}
+
+constexpr nanoseconds ms(std::int64_t n)
+{
+    return nanoseconds(n * 1'000'000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, TimerWake,
+    ::testing::Values(
+        // The viewer's settings at 20 per second: 50 ms from the last frame.
+        WakeRow{"notYetDue", true, 20, 20, 20, 10'000'000, false, ms(40) - nanoseconds(1), false},
+        WakeRow{"dueNow", true, 20, 20, 20, 50'000'000, true, ms(50) - nanoseconds(1), false},
+        WakeRow{"lateFrameMeasuresFromThisPass", true, 20, 20, 20, 73'000'000, true, ms(50) - nanoseconds(1), false},
+        // The longer of the target's and the cap's periods decides.
+        WakeRow{"capLongerThanTarget", true, 200, 10, 50, 5'000'000, false, ms(15) - nanoseconds(1), false},
+        WakeRow{"targetLongerThanCap", true, 25, 10, 100, 5'000'000, false, ms(35) - nanoseconds(1), false},
+        WakeRow{"freeRunningCapped", true, 0, 10, 100, 3'000'000, false, ms(7) - nanoseconds(1), false},
+        // A negative cap keeps the constructor's period of 120 per second.
+        WakeRow{"negativeCap", true, 0, 10, -5, 1'000'000, false, nanoseconds(8'333'333 - 1'000'000 - 1), false},
+        // Free-running and uncapped: a frame on every pass, so it asks to be called at once.
+        WakeRow{"freeRunningUncapped", true, 0, 0, 0, 5, true, std::nullopt, false},
+        // A minimum-rate period shorter than the target's holds every frame back: nothing to
+        // wake for until a setting changes.
+        WakeRow{"clampHoldsEveryFrameBack", true, 60, 100, 0, 2 * ManualClock::second, false, std::nullopt, true},
+        // Whole milliseconds: a reading of 50 ms may come up to a millisecond before the moment.
+        WakeRow{"millisecondClock", false, 20, 20, 20, 10, false, ms(39), false},
+        WakeRow{"millisecondClockDue", false, 20, 20, 20, 50, true, ms(49), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TimerWakeChained, AChainedHandlerKeepsTheLoopCallingAtOnce)
+{
+    Application& application = Application::instance();
+    bool savedSawDone = true;
+    application.setOnIdle([&](void*, bool& done) { savedSawDone = done; });
+    ManualClock clock;
+    {
+        TVexilTimer timer(nullptr, clock);
+        timer.SetMaxFPS(20);
+        timer.SetMinFPS(20);
+        timer.SetTargetFPS(20);
+        timer.SetEnabled(true);
+        clock.advance(10'000'000);
+        application.takeIdleWakeRequest();
+        bool done = true;
+        application.onIdle()(&application, done);
+        EXPECT_FALSE(done);
+        EXPECT_FALSE(savedSawDone);
+        EXPECT_EQ(application.takeIdleWakeRequest(), std::nullopt);
+
+        timer.SetEnabled(false);
+        done = true;
+        application.onIdle()(&application, done);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(application.takeIdleWakeRequest(), std::nullopt);
+    }
+    application.setOnIdle(nullptr);
+}
+
+// The real loop: between frames the thread waits, so the timer's idle passes are a few per
+// frame instead of thousands, and each frame still measures exactly one period.
+TEST(TimerWakeLoop, TheLoopSleepsBetweenFramesAndFramesStayOnTime)
+{
+    Application& application = vexil::testing::testApplication();
+    application.setOnIdle(nullptr);
+    {
+        TVexilTimer timer;
+        timer.SetMaxFPS(50);
+        timer.SetMinFPS(50);
+        timer.SetTargetFPS(50);
+        long passes = 0;
+        const vexil::app::IdleHandler timerPass = application.onIdle();
+        application.setOnIdle([&](void* sender, bool& done) {
+            ++passes;
+            timerPass(sender, done);
+        });
+        QEventLoop loop;
+        std::vector<float> deltas;
+        timer.SetOnTimer([&](QObject*) {
+            deltas.push_back(timer.FrameDelta());
+            if (deltas.size() == 10) {
+                timer.SetEnabled(false);
+                loop.quit();
+            }
+        });
+        timer.SetEnabled(true);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);  // a safety net only
+        loop.exec();
+        EXPECT_EQ(deltas, std::vector<float>(10, 1.0f));
+        // A busy loop makes tens of thousands of passes in these 200 ms.
+        EXPECT_LT(passes, 10 * 10) << "passes for 10 frames";
+    }
+    application.setOnIdle(nullptr);
 }
 
 }  // namespace

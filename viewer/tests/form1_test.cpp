@@ -70,6 +70,28 @@ TEST_F(ViewerFixture, ControlsSitWhereTheFormFilePutsThem)
             << words[i].toStdString();
 }
 
+TEST_F(ViewerFixture, CaptionsFitAndStayClearOfTheSwatches)
+{
+    // Whatever face stands in for the form's, the colon of each caption stays visible.
+    const struct {
+        QWidget* control;
+        QWidget* previous;
+        QWidget* next;
+    } rows[] = {
+        {ui().Label2, ui().Edit1, ui().Panel2},
+        {ui().CheckBox1, ui().Panel2, ui().Panel3},
+        {ui().CheckBox2, ui().Button2, nullptr},
+    };
+    for (const auto& row : rows) {
+        const std::string name = row.control->objectName().toStdString();
+        EXPECT_GE(row.control->width(), row.control->sizeHint().width()) << name;
+        EXPECT_GT(row.control->x(), row.previous->geometry().right()) << name;
+        if (row.next) {
+            EXPECT_LT(row.control->geometry().right(), row.next->x()) << name;
+        }
+    }
+}
+
 TEST_F(ViewerFixture, TheComponentsCarryTheirStoredSettings)
 {
     auto& screen = form->VexilScreen();
@@ -87,8 +109,9 @@ TEST_F(ViewerFixture, TheComponentsCarryTheirStoredSettings)
     EXPECT_EQ(timer.MinFPS(), 0);
     EXPECT_EQ(timer.MaxFPS(), 0);
     EXPECT_EQ(timer.FPSWarningFrames(), 0);
-    EXPECT_EQ(form->OpenDialog1().filter, "Bitmaps (*.bmp)|*.bmp");
-    EXPECT_EQ(vexil::app::qtNameFilters(form->OpenDialog1().filter), QStringList{"Bitmaps (*.bmp)"});
+    EXPECT_EQ(form->OpenDialog1().filter, "Bitmaps (*.bmp)|*.bmp|All pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif");
+    EXPECT_EQ(vexil::app::qtNameFilters(form->OpenDialog1().filter),
+              (QStringList{"Bitmaps (*.bmp)", "All pictures (*.bmp *.png *.jpg *.jpeg *.gif)"}));
 }
 
 TEST_F(ViewerFixture, StartUpAsksForASheetAndStartsTheTimerAtTheFrameRate)
@@ -96,8 +119,9 @@ TEST_F(ViewerFixture, StartUpAsksForASheetAndStartsTheTimerAtTheFrameRate)
     const std::string sheet = fourTileSheet();
     start(sheet);
     ASSERT_EQ(open.requests().size(), 1u);
-    EXPECT_EQ(open.requests()[0].filter, "Bitmaps (*.bmp)|*.bmp");
+    EXPECT_EQ(open.requests()[0].filter, form->OpenDialog1().filter);
     EXPECT_EQ(open.requests()[0].owner, form.get()) << "modal over the window";
+    EXPECT_EQ(open.requests()[0].initialFolder, "") << "the first time in the current folder";
     EXPECT_EQ(ui().Edit1->text().toStdString(), sheet);
     ASSERT_EQ(form->VexilImageList().ImageList().Count(), 1);
     auto& item = *form->VexilImageList().ImageList().Items(0);
@@ -205,12 +229,15 @@ TEST_F(ViewerFixture, LoadingASheetStopsAndReturnsToFrameZeroKeepingTheOtherFiel
 TEST_F(ViewerFixture, AnchoredControlsFollowTheWindowsEdges)
 {
     start(fourTileSheet());
+    // The two captions may have been widened to the left for the face in use.
+    const int label2 = ui().Label2->x();
+    const int checkBox1 = ui().CheckBox1->x();
     form->resize(736, 503);
     EXPECT_EQ(ui().Button1->geometry(), QRect(0, 2, 75, 25));
     EXPECT_EQ(ui().Edit1->geometry(), QRect(80, 4, 366, 21));
-    EXPECT_EQ(ui().Label2->x(), 453);
+    EXPECT_EQ(ui().Label2->x(), label2 + 100);
     EXPECT_EQ(ui().Panel2->geometry(), QRect(541, 2, 25, 25));
-    EXPECT_EQ(ui().CheckBox1->x(), 581);
+    EXPECT_EQ(ui().CheckBox1->x(), checkBox1 + 100);
     EXPECT_EQ(ui().Panel3->geometry(), QRect(709, 2, 25, 25));
     EXPECT_EQ(ui().SpinEdit6->geometry(), QRect(523, 32, 57, 22));
     EXPECT_EQ(ui().Panel1->geometry(), QRect(0, 88, 736, 415));

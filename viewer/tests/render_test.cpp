@@ -99,6 +99,9 @@ TEST_F(ViewerFixture, TheRealIdleLoopTicksAtTheFrameRate)
 {
     startOnFourTiles(4);
     ui().CheckBox2->click();  // loop
+    // The clock moves by hand here, so the loop must not sleep by the real one between frames.
+    auto& application = vexil::app::Application::instance();
+    application.setIdleWaiting(vexil::app::IdleWaiting::busy);
     // 20 frames per second: moving the clock by one period lets exactly one tick through.
     for (int i = 1; i <= 5; ++i) {
         clock.now += 50'000'000;
@@ -106,6 +109,7 @@ TEST_F(ViewerFixture, TheRealIdleLoopTicksAtTheFrameRate)
             QCoreApplication::processEvents();
         EXPECT_EQ(form->playback().FrameIndex, i % 4) << "after period " << i;
     }
+    application.setIdleWaiting(vexil::app::IdleWaiting::sleep);
 }
 
 TEST_F(ViewerFixture, ATileWidthTypedAsZeroTakesThePicturesWidth)

@@ -33,6 +33,12 @@ protected:
         form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::ViewerServices{open, color, &clock});
     }
 
+    // The window as main() makes it for a file named on the command line.
+    void recreateWithStartFile(const std::string& startFile)
+    {
+        form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::ViewerServices{open, color, &clock, startFile});
+    }
+
     void TearDown() override
     {
         form.reset();

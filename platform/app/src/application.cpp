@@ -1,6 +1,7 @@
 #include <vexil/app/application.h>
 #include <vexil/app/fonts.h>
 
+#include "deadline_waker.h"
 #include "qt_message_presenter.h"
 
 #include <QApplication>
@@ -9,6 +10,11 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <utility>
 
 namespace vexil::app {
 
@@ -35,11 +41,16 @@ public:
 
 }  // namespace
 
-// Lives as a child of the QApplication, so it goes away with it (tests make several).
+// Calls the idle handler whenever the event queue has run empty, and between calls waits for
+// the next event or for the moment a handler asked to be woken at. Lives as a child of the
+// QApplication, so it goes away with it (tests make several).
 class IdleDriver : public QObject {
 public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
     IdleDriver(ApplicationPrivate& owner, QObject* parent);
 
+    // Calls the handler at once: an event came, a handler was set or a modal loop ended.
     void arm();
     QTimer* timer() { return &timer_; }
 
@@ -48,10 +59,25 @@ protected:
 
 private:
     void pass();
+    void sleepUntil(TimePoint due);
+    void woken();
 
     ApplicationPrivate& owner_;
     QTimer timer_;
+    DeadlineWaker waker_;
     bool waiting_ = false;
+    // The moment a handler asked to be called at. The waker rings `lead_` before it, and the
+    // passes up to it only let the loop turn (handling events) without calling the handler.
+    std::optional<TimePoint> due_;
+    // How late the waker rings: a running estimate of the 95th percentile of the scheduler's
+    // wake-up latency, which the lead covers so that the handler is called on time. Covering
+    // the rarer, longer delays too would cost more spinning than the lateness it saves.
+    std::chrono::nanoseconds lateEstimate_{0};
+    std::chrono::nanoseconds lead_{minimumLead};
+
+    static constexpr std::chrono::nanoseconds lateStep{4'000};
+    static constexpr std::chrono::nanoseconds minimumLead{20'000};
+    static constexpr std::chrono::nanoseconds maximumLead{500'000};
 };
 
 class ApplicationPrivate {
@@ -80,13 +106,16 @@ public:
     bool terminated = false;
     int modalDepth = 0;
     bool running = false;
+    IdleWaiting waiting = IdleWaiting::sleep;
+    std::optional<std::chrono::nanoseconds> wakeRequest;
     // Shared so that a handler may replace itself while it runs.
     std::shared_ptr<IdleHandler> idle;
     QPointer<IdleDriver> driver_;
     std::shared_ptr<MessagePresenter> presenter;
 };
 
-IdleDriver::IdleDriver(ApplicationPrivate& owner, QObject* parent) : QObject(parent), owner_(owner)
+IdleDriver::IdleDriver(ApplicationPrivate& owner, QObject* parent)
+    : QObject(parent), owner_(owner), waker_([this] { woken(); }, this)
 {
     timer_.setInterval(0);
     connect(&timer_, &QTimer::timeout, this, [this] { pass(); });
@@ -96,6 +125,8 @@ IdleDriver::IdleDriver(ApplicationPrivate& owner, QObject* parent) : QObject(par
 void IdleDriver::arm()
 {
     waiting_ = false;
+    due_.reset();
+    waker_.disarm();
     if (owner_.idle && !timer_.isActive())
         timer_.start();
 }
@@ -110,26 +141,68 @@ void IdleDriver::pass()
     if (owner_.modalDepth > 0) {
         // The end of the modal loop arms the idle calls again.
         timer_.stop();
+        waker_.disarm();
         waiting_ = true;
         return;
     }
+    const TimePoint start = std::chrono::steady_clock::now();
+    if (due_) {
+        if (start < *due_)
+            return;
+        due_.reset();
+    }
+    owner_.wakeRequest.reset();
     bool done = true;
     try {
         (*handler)(&owner_.q, done);
     } catch (const std::exception& error) {
         owner_.q.showException(error);
     }
-    if (done) {
-        timer_.stop();
-        waiting_ = true;
+    const std::optional<std::chrono::nanoseconds> request = std::exchange(owner_.wakeRequest, std::nullopt);
+    if (request && owner_.waiting == IdleWaiting::sleep) {
+        // Measured from the start of the pass, which came before anything the handler read.
+        sleepUntil(start + *request);
+        return;
     }
+    if (!done)
+        return;
+    timer_.stop();
+    waiting_ = true;
+}
+
+void IdleDriver::sleepUntil(TimePoint due)
+{
+    due_ = due;
+    const TimePoint ring = due - lead_;
+    // Too close to sleep: the passes turn the loop until the moment has come.
+    if (ring <= std::chrono::steady_clock::now())
+        return;
+    timer_.stop();
+    waiting_ = true;
+    waker_.arm(ring);
+}
+
+void IdleDriver::woken()
+{
+    const std::chrono::nanoseconds late = std::chrono::steady_clock::now() - waker_.deadline();
+    // Up by 19 steps when a wake-up comes later than the estimate, down by one otherwise: it
+    // settles where one in twenty does.
+    lateEstimate_ = std::clamp(late > lateEstimate_ ? lateEstimate_ + 19 * lateStep : lateEstimate_ - lateStep,
+                               std::chrono::nanoseconds(0), maximumLead);
+    lead_ = std::clamp(lateEstimate_ + minimumLead, minimumLead, maximumLead);
+    if (!waiting_ || owner_.modalDepth > 0)
+        return;
+    waiting_ = false;
+    if (owner_.idle && !timer_.isActive())
+        timer_.start();
 }
 
 bool IdleDriver::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &timer_)
+    if (watched == &timer_ || waker_.owns(watched))
         return false;
-    if (waiting_ && owner_.modalDepth == 0)
+    // Any other event ends a wait at once, also the last fraction before a requested moment.
+    if ((waiting_ || due_) && owner_.modalDepth == 0)
         arm();
     if (event->type() == QEvent::WindowStateChange && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow()) {
@@ -230,6 +303,30 @@ IdleHandler Application::onIdle() const
 void Application::setOnIdle(IdleHandler handler)
 {
     d->idle = handler ? std::make_shared<IdleHandler>(std::move(handler)) : nullptr;
+    if (auto* driver = d->driver())
+        driver->arm();
+}
+
+void Application::wakeIdleAfter(std::chrono::nanoseconds delay)
+{
+    delay = std::max(delay, std::chrono::nanoseconds(0));
+    if (!d->wakeRequest || delay < *d->wakeRequest)
+        d->wakeRequest = delay;
+}
+
+std::optional<std::chrono::nanoseconds> Application::takeIdleWakeRequest()
+{
+    return std::exchange(d->wakeRequest, std::nullopt);
+}
+
+IdleWaiting Application::idleWaiting() const
+{
+    return d->waiting;
+}
+
+void Application::setIdleWaiting(IdleWaiting waiting)
+{
+    d->waiting = waiting;
     if (auto* driver = d->driver())
         driver->arm();
 }

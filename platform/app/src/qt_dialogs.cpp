@@ -7,6 +7,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -32,8 +33,13 @@ std::optional<std::string> QtOpenFileDialog::execute(const OpenFileRequest& requ
     QFileDialog dialog(request.owner, QStringLiteral("Open"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters(qtNameFilters(request.filter));
-    dialog.setDirectory(QDir::currentPath());
+    const QStringList filters = qtNameFilters(request.filter);
+    dialog.setNameFilters(filters);
+    if (!filters.isEmpty())
+        dialog.selectNameFilter(filters.first());
+    // A folder that has gone since it was last used is no place to start.
+    const QString folder = QString::fromStdString(request.initialFolder);
+    dialog.setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::currentPath());
     return chosenFile(dialog);
 }
 

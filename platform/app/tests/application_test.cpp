@@ -3,6 +3,7 @@
 #include <vexil/app/clock.h>
 #include <vexil/app/guarded.h>
 #include <vexil/app/scripted_messages.h>
+#include <vexil/testing/app_environment.h>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <string>
@@ -22,11 +24,7 @@ namespace {
 
 Application& app()
 {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    Application::instance().initialize(argc, argv);
-    return Application::instance();
+    return vexil::testing::testApplication();
 }
 
 void spin(int ms)
@@ -181,10 +179,16 @@ TEST(ApplicationIdle, OtherEventsGetThroughWhileTheLoopSpins)
         done = false;
     });
     int fired = 0;
+    QEventLoop loop;
     QTimer repeating;
-    QObject::connect(&repeating, &QTimer::timeout, [&] { ++fired; });
+    QObject::connect(&repeating, &QTimer::timeout, [&] {
+        if (++fired == 3)
+            loop.quit();
+    });
     repeating.start(5);
-    spin(60);
+    // Ends after the third tick; the long limit only keeps a loaded machine from failing it.
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
     a.setOnIdle(nullptr);
     EXPECT_GE(fired, 3);
     EXPECT_GT(calls, fired);
@@ -252,4 +256,85 @@ TEST(FileFilters, FilterPairsBecomeQtNameFilters)
     EXPECT_EQ(qtNameFilters("Bitmaps (*.bmp)|*.bmp"), QStringList{"Bitmaps (*.bmp)"});
     EXPECT_EQ(qtNameFilters("Pictures|*.bmp;*.png|All files (*.*)|*.*").join(";;"),
               "Pictures (*.bmp *.png);;All files (*.*)");
+}
+
+namespace {
+
+using std::chrono::milliseconds;
+using SteadyClock = std::chrono::steady_clock;
+
+// Collects the moments of the idle calls of a handler that asks to be called `delay` after each
+// pass, leaving `done` as given, until the loop has run `ms`.
+std::vector<SteadyClock::time_point> callsOfAWakingHandler(bool doneValue, milliseconds delay, int ms)
+{
+    Application& a = vexil::testing::testApplication();
+    std::vector<SteadyClock::time_point> calls;
+    a.setOnIdle([&](void*, bool& done) {
+        calls.push_back(SteadyClock::now());
+        done = doneValue;
+        Application::instance().wakeIdleAfter(delay);
+    });
+    spin(ms);
+    a.setOnIdle(nullptr);
+    return calls;
+}
+
+}  // namespace
+
+TEST(ApplicationIdleWake, TheLoopSleepsUntilTheRequestedMomentWhateverDoneSays)
+{
+    for (bool doneValue : {false, true}) {
+        SCOPED_TRACE(doneValue ? "done left true" : "done left false");
+        const auto calls = callsOfAWakingHandler(doneValue, milliseconds(25), 140);
+        // Calling at once would make thousands of calls; waiting for events alone, one.
+        ASSERT_GE(calls.size(), 3u);
+        EXPECT_LE(calls.size(), 7u);
+        for (std::size_t i = 1; i < calls.size(); ++i)
+            EXPECT_GE(calls[i] - calls[i - 1], milliseconds(24)) << "call " << i;
+    }
+}
+
+TEST(ApplicationIdleWake, AnEventEndsTheWaitAtOnce)
+{
+    Application& a = vexil::testing::testApplication();
+    std::vector<SteadyClock::time_point> calls;
+    a.setOnIdle([&](void*, bool& done) {
+        calls.push_back(SteadyClock::now());
+        done = false;
+        Application::instance().wakeIdleAfter(std::chrono::seconds(10));
+    });
+    SteadyClock::time_point eventAt;
+    QTimer::singleShot(30, [&] { eventAt = SteadyClock::now(); });
+    spin(80);
+    a.setOnIdle(nullptr);
+
+    // The loop's own quit may bring one more call at the very end.
+    ASSERT_GE(calls.size(), 2u) << "the first call, and one after the event";
+    EXPECT_LE(calls.size(), 3u);
+    EXPECT_GE(calls[1], eventAt);
+}
+
+TEST(ApplicationIdleWake, TheBusyLoopIgnoresRequestsAndCallsAtOnce)
+{
+    Application& a = vexil::testing::testApplication();
+    a.setIdleWaiting(IdleWaiting::busy);
+    const auto notDone = callsOfAWakingHandler(false, milliseconds(25), 50);
+    const auto done = callsOfAWakingHandler(true, milliseconds(25), 110);
+    a.setIdleWaiting(IdleWaiting::sleep);
+    EXPECT_GT(notDone.size(), 100u);
+    EXPECT_LE(done.size(), 2u) << "done left true: the busy loop waits for the next event";
+}
+
+TEST(ApplicationIdleWake, TheShortestRequestOfAPassCountsAndTakingForgetsIt)
+{
+    Application& a = vexil::testing::testApplication();
+    a.takeIdleWakeRequest();
+    EXPECT_EQ(a.takeIdleWakeRequest(), std::nullopt);
+    a.wakeIdleAfter(milliseconds(50));
+    a.wakeIdleAfter(milliseconds(20));
+    a.wakeIdleAfter(milliseconds(40));
+    EXPECT_EQ(a.takeIdleWakeRequest(), std::chrono::nanoseconds(milliseconds(20)));
+    EXPECT_EQ(a.takeIdleWakeRequest(), std::nullopt);
+    a.wakeIdleAfter(std::chrono::nanoseconds(-5));
+    EXPECT_EQ(a.takeIdleWakeRequest(), std::chrono::nanoseconds(0)) << "a moment already past: at once";
 }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 
@@ -132,6 +134,30 @@ TEST_F(QtDialogs, OpenReturnsTheChosenExistingFile)
 
     whenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
     EXPECT_EQ(QtOpenFileDialog().execute({"Bitmaps (*.bmp)|*.bmp", &owner}), std::nullopt);
+}
+
+TEST_F(QtDialogs, OpenStartsInTheGivenFolderWithTheFirstFilterSelected)
+{
+    const std::string filter = "Bitmaps (*.bmp)|*.bmp|Pictures|*.bmp;*.png";
+    const std::string folder = (dir / "sheets").string();
+    std::filesystem::create_directories(folder);
+    const struct {
+        std::string initialFolder;
+        QString expected;
+    } cases[] = {
+        {folder, QString::fromStdString(folder)},
+        {"", QDir::currentPath()},
+        {(dir / "gone").string(), QDir::currentPath()},
+    };
+    for (const auto& c : cases) {
+        whenShown<QFileDialog>([&](QFileDialog& dialog) {
+            EXPECT_EQ(dialog.nameFilters(), (QStringList{"Bitmaps (*.bmp)", "Pictures (*.bmp *.png)"}));
+            EXPECT_EQ(dialog.selectedNameFilter(), "Bitmaps (*.bmp)");
+            EXPECT_EQ(dialog.directory().absolutePath(), c.expected) << c.initialFolder;
+            dialog.reject();
+        });
+        EXPECT_EQ(QtOpenFileDialog().execute({filter, &owner, c.initialFolder}), std::nullopt);
+    }
 }
 
 TEST_F(QtDialogs, SaveShowsTheLastNameAddsTheDefaultExtensionAndAsksNothing)

@@ -58,6 +58,37 @@ std::string errnoText(int error)
     return std::strerror(error);
 }
 
+// Whether the file at `file` may be replaced. A rename needs only the folder's write permission,
+// but a file the user could not overwrite in place must stay: the writer refuses it as the
+// platform the programs were written for did. The check is made on the opened file itself: an
+// open for writing (without truncating or creating) succeeds exactly when the user may overwrite
+// it, except for root, and the mode must hold a write bit (a read-only file is read-only for root
+// too). Returns the old file's mode, or nothing when there is no file yet.
+std::optional<mode_t> replaceableMode(const fs::path& file)
+{
+    int fd;
+    do
+        fd = ::open(file.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return std::nullopt;
+        if (error == EISDIR)
+            throw FileWriteError(file, "a folder is in the way");
+        throw FileWriteError(file, errnoText(error));
+    }
+    struct stat old {};
+    const bool known = ::fstat(fd, &old) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!known)
+        throw FileWriteError(file, errnoText(error));
+    if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        throw FileWriteError(file, "the file is read-only");
+    return old.st_mode & 07777;
+}
+
 }  // namespace
 
 void writeFileAtomically(const fs::path& file, std::string_view bytes)
@@ -65,16 +96,13 @@ void writeFileAtomically(const fs::path& file, std::string_view bytes)
     std::error_code ec;
     if (fs::is_directory(file, ec))
         throw FileWriteError(file, "a folder is in the way");
+    // Checked before anything is written, so a refused file leaves no temporary file behind.
+    const std::optional<mode_t> oldMode = replaceableMode(file);
 
     TempFile temp(file);
     if (temp.fd() < 0)
         throw FileWriteError(file, errnoText(errno));
-
-    struct stat old {};
-    if (::stat(file.c_str(), &old) == 0)
-        ::fchmod(temp.fd(), old.st_mode & 07777);
-    else
-        ::fchmod(temp.fd(), 0644);
+    ::fchmod(temp.fd(), oldMode.value_or(0644));
 
     const char* p = bytes.data();
     size_t left = bytes.size();
@@ -92,6 +120,9 @@ void writeFileAtomically(const fs::path& file, std::string_view bytes)
         throw FileWriteError(file, errnoText(errno));
     if (!temp.close())
         throw FileWriteError(file, errnoText(errno));
+    // Once more right before the rename: the old file may have been made read-only, or put in
+    // place, while the new one was written.
+    (void)replaceableMode(file);
     if (::rename(temp.name(), file.c_str()) != 0)
         throw FileWriteError(file, errnoText(errno));
     temp.committed();

@@ -1,19 +1,17 @@
 #include <vexil/registry/wine_prefix.h>
 
+#include <vexil/testing/held_lock.h>
 #include <vexil/testing/temp_dir.h>
-
-#include "held_lock.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vexil::registry;
+using vexil::testing::HeldLock;
 using vexil::testing::TempDir;
 using vexil::testing::readFile;
 using vexil::testing::writeFile;
@@ -42,15 +40,7 @@ protected:
         places.uid = 1000;
     }
 
-    std::string serverName() const
-    {
-        struct stat st {};
-        ::stat(prefix.c_str(), &st);
-        char name[64];
-        std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
-                      static_cast<unsigned long long>(st.st_ino));
-        return name;
-    }
+    std::string serverName() const { return vexil::testing::wineServerFolderName(prefix); }
 
     void deleteKnownPackage(WinePrefixStore& store, const std::string& name)
     {

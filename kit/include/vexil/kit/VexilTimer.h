@@ -7,6 +7,7 @@
 #include <vexil/app/clock.h>
 #include <vexil/app/component.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -56,6 +57,11 @@ public:
     std::int32_t MaxTicks() const { return maxTicks_; }
 
     // One idle pass; installed as the application's idle handler. Allocates nothing.
+    // Unless a handler is chained in SavedOnIdle, a pass also tells the application when the
+    // next frame is due (one clock tick early: a reading of that tick may already show it), so
+    // that the loop sleeps until then instead of calling again at once. With a minimum-rate
+    // period that holds every frame back it leaves `done` true: no frame comes until a setting
+    // changes.
     void AppIdle(void* sender, bool& done);
 
 private:
@@ -63,6 +69,10 @@ private:
     std::int32_t periodOf(std::int32_t rate) const;
     // A rate property: a positive rate also sets its period, except while designing.
     void setRate(std::int32_t value, std::int32_t& rate, std::int32_t& ticks);
+    // Ticks from CurrentTime until a pass would raise the next frame: 0 when one would at once
+    // (free-running and uncapped), -1 when none ever will (the minimum-rate clamp holds it back).
+    std::int64_t ticksToNextFrame() const;
+    std::chrono::nanoseconds durationOf(std::int64_t ticks) const;
 
     app::Clock& clock_;
     // The handler that was installed before this timer; called at the end of enabled passes.

@@ -2,9 +2,11 @@
 
 #include <vexil/app/messages.h>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vexil::app {
@@ -13,6 +15,16 @@ namespace vexil::app {
 // application waits for the next event, set false, it calls the handler again at once.
 using IdleHandler = std::function<void(void* sender, bool& done)>;
 using NotifyHandler = std::function<void()>;
+
+// What the loop does with an idle handler's request to be called at a later moment
+// (Application::wakeIdleAfter).
+enum class IdleWaiting {
+    // Wait for that moment or the next event, whichever comes first, then call the handler.
+    sleep,
+    // Ignore it: `done` alone decides, so a handler that leaves it false is called again at once
+    // and the thread never waits. For measuring the two side by side; the programs leave `sleep`.
+    busy,
+};
 
 class ApplicationPrivate;
 
@@ -46,6 +58,17 @@ public:
     // One handler slot; assigning replaces the handler before it.
     IdleHandler onIdle() const;
     void setOnIdle(IdleHandler handler);
+
+    // Called by an idle handler during its pass: it next needs to run `delay` after the start of
+    // this pass. Instead of calling it again at once (`done` left false) or at the next event
+    // (`done` left true), the loop then waits until that moment or the next event, whichever
+    // comes first; input, paint and resize events are handled as promptly as ever. The moment
+    // may come a little early, never late. The shortest request of a pass counts.
+    void wakeIdleAfter(std::chrono::nanoseconds delay);
+    // The request made since the last call (the loop takes it after each pass), and forgets it.
+    std::optional<std::chrono::nanoseconds> takeIdleWakeRequest();
+    IdleWaiting idleWaiting() const;
+    void setIdleWaiting(IdleWaiting waiting);
 
     NotifyHandler onActivate, onRestore, onMinimize;
 

@@ -22,7 +22,9 @@ private:
 
 // Replaces `file` with `bytes`: written to a temporary file in the same folder, flushed to disk,
 // then renamed over the old one, so a reader sees either the old or the new file, never a mix.
-// An existing file's permission bits are kept. Throws FileWriteError.
+// An existing file's permission bits are kept. A file that could not be overwritten in place is
+// refused and stays as it is: one the user has no write permission for, and one without any write
+// bit in its mode (read-only, for root as well). Throws FileWriteError.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
 // The whole content of a regular file, or nothing when it cannot be read.
