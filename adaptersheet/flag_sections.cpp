@@ -4,7 +4,9 @@ namespace vexil::adaptersheet {
 namespace {
 
 // The row's name is the constant's own name.
+// clang-format off
 #define VEXIL_FLAG(flag) CapsFlag{#flag, flag}
+// clang-format on
 
 constexpr CapsFlag capsFlags[] = {
     VEXIL_FLAG(D3DCAPS_READ_SCANLINE),

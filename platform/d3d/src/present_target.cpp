@@ -36,6 +36,26 @@ PresentTarget::~PresentTarget()
     std::erase(d.windows, this);
 }
 
+std::shared_ptr<Frame> PresentTarget::frameToFill(int width, int height)
+{
+    std::shared_ptr<Frame> frame;
+    if (previous_ && previous_.use_count() == 1)
+        frame = std::move(previous_);
+    else
+        frame = std::make_shared<Frame>();
+    frame->width = width;
+    frame->height = height;
+    frame->pixels.resize(std::size_t(width) * std::size_t(height));
+    return frame;
+}
+
+void PresentTarget::presentFilled(std::shared_ptr<Frame> frame)
+{
+    previous_ = std::move(shown_);
+    shown_ = frame;
+    present(std::move(frame));
+}
+
 std::vector<PresentTarget*> PresentTarget::liveTargets()
 {
     Desktop& d = desktop();

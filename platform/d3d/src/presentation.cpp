@@ -12,14 +12,11 @@ HRESULT presentTo(const PixelBuffer& backBuffer, HWND window)
 {
     if (!PresentTarget::isLive(window))
         return D3DERR_INVALIDCALL;
-    auto frame = std::make_shared<Frame>();
-    frame->width = backBuffer.width();
-    frame->height = backBuffer.height();
-    frame->pixels.resize(std::size_t(frame->width) * std::size_t(frame->height));
+    auto frame = window->frameToFill(backBuffer.width(), backBuffer.height());
     for (int y = 0; y < frame->height; ++y)
         raster::rowToOpaqueArgb(backBuffer.row(y), backBuffer.format(),
                                 frame->pixels.data() + std::size_t(y) * std::size_t(frame->width), frame->width);
-    window->present(std::move(frame));
+    window->presentFilled(std::move(frame));
     return D3D_OK;
 }
 

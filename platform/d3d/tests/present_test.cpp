@@ -40,6 +40,23 @@ TEST_F(PresentTest, PresentShowsTheBackBufferAsOpaquePixels)
     EXPECT_EQ(window.presentCount(), 3);
 }
 
+TEST_F(PresentTest, AFrameSomeoneHoldsIsNeverFilledAgain)
+{
+    // Presents reuse the buffer of an earlier frame only once no one holds it.
+    auto device = createDevice(&window, windowedParameters(&window, 4, 3));
+    const D3DCOLOR colours[] = {0xFF112233u, 0xFF445566u, 0xFF778899u, 0xFFAABBCCu, 0xFFDDEEFFu};
+    std::shared_ptr<const Frame> held;
+    for (D3DCOLOR colour : colours) {
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        ASSERT_EQ(window.lastFrame()->pixels.front(), colour);
+        if (!held)
+            held = window.lastFrame();
+    }
+    for (std::uint32_t pixel : held->pixels)
+        EXPECT_EQ(pixel, colours[0]);
+}
+
 TEST_F(PresentTest, PresentRefusesRectanglesAndClosedWindows)
 {
     auto device = createDevice(&window, windowedParameters(&window, 4, 3));

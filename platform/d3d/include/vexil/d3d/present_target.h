@@ -47,8 +47,18 @@ public:
     static std::vector<PresentTarget*> liveTargets();
     static bool isLive(const PresentTarget* target);
 
+    // A frame of the given size to fill and present next. The one presented two frames ago is
+    // filled again once no one holds it any more, so playing costs no allocation and no page
+    // faults a frame; a frame someone still holds (a screenshot, a test) is never touched.
+    std::shared_ptr<Frame> frameToFill(int width, int height);
+    // Shows `frame`, made by frameToFill, and keeps it for a later frameToFill.
+    void presentFilled(std::shared_ptr<Frame> frame);
+
 protected:
     PresentTarget();
+
+private:
+    std::shared_ptr<Frame> shown_, previous_;
 };
 
 // Keeps the last presented frame; for tests and programs without a display.
