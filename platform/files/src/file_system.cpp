@@ -13,9 +13,24 @@ FileSystem::FileSystem(PathMapper paths, fs::path programFile)
 
 bool FileSystem::fileExists(std::string_view path) const
 {
-    auto host = paths_.toHost(path);
-    std::error_code ec;
-    return host && fs::exists(*host, ec) && !fs::is_directory(*host, ec);
+    return existingFile(path).has_value();
+}
+
+std::optional<fs::path> FileSystem::existingFile(std::string_view path, LookupCache* cache) const
+{
+    std::optional<fs::path> host = paths_.toHost(path, cache);
+    if (!host)
+        return std::nullopt;
+    fs::file_type type;
+    if (cache) {
+        type = cache->typeOf(*host);
+    } else {
+        std::error_code ec;
+        type = fs::status(*host, ec).type();
+    }
+    if (type == fs::file_type::not_found || type == fs::file_type::directory || type == fs::file_type::none)
+        return std::nullopt;
+    return host;
 }
 
 bool FileSystem::deleteFile(std::string_view path) const

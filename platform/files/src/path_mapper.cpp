@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vexil::files {
 
@@ -58,7 +60,7 @@ void appendResolved(std::vector<std::string>& out, const std::vector<std::string
 
 // The next component as it is spelled on disk: the exact name when it exists, else the first
 // entry (in name order) equal to it without regard to case, else the name as given.
-std::string onDiskName(const fs::path& folder, const std::string& name)
+std::string onDiskNameUncached(const fs::path& folder, const std::string& name)
 {
     std::error_code ec;
     if (fs::symlink_status(folder / name, ec).type() != fs::file_type::not_found && !ec)
@@ -74,19 +76,113 @@ std::string onDiskName(const fs::path& folder, const std::string& name)
     return *std::min_element(matches.begin(), matches.end());
 }
 
-fs::path resolveUnder(fs::path base, const std::vector<std::string>& components)
+// The key under which a name is found without regard to case: ASCII lowered directly, other
+// names case-folded as sameNameIgnoringCase compares them.
+std::string foldedKey(const std::string& name)
+{
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string key = name;
+        for (char& c : key)
+            c = lowerAscii(c);
+        return key;
+    }
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toCaseFolded().toStdString();
+}
+
+}  // namespace
+
+struct LookupCache::Data {
+    struct Listing {
+        bool listed = false;
+        std::unordered_set<std::string> names;
+        std::unordered_map<std::string, std::vector<std::string>> byKey;
+    };
+    std::unordered_map<std::string, Listing> listings;
+    std::unordered_map<std::string, fs::file_type> types;
+    std::optional<std::string> currentFolder;  // the current folder's Windows name, once asked
+
+    const Listing& listing(const fs::path& folder)
+    {
+        auto [it, added] = listings.try_emplace(folder.string());
+        if (added) {
+            std::error_code ec;
+            Listing& list = it->second;
+            for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
+                std::string name = entry->path().filename().string();
+                list.byKey[foldedKey(name)].push_back(name);
+                list.names.insert(std::move(name));
+            }
+            list.listed = !ec;
+        }
+        return it->second;
+    }
+
+    // As onDiskName; `missing` tells that the folder holds no such entry at all.
+    std::string onDiskName(const fs::path& folder, const std::string& name, bool& missing)
+    {
+        missing = false;
+        const Listing& list = listing(folder);
+        if (!list.listed)
+            return onDiskNameUncached(folder, name);
+        if (list.names.count(name))
+            return name;
+        const std::string* best = nullptr;
+        if (auto it = list.byKey.find(foldedKey(name)); it != list.byKey.end())
+            for (const std::string& entry : it->second)
+                if (sameNameIgnoringCase(entry, name) && (!best || entry < *best))
+                    best = &entry;
+        if (!best) {
+            missing = true;
+            return name;
+        }
+        return *best;
+    }
+};
+
+LookupCache::LookupCache() : d(std::make_unique<Data>()) {}
+LookupCache::~LookupCache() = default;
+
+fs::file_type LookupCache::typeOf(const fs::path& hostPath)
+{
+    auto [it, added] = d->types.try_emplace(hostPath.string(), fs::file_type::none);
+    if (added) {
+        std::error_code ec;
+        it->second = fs::status(hostPath, ec).type();
+    }
+    return it->second;
+}
+
+namespace {
+
+fs::path resolveUnder(fs::path base, const std::vector<std::string>& components, LookupCache* cache,
+                      LookupCache::Data* data)
 {
     bool found = true;
     for (const std::string& component : components) {
-        std::string name = found ? onDiskName(base, component) : component;
-        base /= name;
-        std::error_code ec;
-        found = found && fs::exists(base, ec);
+        if (!found) {
+            base /= component;
+            continue;
+        }
+        bool missing = false;
+        base /= data ? data->onDiskName(base, component, missing) : onDiskNameUncached(base, component);
+        if (missing) {
+            found = false;
+        } else if (cache) {
+            fs::file_type type = cache->typeOf(base);
+            found = type != fs::file_type::not_found && type != fs::file_type::none;
+        } else {
+            std::error_code ec;
+            found = fs::exists(base, ec);
+        }
     }
+    // Below a name that does not exist nothing exists either.
+    if (cache && !found)
+        data->types[base.string()] = fs::file_type::not_found;
     return base;
 }
 
 }  // namespace
+
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -122,7 +218,7 @@ std::vector<Drive> PathMapper::drives() const
     return result;
 }
 
-std::optional<fs::path> PathMapper::toHost(std::string_view windowsPath) const
+std::optional<fs::path> PathMapper::toHost(std::string_view windowsPath, LookupCache* cache) const
 {
     if (!prefix_) {
         if (windowsPath.size() >= 2 && isDriveLetter(windowsPath[0]) && windowsPath[1] == ':')
@@ -137,7 +233,7 @@ std::optional<fs::path> PathMapper::toHost(std::string_view windowsPath) const
             return std::nullopt;
         std::vector<std::string> parts;
         appendResolved(parts, splitComponents(path.relative_path().string()));
-        return resolveUnder(fs::path("/"), parts);
+        return resolveUnder(fs::path("/"), parts, cache, cache ? cache->d.get() : nullptr);
     }
 
     char drive = 0;
@@ -150,9 +246,17 @@ std::optional<fs::path> PathMapper::toHost(std::string_view windowsPath) const
         return std::nullopt;  // UNC and device paths have no host folder
     } else {
         // Relative to the current folder, which Wine names through the drive that holds it.
-        std::error_code ec;
-        std::string current = toWindows(fs::current_path(ec));
-        if (ec || current.size() < 2 || current[1] != ':')
+        std::string current;
+        if (cache && cache->d->currentFolder) {
+            current = *cache->d->currentFolder;
+        } else {
+            std::error_code ec;
+            fs::path folder = fs::current_path(ec);
+            current = ec ? std::string() : toWindows(folder);
+            if (cache)
+                cache->d->currentFolder = current;
+        }
+        if (current.size() < 2 || current[1] != ':')
             return std::nullopt;
         drive = lowerAscii(current[0]);
         if (rest.empty() || (rest[0] != '\\' && rest[0] != '/'))
@@ -167,9 +271,9 @@ std::optional<fs::path> PathMapper::toHost(std::string_view windowsPath) const
 
     fs::path base = *prefix_ / "dosdevices" / std::string{drive, ':'};
     std::error_code ec;
-    if (!fs::is_directory(base, ec))
+    if (cache ? cache->typeOf(base) != fs::file_type::directory : !fs::is_directory(base, ec))
         return std::nullopt;
-    return resolveUnder(base, components);
+    return resolveUnder(base, components, cache, cache ? cache->d.get() : nullptr);
 }
 
 std::string PathMapper::toWindows(const fs::path& hostPath) const

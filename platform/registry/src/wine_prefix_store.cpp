@@ -1,6 +1,9 @@
 #include <vexil/registry/wine_prefix.h>
 
 #include <vexil/files/atomic_file.h>
+#include <vexil/files/new_file.h>
+
+#include <sys/stat.h>
 
 namespace vexil::registry {
 
@@ -32,7 +35,7 @@ Hive loadHive(const fs::path& file, bool required, const fs::path& prefix)
 }  // namespace
 
 WinePrefixStore::WinePrefixStore(fs::path prefix, Access access, WineServerPlaces places)
-    : prefix_(std::move(prefix)), access_(access), places_(std::move(places))
+    : prefix_(std::move(prefix)), access_(access), places_(std::move(places)), runTime_(std::time(nullptr))
 {
 }
 
@@ -65,6 +68,31 @@ void WinePrefixStore::refuseWhileWineRuns() const
         throw RegistryStoreError({.kind = StoreFailureKind::wineRunning, .path = prefix_});
 }
 
+void WinePrefixStore::backUp(const fs::path& file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return;  // a hive that did not exist yet has nothing to keep
+    std::optional<std::string> old = files::readWholeFile(file);
+    if (!old)
+        throw files::FileWriteError(file, "the old file cannot be read for its backup");
+
+    std::tm local {};
+    ::localtime_r(&runTime_, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+    const std::string base = file.string() + "." + stamp;
+    // Every earlier backup stays: a name that is taken gets the next counter.
+    for (int counter = 1; counter < 10000; ++counter) {
+        fs::path backup = base + (counter == 1 ? "" : "-" + std::to_string(counter)) + ".bak";
+        if (files::writeNewFile(backup, *old, st.st_mode & 0777)) {
+            backups_.push_back(std::move(backup));
+            return;
+        }
+    }
+    throw files::FileWriteError(base + ".bak", "every backup name of this second is taken");
+}
+
 void WinePrefixStore::save(RootKey root)
 {
     Hive& changed = hive(root);
@@ -79,10 +107,7 @@ void WinePrefixStore::save(RootKey root)
     try {
         bool& backedUp = root == RootKey::localMachine ? machineBackedUp_ : userBackedUp_;
         if (!backedUp) {
-            std::optional<std::string> old = files::readWholeFile(file);
-            if (!old)
-                throw files::FileWriteError(file, "the old file cannot be read for its backup");
-            files::writeFileAtomically(file.string() + ".bak", *old);
+            backUp(file);
             backedUp = true;
         }
         files::writeFileAtomically(file, changed.serialize());
