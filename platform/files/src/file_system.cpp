@@ -18,19 +18,21 @@ bool FileSystem::fileExists(std::string_view path) const
 
 std::optional<fs::path> FileSystem::existingFile(std::string_view path, LookupCache* cache) const
 {
-    std::optional<fs::path> host = paths_.toHost(path, cache);
-    if (!host)
+    std::optional<PathMapper::Lookup> found = paths_.lookUp(path, cache);
+    if (!found)
         return std::nullopt;
+    const fs::path* host = &found->host;
     fs::file_type type;
     if (cache) {
-        type = cache->typeOf(*host);
+        // Below a name that does not exist nothing exists either; what exists, the cache has met.
+        type = found->exists ? cache->typeOf(*host) : fs::file_type::not_found;
     } else {
         std::error_code ec;
         type = fs::status(*host, ec).type();
     }
     if (type == fs::file_type::not_found || type == fs::file_type::directory || type == fs::file_type::none)
         return std::nullopt;
-    return host;
+    return std::move(found->host);
 }
 
 bool FileSystem::deleteFile(std::string_view path) const

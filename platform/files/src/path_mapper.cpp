@@ -97,13 +97,19 @@ struct LookupCache::Data {
         std::unordered_set<std::string> names;
         std::unordered_map<std::string, std::vector<std::string>> byKey;
     };
+    // Where the first components below a base folder lead: the host path and whether it exists.
+    struct Resolved {
+        fs::path host;
+        bool found = false;
+    };
     std::unordered_map<std::string, Listing> listings;
     std::unordered_map<std::string, fs::file_type> types;
+    std::unordered_map<std::string, Resolved> folders;  // base, then each component after a '/'
     std::optional<std::string> currentFolder;  // the current folder's Windows name, once asked
 
     const Listing& listing(const fs::path& folder)
     {
-        auto [it, added] = listings.try_emplace(folder.string());
+        auto [it, added] = listings.try_emplace(folder.native());
         if (added) {
             std::error_code ec;
             Listing& list = it->second;
@@ -144,41 +150,59 @@ LookupCache::~LookupCache() = default;
 
 fs::file_type LookupCache::typeOf(const fs::path& hostPath)
 {
-    auto [it, added] = d->types.try_emplace(hostPath.string(), fs::file_type::none);
-    if (added) {
-        std::error_code ec;
-        it->second = fs::status(hostPath, ec).type();
-    }
-    return it->second;
+    if (auto it = d->types.find(hostPath.native()); it != d->types.end())
+        return it->second;
+    std::error_code ec;
+    fs::file_type type = fs::status(hostPath, ec).type();
+    d->types.emplace(hostPath.native(), type);
+    return type;
 }
 
 namespace {
 
-fs::path resolveUnder(fs::path base, const std::vector<std::string>& components, LookupCache* cache,
-                      LookupCache::Data* data)
+PathMapper::Lookup resolveUnder(fs::path base, const std::vector<std::string>& components, LookupCache* cache,
+                                LookupCache::Data* data)
 {
     bool found = true;
-    for (const std::string& component : components) {
+    size_t start = 0;
+    // Many paths share their folders: the folder part is resolved once.
+    std::string key;
+    if (cache && components.size() > 1) {
+        key = base.native();
+        for (size_t i = 0; i + 1 < components.size(); ++i)
+            (key += '/') += components[i];
+        if (auto it = data->folders.find(key); it != data->folders.end()) {
+            base = it->second.host;
+            found = it->second.found;
+            start = components.size() - 1;
+        }
+        key = base.native();
+        if (start > 0)
+            key.clear();  // nothing more to remember
+    }
+    for (size_t i = start; i < components.size(); ++i) {
+        const std::string& component = components[i];
         if (!found) {
             base /= component;
-            continue;
-        }
-        bool missing = false;
-        base /= data ? data->onDiskName(base, component, missing) : onDiskNameUncached(base, component);
-        if (missing) {
-            found = false;
-        } else if (cache) {
-            fs::file_type type = cache->typeOf(base);
-            found = type != fs::file_type::not_found && type != fs::file_type::none;
         } else {
-            std::error_code ec;
-            found = fs::exists(base, ec);
+            bool missing = false;
+            base /= data ? data->onDiskName(base, component, missing) : onDiskNameUncached(base, component);
+            if (missing) {
+                found = false;
+            } else if (cache) {
+                fs::file_type type = cache->typeOf(base);
+                found = type != fs::file_type::not_found && type != fs::file_type::none;
+            } else {
+                std::error_code ec;
+                found = fs::exists(base, ec);
+            }
+        }
+        if (!key.empty() && i + 1 < components.size()) {
+            (key += '/') += component;
+            data->folders.try_emplace(key, LookupCache::Data::Resolved{base, found});
         }
     }
-    // Below a name that does not exist nothing exists either.
-    if (cache && !found)
-        data->types[base.string()] = fs::file_type::not_found;
-    return base;
+    return {std::move(base), found};
 }
 
 }  // namespace
@@ -219,6 +243,14 @@ std::vector<Drive> PathMapper::drives() const
 }
 
 std::optional<fs::path> PathMapper::toHost(std::string_view windowsPath, LookupCache* cache) const
+{
+    std::optional<Lookup> found = lookUp(windowsPath, cache);
+    if (!found)
+        return std::nullopt;
+    return std::move(found->host);
+}
+
+std::optional<PathMapper::Lookup> PathMapper::lookUp(std::string_view windowsPath, LookupCache* cache) const
 {
     if (!prefix_) {
         if (windowsPath.size() >= 2 && isDriveLetter(windowsPath[0]) && windowsPath[1] == ':')

@@ -62,6 +62,13 @@ public:
     // With a cache, what it knows is used and what is learnt is kept in it.
     std::optional<std::filesystem::path> toHost(std::string_view windowsPath, LookupCache* cache = nullptr) const;
 
+    // toHost, and whether every part of the host path exists (links followed).
+    struct Lookup {
+        std::filesystem::path host;
+        bool exists = false;
+    };
+    std::optional<Lookup> lookUp(std::string_view windowsPath, LookupCache* cache = nullptr) const;
+
     // The Windows path of a host path: under the drive with the longest matching target.
     // Without a prefix, or when no drive holds the path, the host path itself.
     std::string toWindows(const std::filesystem::path& hostPath) const;
