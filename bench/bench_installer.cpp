@@ -35,6 +35,9 @@ constexpr int kKnownPackages = 4001;
 constexpr int kDisabledPackages = 400;
 constexpr int kFolders = 300;
 constexpr size_t kUserHiveBytes = 5'400'000;
+// A machine shared with other work times a run now and then much too long: each figure is the
+// median of several runs.
+constexpr int kRepetitions = 7;
 const char* const kMarker = "ppSegmentState: PIDirectMusicSegmentState";
 
 std::string escape(const std::string& s)
@@ -211,7 +214,7 @@ public:
     {
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
                 seconds_[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
     }
     void Finalize() override
@@ -220,8 +223,8 @@ public:
         auto floor = seconds_.find("Installer/Floor");
         if (floor == seconds_.end() || floor->second <= 0)
             return;
-        std::printf("\nuser.reg %.2f MB; floor (read, parse, write both hives) %.3f s\n", bigPrefix().userBytes() / 1e6,
-                    floor->second);
+        std::printf("\nMedians of %d runs. user.reg %.2f MB; floor (read, parse, write both hives) %.3f s\n",
+                    kRepetitions, bigPrefix().userBytes() / 1e6, floor->second);
         for (const char* name : {"Installer/Preview", "Installer/Go"}) {
             auto it = seconds_.find(name);
             if (it != seconds_.end())
@@ -245,13 +248,10 @@ int main(int argc, char** argv)
     application.setMessagePresenter(std::make_shared<app::ScriptedMessagePresenter>());
     benchmark::Initialize(&argc, argv);
 
-    benchmark::RegisterBenchmark("Installer/Floor", Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("Installer/Preview", [](benchmark::State& s) { Run(s, false); })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("Installer/Go", [](benchmark::State& s) { Run(s, true); })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+    for (auto* bench : {benchmark::RegisterBenchmark("Installer/Floor", Floor),
+                        benchmark::RegisterBenchmark("Installer/Preview", [](benchmark::State& s) { Run(s, false); }),
+                        benchmark::RegisterBenchmark("Installer/Go", [](benchmark::State& s) { Run(s, true); })})
+        bench->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
     FloorRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

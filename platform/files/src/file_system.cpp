@@ -21,18 +21,17 @@ std::optional<fs::path> FileSystem::existingFile(std::string_view path, LookupCa
     std::optional<PathMapper::Lookup> found = paths_.lookUp(path, cache);
     if (!found)
         return std::nullopt;
-    const fs::path* host = &found->host;
     fs::file_type type;
     if (cache) {
         // Below a name that does not exist nothing exists either; what exists, the cache has met.
-        type = found->exists ? cache->typeOf(*host) : fs::file_type::not_found;
+        type = found->exists ? cache->typeOf(found->host) : fs::file_type::not_found;
     } else {
         std::error_code ec;
-        type = fs::status(*host, ec).type();
+        type = fs::status(found->host, ec).type();
     }
     if (type == fs::file_type::not_found || type == fs::file_type::directory || type == fs::file_type::none)
         return std::nullopt;
-    return std::move(found->host);
+    return fs::path(std::move(found->host));
 }
 
 bool FileSystem::deleteFile(std::string_view path) const

@@ -3,8 +3,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_map>
 #include <unordered_set>
+
+#include <sys/stat.h>
 
 namespace vexil::files {
 
@@ -99,21 +102,29 @@ struct LookupCache::Data {
     };
     // Where the first components below a base folder lead: the host path and whether it exists.
     struct Resolved {
-        fs::path host;
+        std::string host;
         bool found = false;
     };
     std::unordered_map<std::string, Listing> listings;
     std::unordered_map<std::string, fs::file_type> types;
     std::unordered_map<std::string, Resolved> folders;  // base, then each component after a '/'
     std::optional<std::string> currentFolder;  // the current folder's Windows name, once asked
+    // Folder parts of full drive paths, as written, and where they lead.
+    struct Folder {
+        bool mapped = false;
+        std::string host;
+        bool exists = false;
+        size_t components = 0;
+    };
+    std::unordered_map<std::string, Folder> windowsFolders;
 
-    const Listing& listing(const fs::path& folder)
+    const Listing& listing(const std::string& folder)
     {
-        auto [it, added] = listings.try_emplace(folder.native());
+        auto [it, added] = listings.try_emplace(folder);
         if (added) {
             std::error_code ec;
             Listing& list = it->second;
-            for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
+            for (fs::directory_iterator entry(fs::path(folder), ec), end; !ec && entry != end; entry.increment(ec)) {
                 std::string name = entry->path().filename().string();
                 list.byKey[foldedKey(name)].push_back(name);
                 list.names.insert(std::move(name));
@@ -123,8 +134,8 @@ struct LookupCache::Data {
         return it->second;
     }
 
-    // As onDiskName; `missing` tells that the folder holds no such entry at all.
-    std::string onDiskName(const fs::path& folder, const std::string& name, bool& missing)
+    // As onDiskNameUncached; `missing` tells that the folder holds no such entry at all.
+    std::string onDiskName(const std::string& folder, const std::string& name, bool& missing)
     {
         missing = false;
         const Listing& list = listing(folder);
@@ -143,70 +154,110 @@ struct LookupCache::Data {
         }
         return *best;
     }
+
+    // As fs::status(path).type(): not_found when there is nothing, none when it cannot be told.
+    fs::file_type typeOf(const std::string& path)
+    {
+        if (auto it = types.find(path); it != types.end())
+            return it->second;
+        struct stat st {};
+        fs::file_type type;
+        if (::stat(path.c_str(), &st) != 0)
+            type = errno == ENOENT || errno == ENOTDIR ? fs::file_type::not_found : fs::file_type::none;
+        else if (S_ISREG(st.st_mode))
+            type = fs::file_type::regular;
+        else if (S_ISDIR(st.st_mode))
+            type = fs::file_type::directory;
+        else if (S_ISCHR(st.st_mode))
+            type = fs::file_type::character;
+        else if (S_ISBLK(st.st_mode))
+            type = fs::file_type::block;
+        else if (S_ISFIFO(st.st_mode))
+            type = fs::file_type::fifo;
+        else if (S_ISSOCK(st.st_mode))
+            type = fs::file_type::socket;
+        else
+            type = fs::file_type::unknown;
+        types.emplace(path, type);
+        return type;
+    }
 };
 
 LookupCache::LookupCache() : d(std::make_unique<Data>()) {}
 LookupCache::~LookupCache() = default;
 
-fs::file_type LookupCache::typeOf(const fs::path& hostPath)
+fs::file_type LookupCache::typeOf(const std::string& hostPath)
 {
-    if (auto it = d->types.find(hostPath.native()); it != d->types.end())
-        return it->second;
-    std::error_code ec;
-    fs::file_type type = fs::status(hostPath, ec).type();
-    d->types.emplace(hostPath.native(), type);
-    return type;
+    return d->typeOf(hostPath);
 }
 
 namespace {
 
-PathMapper::Lookup resolveUnder(fs::path base, const std::vector<std::string>& components, LookupCache* cache,
-                                LookupCache::Data* data)
+void appendComponent(std::string& path, const std::string& name)
+{
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+}
+
+// Each component as spelled on disk, found without regard to case where the exact spelling
+// does not exist; below a name that does not exist, the rest as given.
+PathMapper::Lookup resolveUnder(fs::path base, const std::vector<std::string>& components)
 {
     bool found = true;
+    for (const std::string& component : components) {
+        base /= found ? onDiskNameUncached(base, component) : component;
+        std::error_code ec;
+        found = found && fs::exists(base, ec);
+    }
+    return {std::move(base).native(), found};
+}
+
+// The same through the cache, on plain strings. Many paths share their folders, so the folder
+// part of a path is resolved once.
+PathMapper::Lookup resolveUnder(const fs::path& basePath, const std::vector<std::string>& components,
+                                LookupCache::Data& data)
+{
+    std::string base = basePath.native();
+    bool found = true;
     size_t start = 0;
-    // Many paths share their folders: the folder part is resolved once.
     std::string key;
-    if (cache && components.size() > 1) {
-        key = base.native();
+    if (components.size() > 1) {
+        key = base;
         for (size_t i = 0; i + 1 < components.size(); ++i)
             (key += '/') += components[i];
-        if (auto it = data->folders.find(key); it != data->folders.end()) {
+        if (auto it = data.folders.find(key); it != data.folders.end()) {
             base = it->second.host;
             found = it->second.found;
             start = components.size() - 1;
-        }
-        key = base.native();
-        if (start > 0)
             key.clear();  // nothing more to remember
+        } else {
+            key = base;
+        }
     }
     for (size_t i = start; i < components.size(); ++i) {
         const std::string& component = components[i];
         if (!found) {
-            base /= component;
+            appendComponent(base, component);
         } else {
             bool missing = false;
-            base /= data ? data->onDiskName(base, component, missing) : onDiskNameUncached(base, component);
+            appendComponent(base, data.onDiskName(base, component, missing));
             if (missing) {
                 found = false;
-            } else if (cache) {
-                fs::file_type type = cache->typeOf(base);
-                found = type != fs::file_type::not_found && type != fs::file_type::none;
             } else {
-                std::error_code ec;
-                found = fs::exists(base, ec);
+                fs::file_type type = data.typeOf(base);
+                found = type != fs::file_type::not_found && type != fs::file_type::none;
             }
         }
         if (!key.empty() && i + 1 < components.size()) {
             (key += '/') += component;
-            data->folders.try_emplace(key, LookupCache::Data::Resolved{base, found});
+            data.folders.try_emplace(key, LookupCache::Data::Resolved{base, found});
         }
     }
     return {std::move(base), found};
 }
 
 }  // namespace
-
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -247,10 +298,54 @@ std::optional<fs::path> PathMapper::toHost(std::string_view windowsPath, LookupC
     std::optional<Lookup> found = lookUp(windowsPath, cache);
     if (!found)
         return std::nullopt;
-    return std::move(found->host);
+    return fs::path(std::move(found->host));
 }
 
 std::optional<PathMapper::Lookup> PathMapper::lookUp(std::string_view windowsPath, LookupCache* cache) const
+{
+    // A file in a folder that an earlier lookup resolved: only its own name is left to find.
+    // Only for full paths on a drive whose folder part has at least two components, so that
+    // neither the current folder nor the system32 redirection can make a difference.
+    const size_t separator = windowsPath.find_last_of("\\/");
+    const bool fullDrivePath = windowsPath.size() >= 3 && isDriveLetter(windowsPath[0]) && windowsPath[1] == ':' &&
+                               (windowsPath[2] == '\\' || windowsPath[2] == '/');
+    // ("C:" alone would name the current folder, so the folder part must go beyond it.)
+    if (!cache || !prefix_ || !fullDrivePath || separator == std::string_view::npos || separator <= 2)
+        return lookUp(windowsPath, cache, nullptr);
+    const std::string_view name = windowsPath.substr(separator + 1);
+    if (name.empty() || name == "." || name == "..")
+        return lookUp(windowsPath, cache, nullptr);
+
+    LookupCache::Data& data = *cache->d;
+    auto [it, added] = data.windowsFolders.try_emplace(std::string(windowsPath.substr(0, separator)));
+    LookupCache::Data::Folder& folder = it->second;
+    if (added) {
+        size_t count = 0;
+        if (std::optional<Lookup> found = lookUp(windowsPath.substr(0, separator), cache, &count)) {
+            folder.host = std::move(found->host);
+            folder.exists = found->exists;
+            folder.mapped = true;
+        }
+        folder.components = count;
+    }
+    if (!folder.mapped)
+        return std::nullopt;
+    if (folder.components < 2)
+        return lookUp(windowsPath, cache, nullptr);
+
+    Lookup result{folder.host, folder.exists};
+    const std::string plain(name);
+    bool missing = false;
+    appendComponent(result.host, folder.exists ? data.onDiskName(folder.host, plain, missing) : plain);
+    if (folder.exists) {
+        fs::file_type type = missing ? fs::file_type::not_found : data.typeOf(result.host);
+        result.exists = type != fs::file_type::not_found && type != fs::file_type::none;
+    }
+    return result;
+}
+
+std::optional<PathMapper::Lookup> PathMapper::lookUp(std::string_view windowsPath, LookupCache* cache,
+                                                     size_t* componentCount) const
 {
     if (!prefix_) {
         if (windowsPath.size() >= 2 && isDriveLetter(windowsPath[0]) && windowsPath[1] == ':')
@@ -265,7 +360,7 @@ std::optional<PathMapper::Lookup> PathMapper::lookUp(std::string_view windowsPat
             return std::nullopt;
         std::vector<std::string> parts;
         appendResolved(parts, splitComponents(path.relative_path().string()));
-        return resolveUnder(fs::path("/"), parts, cache, cache ? cache->d.get() : nullptr);
+        return cache ? resolveUnder(fs::path("/"), parts, *cache->d) : resolveUnder(fs::path("/"), parts);
     }
 
     char drive = 0;
@@ -301,11 +396,13 @@ std::optional<PathMapper::Lookup> PathMapper::lookUp(std::string_view windowsPat
         sameNameIgnoringCase(components[0], "windows") && sameNameIgnoringCase(components[1], "system32"))
         components[1] = "syswow64";
 
+    if (componentCount)
+        *componentCount = components.size();
     fs::path base = *prefix_ / "dosdevices" / std::string{drive, ':'};
     std::error_code ec;
     if (cache ? cache->typeOf(base) != fs::file_type::directory : !fs::is_directory(base, ec))
         return std::nullopt;
-    return resolveUnder(base, components, cache, cache ? cache->d.get() : nullptr);
+    return cache ? resolveUnder(base, components, *cache->d) : resolveUnder(base, components);
 }
 
 std::string PathMapper::toWindows(const fs::path& hostPath) const

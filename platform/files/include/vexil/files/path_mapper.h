@@ -32,7 +32,7 @@ public:
 
     // The kind of the file a host path names, links followed; fs::file_type::not_found when
     // there is none.
-    std::filesystem::file_type typeOf(const std::filesystem::path& hostPath);
+    std::filesystem::file_type typeOf(const std::string& hostPath);
 
     struct Data;
 
@@ -64,7 +64,7 @@ public:
 
     // toHost, and whether every part of the host path exists (links followed).
     struct Lookup {
-        std::filesystem::path host;
+        std::string host;  // the host path's native text
         bool exists = false;
     };
     std::optional<Lookup> lookUp(std::string_view windowsPath, LookupCache* cache = nullptr) const;
@@ -74,6 +74,9 @@ public:
     std::string toWindows(const std::filesystem::path& hostPath) const;
 
 private:
+    // componentCount: the number of path components below the drive, when it has a drive.
+    std::optional<Lookup> lookUp(std::string_view windowsPath, LookupCache* cache, size_t* componentCount) const;
+
     std::optional<std::filesystem::path> prefix_;
     PrefixArch arch_ = PrefixArch::win32;
 };
