@@ -215,26 +215,32 @@ public:
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports)
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                seconds_[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
+                seconds_[run.run_name.function_name] = {run.GetAdjustedRealTime() / 1e3, run.GetAdjustedCPUTime() / 1e3};
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         auto floor = seconds_.find("Installer/Floor");
-        if (floor == seconds_.end() || floor->second <= 0)
+        if (floor == seconds_.end() || floor->second.wall <= 0 || floor->second.cpu <= 0)
             return;
-        std::printf("\nMedians of %d runs. user.reg %.2f MB; floor (read, parse, write both hives) %.3f s\n",
-                    kRepetitions, bigPrefix().userBytes() / 1e6, floor->second);
+        std::printf("\nMedians of %d runs. user.reg %.2f MB; floor (read, parse, write both hives) %.3f s "
+                    "(CPU %.3f s)\n",
+                    kRepetitions, bigPrefix().userBytes() / 1e6, floor->second.wall, floor->second.cpu);
         for (const char* name : {"Installer/Preview", "Installer/Go"}) {
             auto it = seconds_.find(name);
             if (it != seconds_.end())
-                std::printf("%-18s %.3f s  = %.2f x floor (goal: within 3 x)\n", name, it->second,
-                            it->second / floor->second);
+                std::printf("%-18s %.3f s = %.2f x floor; CPU %.3f s = %.2f x floor (goal: within 3 x)\n", name,
+                            it->second.wall, it->second.wall / floor->second.wall, it->second.cpu,
+                            it->second.cpu / floor->second.cpu);
         }
     }
 
 private:
-    std::map<std::string, double> seconds_;
+    struct Seconds {
+        double wall = 0;
+        double cpu = 0;
+    };
+    std::map<std::string, Seconds> seconds_;
 };
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace vexil::registry {
 
 // The Wine prefix a Windows program would run in: WINEPREFIX, else ~/.wine.
@@ -72,10 +74,18 @@ public:
     // The backups this store has made, in the order made.
     const std::vector<std::filesystem::path>& backups() const { return backups_; }
 
+    // A hive file's text as read at opening and what the file was then (stat), kept for its
+    // backup until the first write.
+    struct AsRead {
+        bool kept = false;
+        std::string text;
+        struct ::stat identity {};
+    };
+
 private:
     WinePrefixStore(std::filesystem::path prefix, Access access, WineServerPlaces places);
     void refuseWhileWineRuns() const;
-    void backUp(const std::filesystem::path& file);
+    void backUp(const std::filesystem::path& file, AsRead& asRead);
 
     std::filesystem::path prefix_;
     Access access_;
@@ -83,6 +93,7 @@ private:
     std::time_t runTime_;
     Hive machine_, user_;
     bool machineBackedUp_ = false, userBackedUp_ = false;
+    AsRead machineAsRead_, userAsRead_;
     std::vector<std::filesystem::path> backups_;
 };
 
