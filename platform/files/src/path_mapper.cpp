@@ -309,7 +309,7 @@ std::optional<PathMapper::Lookup> PathMapper::lookUp(std::string_view windowsPat
     const size_t separator = windowsPath.find_last_of("\\/");
     const bool fullDrivePath = windowsPath.size() >= 3 && isDriveLetter(windowsPath[0]) && windowsPath[1] == ':' &&
                                (windowsPath[2] == '\\' || windowsPath[2] == '/');
-    // ("C:" alone would name the current folder, so the folder part must go beyond it.)
+    // (The folder part must go beyond the drive: "C:\x" has no folder to remember.)
     if (!cache || !prefix_ || !fullDrivePath || separator == std::string_view::npos || separator <= 2)
         return lookUp(windowsPath, cache, nullptr);
     const std::string_view name = windowsPath.substr(separator + 1);
