@@ -206,6 +206,17 @@ TEST_F(WinePrefixTest, SavesThroughARenameAfterOneNewBackupPerStore)
     EXPECT_FALSE(fs::exists(prefix / "system.reg.bak"));
 }
 
+TEST_F(WinePrefixTest, TheBackupHoldsTheFileAsItIsWhenWritten)
+{
+    auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
+    // Changed on disk after the store read it: the backup keeps what is about to be replaced.
+    const std::string changed = kUser + "\"z.bpl\"=\"written by someone else\"\n";
+    writeFile(prefix / "user.reg", changed);
+    deleteKnownPackage(*store, "a.bpl");
+    ASSERT_EQ(store->backups().size(), 1u);
+    EXPECT_EQ(readFile(store->backups()[0]), changed);
+}
+
 TEST_F(WinePrefixTest, TheBackupNameIsTheRunsLocalTime)
 {
     auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
