@@ -83,9 +83,10 @@ std::optional<std::string> serverFolderName(const fs::path& prefix)
     return std::string(name);
 }
 
-bool allDigits(const std::string& text)
+// A process id: a folder of /proc named with digits only.
+bool isProcessId(const std::string& text)
 {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    return !text.empty() && text.size() < 10 && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 }  // namespace
@@ -99,7 +100,7 @@ std::vector<int> wineServerProcesses(const fs::path& prefix, const WineServerPla
     std::error_code ec;
     for (fs::directory_iterator it(places.proc, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string pid = it->path().filename().string();
-        if (!allDigits(pid))
+        if (!isProcessId(pid))
             continue;
         // Only our own processes: another user's server serves another user's prefix, and
         // their links are not ours to read.
