@@ -382,24 +382,29 @@ void InstallEngine::cleanValues(registry::Registry& reg, const std::string& key,
 void InstallEngine::rewritePathList(registry::Registry& reg, const PathStep& step, RunMode mode)
 {
     std::vector<std::string> entries = splitPathList(reg.readString(step.value));
+    // Removed entries are only marked: taking each out of a list of thousands at once would
+    // move the rest every time.
+    std::vector<bool> removed(entries.size(), false);
     for (size_t i = entries.size(); i-- > 0;) {
         const std::string folder = withBackslash(entries[i]);
-        bool removed = false;
         for (int probe = 0; probe < 3; ++probe) {
             if (!probeExists(folder + kProbeFiles[probe]))
                 continue;
-            if (mode == RunMode::apply && !removed) {
-                entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-                removed = true;
-            }
+            if (mode == RunMode::apply)
+                removed[i] = true;
             Log(formatLine(step.probeLines[probe][mode], folder));
         }
     }
     entries.push_back(host_.vexilFolder());
     entries.push_back(host_.directXFolder());
+    removed.resize(entries.size(), false);
     std::string joined;
-    for (const std::string& entry : entries)
-        joined += entry + ";";
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (removed[i])
+            continue;
+        joined += entries[i];
+        joined += ';';
+    }
     if (mode == RunMode::apply)
         reg.writeString(step.value, joined);
     Log(step.added[mode]);

@@ -115,8 +115,13 @@ struct LookupCache::Data {
         std::string host;
         bool exists = false;
         size_t components = 0;
+        const Listing* listing = nullptr;  // of an existing folder, once listed
     };
-    std::unordered_map<std::string, Folder> windowsFolders;
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, Folder, TextHash, std::equal_to<>> windowsFolders;
 
     const Listing& listing(const std::string& folder)
     {
@@ -137,8 +142,12 @@ struct LookupCache::Data {
     // As onDiskNameUncached; `missing` tells that the folder holds no such entry at all.
     std::string onDiskName(const std::string& folder, const std::string& name, bool& missing)
     {
+        return onDiskName(listing(folder), folder, name, missing);
+    }
+
+    std::string onDiskName(const Listing& list, const std::string& folder, const std::string& name, bool& missing)
+    {
         missing = false;
-        const Listing& list = listing(folder);
         if (!list.listed)
             return onDiskNameUncached(folder, name);
         if (list.names.count(name))
@@ -317,7 +326,11 @@ std::optional<PathMapper::Lookup> PathMapper::lookUp(std::string_view windowsPat
         return lookUp(windowsPath, cache, nullptr);
 
     LookupCache::Data& data = *cache->d;
-    auto [it, added] = data.windowsFolders.try_emplace(std::string(windowsPath.substr(0, separator)));
+    const std::string_view folderText = windowsPath.substr(0, separator);
+    auto it = data.windowsFolders.find(folderText);
+    const bool added = it == data.windowsFolders.end();
+    if (added)
+        it = data.windowsFolders.emplace(std::string(folderText), LookupCache::Data::Folder{}).first;
     LookupCache::Data::Folder& folder = it->second;
     if (added) {
         size_t count = 0;
@@ -336,7 +349,9 @@ std::optional<PathMapper::Lookup> PathMapper::lookUp(std::string_view windowsPat
     Lookup result{folder.host, folder.exists};
     const std::string plain(name);
     bool missing = false;
-    appendComponent(result.host, folder.exists ? data.onDiskName(folder.host, plain, missing) : plain);
+    if (folder.exists && !folder.listing)
+        folder.listing = &data.listing(folder.host);
+    appendComponent(result.host, folder.exists ? data.onDiskName(*folder.listing, folder.host, plain, missing) : plain);
     if (folder.exists) {
         fs::file_type type = missing ? fs::file_type::not_found : data.typeOf(result.host);
         result.exists = type != fs::file_type::not_found && type != fs::file_type::none;
