@@ -7,6 +7,8 @@
 
 namespace vexil::installer {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 const char* const kConfirmRun =
@@ -58,11 +60,27 @@ struct BusyCursor {
     EngineHost& host;
 };
 
-// Points the engine at the run's registry and forgets it when the run ends.
-struct StoreScope {
-    StoreScope(registry::RegistryStore*& slot, registry::RegistryStore* store) : slot(slot) { slot = store; }
-    ~StoreScope() { slot = nullptr; }
+// Points the engine at the run's registry and forgets it, with what the run learnt of the
+// disk, when the run ends.
+struct RunScope {
+    RunScope(registry::RegistryStore*& slot, registry::RegistryStore* store, std::unique_ptr<files::LookupCache>& cache,
+             std::vector<std::string>& deletes, std::set<std::filesystem::path>& hostDeletes)
+        : slot(slot), cache(cache), deletes(deletes), hostDeletes(hostDeletes)
+    {
+        slot = store;
+        cache = std::make_unique<files::LookupCache>();
+    }
+    ~RunScope()
+    {
+        slot = nullptr;
+        cache.reset();
+        deletes.clear();
+        hostDeletes.clear();
+    }
     registry::RegistryStore*& slot;
+    std::unique_ptr<files::LookupCache>& cache;
+    std::vector<std::string>& deletes;
+    std::set<std::filesystem::path>& hostDeletes;
 };
 
 }  // namespace
@@ -227,23 +245,59 @@ void InstallEngine::runInstall(bool Apply)
     // running, a broken file) stops the run with the log as it was.
     std::unique_ptr<registry::RegistryStore> store =
         openRegistry_(Apply ? registry::Access::readWrite : registry::Access::readOnly);
-    StoreScope scope(store_, store.get());
+    registry::RegistryTransaction transaction(*store);
+    RunScope scope(store_, &transaction, lookups_, pendingDeletes_, pendingHostDeletes_);
     host_.clearLog();
 
-    registry::Registry reg(*store);
-    reg.setRootKey(registry::RootKey::localMachine);
-    for (int i = 0; i < 3; ++i) {
-        if (!reg.openKey(delphiKeys_[i]))
-            continue;
-        std::string rootDir = reg.readString("RootDir");
-        delphiRootDirs_[i] = rootDir;
-        std::string line = "Delphi " + std::to_string(kFirstVersion + i) + " installation found in ";
-        Log(line + rootDir);
-        reg.closeKey();
-        ProcessDelphiVersion(delphiKeys_[i], rootDir, Apply);
-        Log("");
+    try {
+        registry::Registry reg(transaction);
+        reg.setRootKey(registry::RootKey::localMachine);
+        for (int i = 0; i < 3; ++i) {
+            if (!reg.openKey(delphiKeys_[i]))
+                continue;
+            std::string rootDir = reg.readString("RootDir");
+            delphiRootDirs_[i] = rootDir;
+            std::string line = "Delphi " + std::to_string(kFirstVersion + i) + " installation found in ";
+            Log(line + rootDir);
+            reg.closeKey();
+            ProcessDelphiVersion(delphiKeys_[i], rootDir, Apply);
+            Log("");
+        }
+    } catch (const registry::RegistryError&) {
+        // What the run did before the error stays done. When that cannot be written, the
+        // failed write is what the user must hear of: nothing of the run reached the disk.
+        commitRun(transaction);
+        throw;
     }
+    commitRun(transaction);
     Log("All done.");
+}
+
+void InstallEngine::commitRun(registry::RegistryTransaction& transaction)
+{
+    if (!transaction.writable())
+        return;
+    transaction.commit();
+    for (const std::string& file : pendingDeletes_)
+        files_.deleteFile(file);
+    pendingDeletes_.clear();
+}
+
+bool InstallEngine::probeExists(const std::string& path)
+{
+    std::optional<fs::path> host = files_.existingFile(path, lookups_.get());
+    return host && !pendingHostDeletes_.contains(*host);
+}
+
+void InstallEngine::deletePackageFileLater(const std::string& path)
+{
+    pendingDeletes_.push_back(path);
+    // Gone for the rest of the run, as if deleted now: a later probe must not find it.
+    if (std::optional<fs::path> host = files_.paths().toHost(path)) {
+        std::error_code ec;
+        if (fs::is_regular_file(fs::symlink_status(*host, ec)))
+            pendingHostDeletes_.insert(*host);
+    }
 }
 
 void InstallEngine::ProcessDelphiVersion(const std::string& Key, const std::string& RootDir, bool Apply)
@@ -317,7 +371,7 @@ void InstallEngine::cleanValues(registry::Registry& reg, const std::string& key,
                 // Neither deletion is checked: a value met a second time is already gone.
                 reg.deleteValue(*name);
                 if (step.deletesFiles)
-                    files_.deleteFile(ExpandDelphiMacro(*name, rootDir));
+                    deletePackageFileLater(ExpandDelphiMacro(*name, rootDir));
             }
             Log(formatLine((*wording)[mode], step.quotesName ? *name : data));
         }
@@ -328,24 +382,29 @@ void InstallEngine::cleanValues(registry::Registry& reg, const std::string& key,
 void InstallEngine::rewritePathList(registry::Registry& reg, const PathStep& step, RunMode mode)
 {
     std::vector<std::string> entries = splitPathList(reg.readString(step.value));
+    // Removed entries are only marked: taking each out of a list of thousands at once would
+    // move the rest every time.
+    std::vector<bool> removed(entries.size(), false);
     for (size_t i = entries.size(); i-- > 0;) {
         const std::string folder = withBackslash(entries[i]);
-        bool removed = false;
         for (int probe = 0; probe < 3; ++probe) {
-            if (!files_.fileExists(folder + kProbeFiles[probe]))
+            if (!probeExists(folder + kProbeFiles[probe]))
                 continue;
-            if (mode == RunMode::apply && !removed) {
-                entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-                removed = true;
-            }
+            if (mode == RunMode::apply)
+                removed[i] = true;
             Log(formatLine(step.probeLines[probe][mode], folder));
         }
     }
     entries.push_back(host_.vexilFolder());
     entries.push_back(host_.directXFolder());
+    removed.resize(entries.size(), false);
     std::string joined;
-    for (const std::string& entry : entries)
-        joined += entry + ";";
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (removed[i])
+            continue;
+        joined += entries[i];
+        joined += ';';
+    }
     if (mode == RunMode::apply)
         reg.writeString(step.value, joined);
     Log(step.added[mode]);

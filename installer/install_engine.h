@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace vexil::installer {
 
@@ -28,6 +30,12 @@ enum class RunMode { preview, apply };
 // library paths of DelphiX, earlier Vexil installations and older JEDI DirectX headers, and
 // appends the kit's two folders. A preview logs what an apply run would do, in the same order.
 // Questions and messages go through the application's message boxes.
+//
+// An apply run is one transaction: its registry changes are held in memory and each changed
+// hive is written once, at the end of the run or where an error ends it (what was done before
+// the error stays done). The store checks for a running Wine immediately before it writes.
+// Package files are deleted only after the hives that stop naming them are written; a failed
+// write deletes none.
 class InstallEngine {
 public:
     InstallEngine(EngineHost& host, const files::FileSystem& files, RegistryOpener openRegistry);
@@ -54,11 +62,22 @@ private:
     void rewritePathList(registry::Registry& reg, const PathStep& step, RunMode mode);
     void showFolderMessage(const std::string& text);
     void runInstall(bool Apply);
+    // Within a run: probe files through the run's cache, as they will be once its package files
+    // are gone.
+    bool probeExists(const std::string& path);
+    void deletePackageFileLater(const std::string& path);
+    // Writes the run's changes, then deletes the package files that they no longer name.
+    void commitRun(registry::RegistryTransaction& transaction);
 
     EngineHost& host_;
     const files::FileSystem& files_;
     RegistryOpener openRegistry_;
     registry::RegistryStore* store_ = nullptr;  // the open registry while a run lasts
+    // What a run learns of the disk, and the package files it will delete once its changes
+    // are written (as Windows paths in the order met, and as host files).
+    std::unique_ptr<files::LookupCache> lookups_;
+    std::vector<std::string> pendingDeletes_;
+    std::set<std::filesystem::path> pendingHostDeletes_;
     std::array<std::string, 3> delphiKeys_;
     std::array<std::string, 3> delphiRootDirs_;
 };

@@ -18,6 +18,34 @@ using namespace vexil::testing;
 
 namespace {
 
+// A store whose writes fail as a full disk would make them fail.
+class FailingSaves : public registry::RegistryStore {
+public:
+    explicit FailingSaves(std::unique_ptr<registry::RegistryStore> store) : store_(std::move(store)) {}
+    registry::Hive& hive(registry::RootKey root) override { return store_->hive(root); }
+    void save(registry::RootKey) override
+    {
+        throw registry::RegistryStoreError({.kind = registry::StoreFailureKind::unwritableFile,
+                                            .path = "/p/user.reg",
+                                            .failedFile = "/p/.user.reg.XXXXXX",
+                                            .problem = "No space left on device"});
+    }
+    bool writable() const override { return store_->writable(); }
+
+private:
+    std::unique_ptr<registry::RegistryStore> store_;
+};
+
+// The backups beside the hives.
+std::vector<fs::path> backupsIn(const fs::path& prefix)
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(prefix))
+        if (entry.path().extension() == ".bak")
+            found.push_back(entry.path());
+    return found;
+}
+
 const std::string kMarker = "ppSegmentState: PIDirectMusicSegmentState";
 const std::string kD5 = "Software\\Borland\\Delphi\\5.0";
 const std::string kD6 = "Software\\Borland\\Delphi\\6.0";
@@ -141,12 +169,23 @@ protected:
         return std::string(arch) == "win64" ? files::PrefixArch::win64 : files::PrefixArch::win32;
     }
 
-    InstallEngine engine(const files::FileSystem& files)
+    InstallEngine engine(const files::FileSystem& files, bool failingSaves = false)
     {
-        return InstallEngine(host, files, [this](Access access) {
+        return InstallEngine(host, files, [this, failingSaves](Access access) -> std::unique_ptr<registry::RegistryStore> {
             ++registryOpens;
-            return registry::WinePrefixStore::open(prefix.path(), access, prefix.places());
+            auto store = registry::WinePrefixStore::open(prefix.path(), access, prefix.places());
+            if (failingSaves)
+                return std::make_unique<FailingSaves>(std::move(store));
+            return store;
         });
+    }
+
+    // Every package file of the fixture is still there.
+    void expectPackageFilesKept()
+    {
+        EXPECT_TRUE(prefix.hasFile("Program Files/Borland/Delphi5/Projects/Bpl/dxdraw50.bpl"));
+        for (const char* package : {"keep", "vexilold", "both"})
+            EXPECT_TRUE(prefix.hasFile(std::string("old/") + package + ".bpl")) << package;
     }
 
     std::string userValue(const std::string& key, const std::string& name)
@@ -228,9 +267,11 @@ TEST_P(EngineRun, ApplyLogsTheSameFindingsAndMakesTheChanges)
     EXPECT_FALSE(prefix.hasFile("old/vexilold.bpl"));
     EXPECT_FALSE(prefix.hasFile("old/both.bpl"));
     EXPECT_TRUE(prefix.hasFile("old/keep.bpl"));
-    EXPECT_EQ(readFile(prefix.path() / "user.reg.bak"), originalUser);
+    const std::vector<fs::path> backups = backupsIn(prefix.path());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(readFile(backups[0]), originalUser);
+    EXPECT_TRUE(backups[0].filename().string().starts_with("user.reg.20")) << backups[0];
     EXPECT_EQ(readFile(prefix.path() / "system.reg"), originalSystem);
-    EXPECT_FALSE(fs::exists(prefix.path() / "system.reg.bak"));
 }
 
 TEST_P(EngineRun, SecondApplyRunMovesTheKitFoldersToTheEnd)
@@ -243,6 +284,7 @@ TEST_P(EngineRun, SecondApplyRunMovesTheKitFoldersToTheEnd)
     // The kit folder holds VexilRegister.pas and is moved; the header folder without
     // DirectDraw.pas is not recognised and gains one more entry per run.
     EXPECT_EQ(userValue(kD7 + "\\Library", "Search Path"), "C:\\Kit\\directx8;C:\\Kit\\Source\\;C:\\Kit\\directx8;");
+    EXPECT_EQ(backupsIn(prefix.path()).size(), 2u) << "the first run's backup is kept";
     EXPECT_EQ(std::count(host.log.begin(), host.log.end(),
                          "Vexil search path \"C:\\Kit\\Source\\\" found. Delphi config adjusted."),
               2);
@@ -320,22 +362,84 @@ TEST_P(EngineRefusal, UnparsableUserHiveStopsTheRunWithEveryFileUnchanged)
     EXPECT_EQ(prefix.snapshot(), before);
 }
 
-TEST_P(EngineRefusal, UnwritablePrefixStopsAtTheFirstWriteWithEveryFileUnchanged)
+TEST_P(EngineRefusal, FailedWriteDeletesNoPackageFile)
 {
-    // As root no permission bit stops a write; a folder in the backup's place does.
-    fs::create_directories(prefix.path() / "user.reg.bak");
     const auto before = prefix.snapshot();
     files::FileSystem files = prefix.fileSystem(prefixArch());
-    InstallEngine run = engine(files);
+    InstallEngine run = engine(files, true);
     try {
         run.RunInstall(true);
         ADD_FAILURE();
     } catch (const registry::RegistryStoreError& error) {
-        EXPECT_NE(std::string(error.what()).find("Cannot write the registry file"), std::string::npos);
+        EXPECT_EQ(std::string(error.what()), "Cannot write the registry file \"/p/user.reg\" (/p/.user.reg.XXXXXX: No "
+                                             "space left on device). The file was left as it was.");
     }
-    EXPECT_NE(host.log.back(), "All done.");
+    ASSERT_GE(host.log.size(), 2u);
+    EXPECT_EQ(host.log[host.log.size() - 2], "New Vexil and DirectX JEDI paths added to Delphi Search  path")
+        << "the run got to its end";
+    EXPECT_EQ(host.log.back(), "") << "and \"All done.\" is not said";
+    EXPECT_FALSE(host.busy);
     EXPECT_EQ(prefix.snapshot(), before);
-    EXPECT_TRUE(prefix.hasFile("old/vexilold.bpl")) << "the run ended before the disabled packages";
+    expectPackageFilesKept();
+}
+
+// Wine started while the run goes on: at the moment of writing, the store finds it and
+// nothing of the run reaches the disk, also when a broken value ends the run early.
+TEST_P(EngineRefusal, WineStartedDuringTheRunWritesNothing)
+{
+    for (bool brokenValue : {false, true}) {
+        SCOPED_TRACE(brokenValue ? "ended by an error" : "to the end");
+        std::string user = userHive(arch);
+        if (brokenValue) {
+            const std::string samples = "\"Samples\"=\"TGauge;TDelphiXSprite\"\n";
+            user.replace(user.find(samples), samples.size(), "\"Bad\"=dword:00000001\n" + samples);
+        }
+        prefix.writeHives(machineHive(arch), user);
+        const auto before = prefix.snapshot();
+        std::unique_ptr<HeldLock> wine;
+        host.onLog = [&](const std::string& line) {
+            if (line.starts_with("Delphi 5 installation found"))
+                wine = prefix.startWineServer();
+        };
+        files::FileSystem files = prefix.fileSystem(prefixArch());
+        InstallEngine run = engine(files);
+        try {
+            run.RunInstall(true);
+            ADD_FAILURE() << "wrote while Wine runs";
+        } catch (const registry::RegistryStoreError& error) {
+            EXPECT_EQ(std::string(error.what()), wineRunningMessage(prefix.path()));
+        }
+        ASSERT_TRUE(wine && wine->held());
+        EXPECT_NE(host.log.back(), "All done.");
+        EXPECT_FALSE(host.busy);
+        wine.reset();
+        host.onLog = nullptr;
+        fs::remove_all(prefix.root() / "tmp");
+        EXPECT_EQ(prefix.snapshot(), before) << "\"Nothing was changed.\" is true";
+        expectPackageFilesKept();
+    }
+}
+
+// A wineserver started with a TMPDIR other than the installer's keeps its folder where no
+// lock is looked for; it works in that folder, and that is where it is found.
+TEST_P(EngineRefusal, WineServerOutsideTheKnownPlacesStopsGo)
+{
+    const fs::path unusual = prefix.root() / "elsewhere/wine-Q2w3E4" / wineServerFolderName(prefix.path());
+    const auto before = prefix.snapshot();
+    ServerLikeProcess server(unusual);
+    ASSERT_TRUE(server.started());
+    files::FileSystem files = prefix.fileSystem(prefixArch());
+    InstallEngine run = engine(files);
+    try {
+        run.RunInstall(true);
+        ADD_FAILURE() << "ran while Wine runs";
+    } catch (const registry::RegistryStoreError& error) {
+        EXPECT_EQ(std::string(error.what()), wineRunningMessage(prefix.path()));
+    }
+    EXPECT_EQ(host.log, std::vector<std::string>{"Welcome"});
+    std::map<std::string, std::string> after = prefix.snapshot();
+    after.erase((unusual / "lock").string());
+    EXPECT_EQ(after, before) << "no byte of the prefix changed";
 }
 
 TEST_P(EngineRefusal, MissingPrefixIsSaidAsSuch)

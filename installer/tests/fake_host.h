@@ -2,6 +2,7 @@
 
 #include "engine_host.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ public:
     int clears = 0;
     bool busy = false;
     int busyCalls = 0;
+    // Called with each line as it is logged: what happens in the world while a run goes on.
+    std::function<void(const std::string&)> onLog;
 
     std::string vexilFolder() const override { return vexil; }
     std::string directXFolder() const override { return directX; }
@@ -21,7 +24,12 @@ public:
         log.clear();
         ++clears;
     }
-    void appendLog(const std::string& line) override { log.push_back(line); }
+    void appendLog(const std::string& line) override
+    {
+        log.push_back(line);
+        if (onLog)
+            onLog(line);
+    }
     void setBusy(bool on) override
     {
         busy = on;

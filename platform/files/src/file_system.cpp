@@ -13,9 +13,25 @@ FileSystem::FileSystem(PathMapper paths, fs::path programFile)
 
 bool FileSystem::fileExists(std::string_view path) const
 {
-    auto host = paths_.toHost(path);
-    std::error_code ec;
-    return host && fs::exists(*host, ec) && !fs::is_directory(*host, ec);
+    return existingFile(path).has_value();
+}
+
+std::optional<fs::path> FileSystem::existingFile(std::string_view path, LookupCache* cache) const
+{
+    std::optional<PathMapper::Lookup> found = paths_.lookUp(path, cache);
+    if (!found)
+        return std::nullopt;
+    fs::file_type type;
+    if (cache) {
+        // Below a name that does not exist nothing exists either; what exists, the cache has met.
+        type = found->exists ? cache->typeOf(found->host) : fs::file_type::not_found;
+    } else {
+        std::error_code ec;
+        type = fs::status(found->host, ec).type();
+    }
+    if (type == fs::file_type::not_found || type == fs::file_type::directory || type == fs::file_type::none)
+        return std::nullopt;
+    return fs::path(std::move(found->host));
 }
 
 bool FileSystem::deleteFile(std::string_view path) const

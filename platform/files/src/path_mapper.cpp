@@ -3,6 +3,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <sys/stat.h>
 
 namespace vexil::files {
 
@@ -58,7 +63,7 @@ void appendResolved(std::vector<std::string>& out, const std::vector<std::string
 
 // The next component as it is spelled on disk: the exact name when it exists, else the first
 // entry (in name order) equal to it without regard to case, else the name as given.
-std::string onDiskName(const fs::path& folder, const std::string& name)
+std::string onDiskNameUncached(const fs::path& folder, const std::string& name)
 {
     std::error_code ec;
     if (fs::symlink_status(folder / name, ec).type() != fs::file_type::not_found && !ec)
@@ -74,16 +79,191 @@ std::string onDiskName(const fs::path& folder, const std::string& name)
     return *std::min_element(matches.begin(), matches.end());
 }
 
-fs::path resolveUnder(fs::path base, const std::vector<std::string>& components)
+// The key under which a name is found without regard to case: ASCII lowered directly, other
+// names case-folded as sameNameIgnoringCase compares them.
+std::string foldedKey(const std::string& name)
+{
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string key = name;
+        for (char& c : key)
+            c = lowerAscii(c);
+        return key;
+    }
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toCaseFolded().toStdString();
+}
+
+}  // namespace
+
+struct LookupCache::Data {
+    struct Listing {
+        bool listed = false;
+        std::unordered_set<std::string> names;
+        std::unordered_map<std::string, std::vector<std::string>> byKey;
+    };
+    // Where the first components below a base folder lead: the host path and whether it exists.
+    struct Resolved {
+        std::string host;
+        bool found = false;
+    };
+    std::unordered_map<std::string, Listing> listings;
+    std::unordered_map<std::string, fs::file_type> types;
+    std::unordered_map<std::string, Resolved> folders;  // base, then each component after a '/'
+    std::optional<std::string> currentFolder;  // the current folder's Windows name, once asked
+    // Folder parts of full drive paths, as written, and where they lead.
+    struct Folder {
+        bool mapped = false;
+        std::string host;
+        bool exists = false;
+        size_t components = 0;
+        const Listing* listing = nullptr;  // of an existing folder, once listed
+    };
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, Folder, TextHash, std::equal_to<>> windowsFolders;
+
+    const Listing& listing(const std::string& folder)
+    {
+        auto [it, added] = listings.try_emplace(folder);
+        if (added) {
+            std::error_code ec;
+            Listing& list = it->second;
+            for (fs::directory_iterator entry(fs::path(folder), ec), end; !ec && entry != end; entry.increment(ec)) {
+                std::string name = entry->path().filename().string();
+                list.byKey[foldedKey(name)].push_back(name);
+                list.names.insert(std::move(name));
+            }
+            list.listed = !ec;
+        }
+        return it->second;
+    }
+
+    // As onDiskNameUncached; `missing` tells that the folder holds no such entry at all.
+    std::string onDiskName(const std::string& folder, const std::string& name, bool& missing)
+    {
+        return onDiskName(listing(folder), folder, name, missing);
+    }
+
+    std::string onDiskName(const Listing& list, const std::string& folder, const std::string& name, bool& missing)
+    {
+        missing = false;
+        if (!list.listed)
+            return onDiskNameUncached(folder, name);
+        if (list.names.count(name))
+            return name;
+        const std::string* best = nullptr;
+        if (auto it = list.byKey.find(foldedKey(name)); it != list.byKey.end())
+            for (const std::string& entry : it->second)
+                if (sameNameIgnoringCase(entry, name) && (!best || entry < *best))
+                    best = &entry;
+        if (!best) {
+            missing = true;
+            return name;
+        }
+        return *best;
+    }
+
+    // As fs::status(path).type(): not_found when there is nothing, none when it cannot be told.
+    fs::file_type typeOf(const std::string& path)
+    {
+        if (auto it = types.find(path); it != types.end())
+            return it->second;
+        struct stat st {};
+        fs::file_type type;
+        if (::stat(path.c_str(), &st) != 0)
+            type = errno == ENOENT || errno == ENOTDIR ? fs::file_type::not_found : fs::file_type::none;
+        else if (S_ISREG(st.st_mode))
+            type = fs::file_type::regular;
+        else if (S_ISDIR(st.st_mode))
+            type = fs::file_type::directory;
+        else if (S_ISCHR(st.st_mode))
+            type = fs::file_type::character;
+        else if (S_ISBLK(st.st_mode))
+            type = fs::file_type::block;
+        else if (S_ISFIFO(st.st_mode))
+            type = fs::file_type::fifo;
+        else if (S_ISSOCK(st.st_mode))
+            type = fs::file_type::socket;
+        else
+            type = fs::file_type::unknown;
+        types.emplace(path, type);
+        return type;
+    }
+};
+
+LookupCache::LookupCache() : d(std::make_unique<Data>()) {}
+LookupCache::~LookupCache() = default;
+
+fs::file_type LookupCache::typeOf(const std::string& hostPath)
+{
+    return d->typeOf(hostPath);
+}
+
+namespace {
+
+void appendComponent(std::string& path, const std::string& name)
+{
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+}
+
+// Each component as spelled on disk, found without regard to case where the exact spelling
+// does not exist; below a name that does not exist, the rest as given.
+PathMapper::Lookup resolveUnder(fs::path base, const std::vector<std::string>& components)
 {
     bool found = true;
     for (const std::string& component : components) {
-        std::string name = found ? onDiskName(base, component) : component;
-        base /= name;
+        base /= found ? onDiskNameUncached(base, component) : component;
         std::error_code ec;
         found = found && fs::exists(base, ec);
     }
-    return base;
+    return {std::move(base).native(), found};
+}
+
+// The same through the cache, on plain strings. Many paths share their folders, so the folder
+// part of a path is resolved once.
+PathMapper::Lookup resolveUnder(const fs::path& basePath, const std::vector<std::string>& components,
+                                LookupCache::Data& data)
+{
+    std::string base = basePath.native();
+    bool found = true;
+    size_t start = 0;
+    std::string key;
+    if (components.size() > 1) {
+        key = base;
+        for (size_t i = 0; i + 1 < components.size(); ++i)
+            (key += '/') += components[i];
+        if (auto it = data.folders.find(key); it != data.folders.end()) {
+            base = it->second.host;
+            found = it->second.found;
+            start = components.size() - 1;
+            key.clear();  // nothing more to remember
+        } else {
+            key = base;
+        }
+    }
+    for (size_t i = start; i < components.size(); ++i) {
+        const std::string& component = components[i];
+        if (!found) {
+            appendComponent(base, component);
+        } else {
+            bool missing = false;
+            appendComponent(base, data.onDiskName(base, component, missing));
+            if (missing) {
+                found = false;
+            } else {
+                fs::file_type type = data.typeOf(base);
+                found = type != fs::file_type::not_found && type != fs::file_type::none;
+            }
+        }
+        if (!key.empty() && i + 1 < components.size()) {
+            (key += '/') += component;
+            data.folders.try_emplace(key, LookupCache::Data::Resolved{base, found});
+        }
+    }
+    return {std::move(base), found};
 }
 
 }  // namespace
@@ -122,7 +302,65 @@ std::vector<Drive> PathMapper::drives() const
     return result;
 }
 
-std::optional<fs::path> PathMapper::toHost(std::string_view windowsPath) const
+std::optional<fs::path> PathMapper::toHost(std::string_view windowsPath, LookupCache* cache) const
+{
+    std::optional<Lookup> found = lookUp(windowsPath, cache);
+    if (!found)
+        return std::nullopt;
+    return fs::path(std::move(found->host));
+}
+
+std::optional<PathMapper::Lookup> PathMapper::lookUp(std::string_view windowsPath, LookupCache* cache) const
+{
+    // A file in a folder that an earlier lookup resolved: only its own name is left to find.
+    // Only for full paths on a drive whose folder part has at least two components, so that
+    // neither the current folder nor the system32 redirection can make a difference.
+    const size_t separator = windowsPath.find_last_of("\\/");
+    const bool fullDrivePath = windowsPath.size() >= 3 && isDriveLetter(windowsPath[0]) && windowsPath[1] == ':' &&
+                               (windowsPath[2] == '\\' || windowsPath[2] == '/');
+    // (The folder part must go beyond the drive: "C:\x" has no folder to remember.)
+    if (!cache || !prefix_ || !fullDrivePath || separator == std::string_view::npos || separator <= 2)
+        return lookUp(windowsPath, cache, nullptr);
+    const std::string_view name = windowsPath.substr(separator + 1);
+    if (name.empty() || name == "." || name == "..")
+        return lookUp(windowsPath, cache, nullptr);
+
+    LookupCache::Data& data = *cache->d;
+    const std::string_view folderText = windowsPath.substr(0, separator);
+    auto it = data.windowsFolders.find(folderText);
+    const bool added = it == data.windowsFolders.end();
+    if (added)
+        it = data.windowsFolders.emplace(std::string(folderText), LookupCache::Data::Folder{}).first;
+    LookupCache::Data::Folder& folder = it->second;
+    if (added) {
+        size_t count = 0;
+        if (std::optional<Lookup> found = lookUp(windowsPath.substr(0, separator), cache, &count)) {
+            folder.host = std::move(found->host);
+            folder.exists = found->exists;
+            folder.mapped = true;
+        }
+        folder.components = count;
+    }
+    if (!folder.mapped)
+        return std::nullopt;
+    if (folder.components < 2)
+        return lookUp(windowsPath, cache, nullptr);
+
+    Lookup result{folder.host, folder.exists};
+    const std::string plain(name);
+    bool missing = false;
+    if (folder.exists && !folder.listing)
+        folder.listing = &data.listing(folder.host);
+    appendComponent(result.host, folder.exists ? data.onDiskName(*folder.listing, folder.host, plain, missing) : plain);
+    if (folder.exists) {
+        fs::file_type type = missing ? fs::file_type::not_found : data.typeOf(result.host);
+        result.exists = type != fs::file_type::not_found && type != fs::file_type::none;
+    }
+    return result;
+}
+
+std::optional<PathMapper::Lookup> PathMapper::lookUp(std::string_view windowsPath, LookupCache* cache,
+                                                     size_t* componentCount) const
 {
     if (!prefix_) {
         if (windowsPath.size() >= 2 && isDriveLetter(windowsPath[0]) && windowsPath[1] == ':')
@@ -137,7 +375,7 @@ std::optional<fs::path> PathMapper::toHost(std::string_view windowsPath) const
             return std::nullopt;
         std::vector<std::string> parts;
         appendResolved(parts, splitComponents(path.relative_path().string()));
-        return resolveUnder(fs::path("/"), parts);
+        return cache ? resolveUnder(fs::path("/"), parts, *cache->d) : resolveUnder(fs::path("/"), parts);
     }
 
     char drive = 0;
@@ -150,9 +388,17 @@ std::optional<fs::path> PathMapper::toHost(std::string_view windowsPath) const
         return std::nullopt;  // UNC and device paths have no host folder
     } else {
         // Relative to the current folder, which Wine names through the drive that holds it.
-        std::error_code ec;
-        std::string current = toWindows(fs::current_path(ec));
-        if (ec || current.size() < 2 || current[1] != ':')
+        std::string current;
+        if (cache && cache->d->currentFolder) {
+            current = *cache->d->currentFolder;
+        } else {
+            std::error_code ec;
+            fs::path folder = fs::current_path(ec);
+            current = ec ? std::string() : toWindows(folder);
+            if (cache)
+                cache->d->currentFolder = current;
+        }
+        if (current.size() < 2 || current[1] != ':')
             return std::nullopt;
         drive = lowerAscii(current[0]);
         if (rest.empty() || (rest[0] != '\\' && rest[0] != '/'))
@@ -165,11 +411,13 @@ std::optional<fs::path> PathMapper::toHost(std::string_view windowsPath) const
         sameNameIgnoringCase(components[0], "windows") && sameNameIgnoringCase(components[1], "system32"))
         components[1] = "syswow64";
 
+    if (componentCount)
+        *componentCount = components.size();
     fs::path base = *prefix_ / "dosdevices" / std::string{drive, ':'};
     std::error_code ec;
-    if (!fs::is_directory(base, ec))
+    if (cache ? cache->typeOf(base) != fs::file_type::directory : !fs::is_directory(base, ec))
         return std::nullopt;
-    return resolveUnder(base, components);
+    return cache ? resolveUnder(base, components, *cache->d) : resolveUnder(base, components);
 }
 
 std::string PathMapper::toWindows(const fs::path& hostPath) const

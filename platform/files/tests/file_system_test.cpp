@@ -96,3 +96,57 @@ TEST_F(FileSystemTest, ProgramFolderIsAWindowsPathEndingInABackslash)
 }
 
 }  // namespace
+
+namespace {
+
+// A run asks the same folders again and again through one cache; every answer must be the one
+// the disk gives without it, in whatever order the paths come and however often.
+TEST_F(FileSystemTest, CachedLookupsAnswerAsTheDiskDoes)
+{
+    writeFile(c / "Libs/Pkg/Source/DirectDraw.pas", "x");
+    writeFile(c / "Libs/Pkg/readme.txt", "x");
+    writeFile(c / "Libs/Upper/FILE.PAS", "x");
+    writeFile(c / "Libs/Upper/file.pas", "x");  // two spellings: the first in name order wins
+    writeFile(c / "Libs/Stra\xc3\x9f" "e/K.pas", "x");
+    writeFile(c / "windows/syswow64/d3dx81ab.dll", "x");
+    writeFile(c / "windows/system32/only64.dll", "x");
+    fs::create_directories(c / "Libs/Folder.pas");
+    fs::create_symlink("Pkg", c / "Libs/Linked");
+    fs::create_symlink("nowhere", c / "Libs/Dangling");
+    fs::create_symlink("Source/DirectDraw.pas", c / "Libs/Pkg/Link.pas");
+
+    const std::vector<std::string> paths = {
+        "C:\\Libs\\Pkg\\Source\\DirectDraw.pas", "c:\\LIBS\\pkg\\source\\directdraw.PAS",
+        "C:\\Libs\\Pkg\\Source\\VexilRegister.pas", "C:\\Libs\\Missing\\Source\\DirectDraw.pas",
+        "C:\\Libs\\Pkg\\readme.txt\\DirectDraw.pas", "C:\\Libs\\Upper\\File.pas", "C:\\Libs\\upper\\FILE.pas",
+        "C:\\Libs\\STRA\xc3\x9f" "E\\k.PAS", "C:\\Libs\\Folder.pas", "C:\\Libs\\Folder.pas\\",
+        "C:\\Libs\\Linked\\Source\\DirectDraw.pas", "C:\\Libs\\Dangling\\DirectDraw.pas", "C:\\Libs\\Pkg\\Link.pas",
+        "C:\\Libs\\Pkg\\..\\Pkg\\Source\\.\\DirectDraw.pas", "C:\\Libs\\Pkg\\Source\\..", "C:\\windows\\system32\\D3DX81ab.dll",
+        "C:\\windows\\system32\\only64.dll", "C:\\windows\\System32", "C:\\Libs", "C:\\", "C:DirectDraw.pas",
+        "Libs\\Pkg\\readme.txt", "\\Libs\\Pkg\\readme.txt", "C:\\readme.txt", "C:\\Libs\\readme.txt", "readme.txt", "Q:\\Libs\\Pkg\\readme.txt", "\\\\server\\share\\x.pas", "",
+    };
+    std::error_code ec;
+    const fs::path oldCurrent = fs::current_path(ec);
+    // Relative paths are relative to the current folder; "C:\readme.txt" is not.
+    fs::current_path(c / "Libs/Pkg");
+    for (PrefixArch arch : {PrefixArch::win32, PrefixArch::win64}) {
+        FileSystem fileSystem = files(arch);
+        LookupCache cache;
+        for (int round = 0; round < 2; ++round) {
+            for (const std::string& path : paths) {
+                std::optional<fs::path> cached = fileSystem.existingFile(path, &cache);
+                EXPECT_EQ(cached.has_value(), fileSystem.fileExists(path)) << path;
+                std::optional<fs::path> direct = fileSystem.existingFile(path);
+                EXPECT_EQ(cached, direct) << path;
+                EXPECT_EQ(fileSystem.paths().toHost(path, &cache), fileSystem.paths().toHost(path)) << path;
+            }
+        }
+    }
+    fs::current_path(oldCurrent);
+    // Some of them do exist, so the comparison above is not between two empty answers.
+    EXPECT_TRUE(files().existingFile("c:\\LIBS\\pkg\\source\\directdraw.PAS").has_value());
+    EXPECT_EQ(*files().existingFile("C:\\Libs\\upper\\FILE.pas"), prefix / "dosdevices/c:/Libs/Upper/FILE.PAS");
+    EXPECT_TRUE(files(PrefixArch::win64).existingFile("C:\\windows\\system32\\D3DX81ab.dll").has_value());
+}
+
+}  // namespace

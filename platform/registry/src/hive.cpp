@@ -72,6 +72,63 @@ FileTime fileTimeNow()
     return fileTimeUnixEpoch + static_cast<FileTime>(ticks.count());
 }
 
+namespace {
+constexpr size_t kIndexFrom = 16;  // below this many lines a scan is as quick
+}
+
+void HiveSection::buildIndex() const
+{
+    index_.clear();
+    duplicates_ = false;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].kind == HiveLine::Kind::value && !index_.try_emplace(foldName(lines[i].value.name), i).second)
+            duplicates_ = true;
+    indexed_ = true;
+}
+
+size_t HiveSection::findValue(std::u16string_view name) const
+{
+    if (lines.size() < kIndexFrom) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].kind == HiveLine::Kind::value && compareNames(lines[i].value.name, name) == 0)
+                return i;
+        return lines.size();
+    }
+    if (!indexed_)
+        buildIndex();
+    auto it = index_.find(foldName(name));
+    return it == index_.end() ? lines.size() : it->second;
+}
+
+void HiveSection::insertValue(size_t at, HiveLine line)
+{
+    std::u16string folded = foldName(line.value.name);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    if (!indexed_)
+        return;
+    for (auto& [name, i] : index_)
+        if (i >= at)
+            ++i;
+    if (!index_.try_emplace(std::move(folded), at).second)
+        indexed_ = false;  // a second value of that name: start afresh when next asked
+}
+
+void HiveSection::eraseValue(size_t at)
+{
+    std::u16string folded = foldName(lines[at].value.name);
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+    if (!indexed_)
+        return;
+    if (duplicates_) {
+        indexed_ = false;  // another value of that name may now be the first
+        return;
+    }
+    index_.erase(folded);
+    for (auto& [name, i] : index_)
+        if (i > at)
+            --i;
+}
+
 void Hive::Data::addToIndex(size_t i)
 {
     const std::u16string& path = sections[i].path;
@@ -96,12 +153,6 @@ HiveSection* findSection(Hive::Data& d, std::u16string_view path)
     return it == d.index.end() ? nullptr : &d.sections[it->second];
 }
 
-std::vector<HiveLine>::iterator findLine(HiveSection& section, std::u16string_view name)
-{
-    return std::find_if(section.lines.begin(), section.lines.end(), [&](const HiveLine& line) {
-        return line.kind == HiveLine::Kind::value && compareNames(line.value.name, name) == 0;
-    });
-}
 
 // A section for a key that so far existed only as the parent of others.
 HiveSection& addSection(Hive::Data& d, std::u16string_view path)
@@ -155,10 +206,11 @@ std::vector<const HiveValue*> Hive::values(std::u16string_view path) const
 
 const HiveValue* Hive::findValue(std::u16string_view path, std::u16string_view name) const
 {
-    for (const HiveValue* value : values(path))
-        if (compareNames(value->name, name) == 0)
-            return value;
-    return nullptr;
+    const HiveSection* section = findSection(*d, path);
+    if (!section)
+        return nullptr;
+    size_t at = section->findValue(name);
+    return at == section->lines.size() ? nullptr : &section->lines[at].value;
 }
 
 void Hive::setString(std::u16string_view path, std::u16string_view name, std::u16string_view data, FileTime now)
@@ -169,11 +221,11 @@ void Hive::setString(std::u16string_view path, std::u16string_view name, std::u1
     if (!section)
         section = &addSection(*d, path);
 
-    auto line = findLine(*section, name);
-    if (line != section->lines.end()) {
-        line->value.type = regSz;
-        line->value.data = stringData(data);
-        line->raw.clear();
+    if (size_t at = section->findValue(name); at != section->lines.size()) {
+        HiveLine& line = section->lines[at];
+        line.value.type = regSz;
+        line.value.data = stringData(data);
+        line.raw.clear();
     } else {
         HiveLine added{HiveLine::Kind::value, {}, HiveValue{std::u16string(name), regSz, stringData(data)}};
         // Values stay in Wine's order; a first value goes below the key's option lines.
@@ -191,7 +243,7 @@ void Hive::setString(std::u16string_view path, std::u16string_view name, std::u1
                     ++place;
             }
         }
-        section->lines.insert(place, std::move(added));
+        section->insertValue(static_cast<size_t>(place - section->lines.begin()), std::move(added));
     }
     section->changed = true;
     section->time = now;
@@ -203,10 +255,10 @@ bool Hive::deleteValue(std::u16string_view path, std::u16string_view name, FileT
     HiveSection* section = findSection(*d, path);
     if (!section)
         return false;
-    auto line = findLine(*section, name);
-    if (line == section->lines.end())
+    size_t at = section->findValue(name);
+    if (at == section->lines.size())
         return false;
-    section->lines.erase(line);
+    section->eraseValue(at);
     section->changed = true;
     section->time = now;
     d->modified = true;

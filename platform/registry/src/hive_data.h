@@ -25,6 +25,19 @@ struct HiveSection {
     std::vector<HiveLine> lines;
     bool changed = false;
     FileTime time = 0;
+
+    // The line of the first value of that name, found without regard to case; lines.size()
+    // when there is none. Large keys (thousands of packages) are looked up through an index
+    // built on first use and kept up to date by insertValue and eraseValue.
+    size_t findValue(std::u16string_view name) const;
+    void insertValue(size_t at, HiveLine line);
+    void eraseValue(size_t at);
+
+private:
+    void buildIndex() const;
+    mutable std::unordered_map<std::u16string, size_t> index_;  // folded name -> line
+    mutable bool indexed_ = false;
+    mutable bool duplicates_ = false;  // names met twice: the index cannot follow an erase
 };
 
 struct Hive::Data {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace vexil::registry {
 
@@ -242,6 +243,7 @@ struct Parser {
         data.preamble.assign(lines.raw());
 
         HiveSection* section = nullptr;
+        std::unordered_set<std::u16string> valueNames;  // folded, of the current key
         while (lines.next()) {
             std::string_view s = lines.content();
             size_t pos = 0;
@@ -264,6 +266,7 @@ struct Parser {
                 data.sections.push_back(std::move(next));
                 data.addToIndex(data.sections.size() - 1);
                 section = &data.sections.back();
+                valueNames.clear();
                 break;
             }
             case '@':
@@ -271,9 +274,8 @@ struct Parser {
                 if (!section)
                     fail("value before the first key");
                 HiveLine line = parseValue(s, pos);
-                for (const HiveLine& other : section->lines)
-                    if (other.kind == HiveLine::Kind::value && compareNames(other.value.name, line.value.name) == 0)
-                        fail("value \"" + toUtf8(line.value.name) + "\" appears twice in its key");
+                if (!valueNames.insert(foldName(line.value.name)).second)
+                    fail("value \"" + toUtf8(line.value.name) + "\" appears twice in its key");
                 section->lines.push_back(std::move(line));
                 break;
             }

@@ -57,6 +57,18 @@ RegistryError::RegistryError(const std::string& format, std::string valueName)
 {
 }
 
+bool RegistryTransaction::hasChanges() const
+{
+    return store_.hive(RootKey::localMachine).modified() || store_.hive(RootKey::currentUser).modified();
+}
+
+void RegistryTransaction::commit()
+{
+    for (RootKey root : {RootKey::localMachine, RootKey::currentUser})
+        if (store_.hive(root).modified())
+            store_.save(root);
+}
+
 Registry::Registry(RegistryStore& store) : store_(store) {}
 
 Registry::~Registry()

@@ -1,6 +1,13 @@
 #include <vexil/registry/wine_prefix.h>
 
 #include <vexil/files/atomic_file.h>
+#include <vexil/files/new_file.h>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vexil::registry {
 
@@ -8,7 +15,50 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Hive loadHive(const fs::path& file, bool required, const fs::path& prefix)
+// The whole content of a regular file, or nothing when it cannot be read. Hives are megabytes:
+// read in one piece of the size the file has.
+std::optional<std::string> readHiveFile(const fs::path& file, struct stat* identity = nullptr)
+{
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<std::string> text;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (identity)
+            *identity = st;
+        std::string bytes(static_cast<size_t>(st.st_size), '\0');
+        size_t got = 0;
+        bool failed = false;
+        for (;;) {
+            if (got == bytes.size())
+                bytes.resize(bytes.size() + 65536);  // the file grew while read
+            ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failed = n < 0;
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+        if (!failed) {
+            bytes.resize(got);
+            text = std::move(bytes);
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+Hive loadHive(const fs::path& file, bool required, const fs::path& prefix, WinePrefixStore::AsRead& asRead)
 {
     std::error_code ec;
     if (!fs::exists(file, ec)) {
@@ -16,11 +66,14 @@ Hive loadHive(const fs::path& file, bool required, const fs::path& prefix)
             throw RegistryStoreError({.kind = StoreFailureKind::noPrefix, .path = prefix});
         return Hive();
     }
-    std::optional<std::string> text = files::readWholeFile(file);
+    std::optional<std::string> text = readHiveFile(file, &asRead.identity);
     if (!text)
         throw RegistryStoreError({.kind = StoreFailureKind::unreadableFile, .path = file});
     try {
-        return Hive::parse(*text, file.string());
+        Hive hive = Hive::parse(*text, file.string());
+        asRead.text = std::move(*text);
+        asRead.kept = true;
+        return hive;
     } catch (const HiveParseError& error) {
         throw RegistryStoreError({.kind = StoreFailureKind::unparsableFile,
                                   .path = error.file(),
@@ -32,7 +85,7 @@ Hive loadHive(const fs::path& file, bool required, const fs::path& prefix)
 }  // namespace
 
 WinePrefixStore::WinePrefixStore(fs::path prefix, Access access, WineServerPlaces places)
-    : prefix_(std::move(prefix)), access_(access), places_(std::move(places))
+    : prefix_(std::move(prefix)), access_(access), places_(std::move(places)), runTime_(std::time(nullptr))
 {
 }
 
@@ -44,8 +97,8 @@ std::unique_ptr<WinePrefixStore> WinePrefixStore::open(const fs::path& prefix, A
     std::unique_ptr<WinePrefixStore> store(new WinePrefixStore(prefix, access, std::move(places)));
     if (access == Access::readWrite)
         store->refuseWhileWineRuns();
-    store->machine_ = loadHive(store->fileOf(RootKey::localMachine), true, prefix);
-    store->user_ = loadHive(store->fileOf(RootKey::currentUser), false, prefix);
+    store->machine_ = loadHive(store->fileOf(RootKey::localMachine), true, prefix, store->machineAsRead_);
+    store->user_ = loadHive(store->fileOf(RootKey::currentUser), false, prefix, store->userAsRead_);
     return store;
 }
 
@@ -65,6 +118,37 @@ void WinePrefixStore::refuseWhileWineRuns() const
         throw RegistryStoreError({.kind = StoreFailureKind::wineRunning, .path = prefix_});
 }
 
+void WinePrefixStore::backUp(const fs::path& file, AsRead& asRead)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return;  // a hive that did not exist yet has nothing to keep
+    // The file as it is now: the text read at opening when nothing has touched it since.
+    std::optional<std::string> old;
+    if (asRead.kept && S_ISREG(st.st_mode) && sameFile(st, asRead.identity))
+        old = std::move(asRead.text);
+    else
+        old = readHiveFile(file);
+    asRead = AsRead{};
+    if (!old)
+        throw files::FileWriteError(file, "the old file cannot be read for its backup");
+
+    std::tm local {};
+    ::localtime_r(&runTime_, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+    const std::string base = file.string() + "." + stamp;
+    // Every earlier backup stays: a name that is taken gets the next counter.
+    for (int counter = 1; counter < 10000; ++counter) {
+        fs::path backup = base + (counter == 1 ? "" : "-" + std::to_string(counter)) + ".bak";
+        if (files::writeNewFile(backup, *old, st.st_mode & 0777)) {
+            backups_.push_back(std::move(backup));
+            return;
+        }
+    }
+    throw files::FileWriteError(base + ".bak", "every backup name of this second is taken");
+}
+
 void WinePrefixStore::save(RootKey root)
 {
     Hive& changed = hive(root);
@@ -79,10 +163,7 @@ void WinePrefixStore::save(RootKey root)
     try {
         bool& backedUp = root == RootKey::localMachine ? machineBackedUp_ : userBackedUp_;
         if (!backedUp) {
-            std::optional<std::string> old = files::readWholeFile(file);
-            if (!old)
-                throw files::FileWriteError(file, "the old file cannot be read for its backup");
-            files::writeFileAtomically(file.string() + ".bak", *old);
+            backUp(file, root == RootKey::localMachine ? machineAsRead_ : userAsRead_);
             backedUp = true;
         }
         files::writeFileAtomically(file, changed.serialize());

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -39,12 +40,18 @@ files::PrefixArch readPrefixArch(const fs::path& prefix)
     return files::PrefixArch::win32;
 }
 
+unsigned currentUserId()
+{
+    return static_cast<unsigned>(::getuid());
+}
+
 WineServerPlaces WineServerPlaces::forThisProcess()
 {
     WineServerPlaces places;
     if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp)
         places.tmp = tmp;
-    places.uid = static_cast<unsigned>(::getuid());
+    places.uid = currentUserId();
+    places.processUid = places.uid;
     return places;
 }
 
@@ -64,17 +71,57 @@ std::string debianServerRoot(const fs::path& prefix)
     return name;
 }
 
+// "server-<dev>-<ino>" of the prefix folder, as Wine names the server's folder.
+std::optional<std::string> serverFolderName(const fs::path& prefix)
+{
+    struct stat st {};
+    if (::stat(prefix.c_str(), &st) != 0)
+        return std::nullopt;
+    char name[64];
+    std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    return std::string(name);
+}
+
+// A process id: a folder of /proc named with digits only.
+bool isProcessId(const std::string& text)
+{
+    return !text.empty() && text.size() < 10 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 }  // namespace
+
+std::vector<int> wineServerProcesses(const fs::path& prefix, const WineServerPlaces& places)
+{
+    std::vector<int> found;
+    const std::optional<std::string> name = serverFolderName(prefix);
+    if (!name)
+        return found;
+    std::error_code ec;
+    for (fs::directory_iterator it(places.proc, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string pid = it->path().filename().string();
+        if (!isProcessId(pid))
+            continue;
+        // Only our own processes: another user's server serves another user's prefix, and
+        // their links are not ours to read.
+        struct stat owner {};
+        if (::stat(it->path().c_str(), &owner) != 0 || owner.st_uid != places.processUid)
+            continue;
+        std::error_code linkError;
+        const fs::path cwd = fs::read_symlink(it->path() / "cwd", linkError);
+        if (!linkError && cwd.filename() == *name)
+            found.push_back(std::stoi(pid));
+    }
+    return found;
+}
 
 std::vector<fs::path> wineServerFolders(const fs::path& prefix, const WineServerPlaces& places)
 {
     std::vector<fs::path> folders;
-    struct stat st {};
-    if (::stat(prefix.c_str(), &st) != 0)
+    const std::optional<std::string> found = serverFolderName(prefix);
+    if (!found)
         return folders;
-    char name[64];
-    std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino));
+    const std::string& name = *found;
 
     std::error_code ec;
     fs::path runUser = places.runUser / std::to_string(places.uid);
@@ -104,7 +151,7 @@ bool wineServerRunning(const fs::path& prefix, const WineServerPlaces& places)
         if (result != 0 || lock.l_type != F_UNLCK)
             return true;
     }
-    return false;
+    return !wineServerProcesses(prefix, places).empty();
 }
 
 }  // namespace vexil::registry

@@ -97,6 +97,42 @@ TEST(RegistryValues, WritesPlainStringsAndSavesOncePerClose)
     }
 }
 
+TEST(RegistryTransactions, HoldEveryChangeUntilCommittedThenSaveEachHiveOnce)
+{
+    const std::string machineText =
+        machine("win32", "\n[Software\\\\Borland\\\\Delphi\\\\7.0] 1797337979\n#time=1dd8c906b60a2d6\n\"RootDir\"=\"C:\\\\D7\"\n");
+    MemoryRegistryStore store(machineText, kUser);
+    {
+        RegistryTransaction transaction(store);
+        Registry reg(transaction);
+        EXPECT_FALSE(transaction.hasChanges());
+        for (const char* name : {"z.bpl", "a.bpl"}) {
+            ASSERT_TRUE(reg.openKey("\\Software\\Borland\\Delphi\\7.0\\Known Packages"));
+            EXPECT_TRUE(reg.deleteValue(name));
+            reg.closeKey();
+        }
+        EXPECT_TRUE(transaction.hasChanges());
+        EXPECT_EQ(store.saveCount(RootKey::currentUser), 0);
+        EXPECT_EQ(store.savedText(RootKey::currentUser), kUser);
+    }
+    EXPECT_EQ(store.saveCount(RootKey::currentUser), 0) << "a transaction never committed writes nothing";
+
+    RegistryTransaction transaction(store);
+    Registry reg(transaction);
+    ASSERT_TRUE(reg.openKey("Software\\Borland\\Delphi\\7.0\\Known Packages"));
+    reg.writeString("x.bpl", "changed");
+    reg.closeKey();
+    transaction.commit();
+    EXPECT_EQ(store.saveCount(RootKey::currentUser), 1);
+    EXPECT_EQ(store.saveCount(RootKey::localMachine), 0) << "an unchanged hive is not written";
+    const std::string& saved = store.savedText(RootKey::currentUser);
+    EXPECT_EQ(saved.find("z.bpl"), std::string::npos) << "the earlier changes live in the same hives";
+    EXPECT_NE(saved.find("\"x.bpl\"=\"changed\""), std::string::npos);
+    EXPECT_FALSE(transaction.hasChanges());
+    transaction.commit();
+    EXPECT_EQ(store.saveCount(RootKey::currentUser), 1) << "nothing new, nothing written";
+}
+
 TEST(RegistryValues, ReadOnlyStoreRefusesWrites)
 {
     MemoryRegistryStore store(machine("win64", ""), kUser, Access::readOnly);

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace vexil::registry;
@@ -38,6 +40,17 @@ protected:
         places.tmp = tmp / "tmpdir";
         places.upstreamTmp = tmp / "tmp";
         places.uid = 1000;
+    }
+
+    // The files beside the hives whose names end in ".bak", by name.
+    std::vector<std::string> backups() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(prefix))
+            if (entry.path().extension() == ".bak")
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     std::string serverName() const { return vexil::testing::wineServerFolderName(prefix); }
@@ -131,25 +144,107 @@ TEST_F(WinePrefixTest, OpeningReportsAMissingPrefixAndUnreadableFiles)
     }
 }
 
-TEST_F(WinePrefixTest, SavesThroughARenameAndKeepsOneBackupPerStore)
+TEST_F(WinePrefixTest, SavesThroughARenameAfterOneNewBackupPerStore)
 {
     ::chmod((prefix / "user.reg").c_str(), 0640);
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 11;
+    local.tm_mday = 16;
+    local.tm_hour = 10;
+    local.tm_min = 15;
+    local.tm_sec = 30;
+    local.tm_isdst = -1;
+    const std::time_t runTime = std::mktime(&local);
     {
         auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
+        store->setRunTime(runTime);
         deleteKnownPackage(*store, "a.bpl");
-        EXPECT_EQ(readFile(prefix / "user.reg.bak"), kUser);
         deleteKnownPackage(*store, "b.bpl");
-        EXPECT_EQ(readFile(prefix / "user.reg.bak"), kUser) << "the backup is the file before the first write";
+        EXPECT_EQ(store->backups(), (std::vector<fs::path>{prefix / "user.reg.2026-12-16-101530.bak"}))
+            << "one backup per store, of the file before its first write";
     }
+    const fs::path first = prefix / "user.reg.2026-12-16-101530.bak";
+    EXPECT_EQ(readFile(first), kUser);
+    EXPECT_EQ(fs::status(first).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << "the backup is readable by whoever may read user.reg, and by nobody else";
     std::string saved = readFile(prefix / "user.reg");
     EXPECT_EQ(saved.find("a.bpl"), std::string::npos);
     EXPECT_EQ(saved.find("b.bpl"), std::string::npos);
     EXPECT_EQ(fs::status(prefix / "user.reg").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(readFile(prefix / "system.reg"), kSystem);
+
+    // Later runs in the same second keep every earlier backup, whatever lies in the way.
+    fs::create_directories(prefix / "user.reg.2026-12-16-101530-2.bak");
+    ::chmod((prefix / "user.reg").c_str(), 0600);
+    for (const char* name : {"c.bpl", "d.bpl"}) {
+        writeFile(prefix / "user.reg", kUser + "\"" + name + "\"=\"DelphiX\"\n");
+        auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
+        store->setRunTime(runTime);
+        deleteKnownPackage(*store, name);
+    }
+    EXPECT_EQ(backups(), (std::vector<std::string>{"user.reg.2026-12-16-101530-2.bak", "user.reg.2026-12-16-101530-3.bak",
+                                                   "user.reg.2026-12-16-101530-4.bak", "user.reg.2026-12-16-101530.bak"}));
+    EXPECT_EQ(readFile(first), kUser) << "never overwritten";
+    EXPECT_EQ(readFile(prefix / "user.reg.2026-12-16-101530-3.bak"), kUser + "\"c.bpl\"=\"DelphiX\"\n");
+    EXPECT_EQ(readFile(prefix / "user.reg.2026-12-16-101530-4.bak"), kUser + "\"d.bpl\"=\"DelphiX\"\n");
+    EXPECT_EQ(fs::status(prefix / "user.reg.2026-12-16-101530-4.bak").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_FALSE(fs::exists(prefix / "system.reg.bak"));
-    // Nothing but the hives and the backup.
-    EXPECT_EQ(std::distance(fs::directory_iterator(prefix), {}), 3);
+}
+
+TEST_F(WinePrefixTest, TheBackupHoldsTheFileAsItIsWhenWritten)
+{
+    auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
+    // Changed on disk after the store read it: the backup keeps what is about to be replaced.
+    const std::string changed = kUser + "\"z.bpl\"=\"written by someone else\"\n";
+    writeFile(prefix / "user.reg", changed);
+    deleteKnownPackage(*store, "a.bpl");
+    ASSERT_EQ(store->backups().size(), 1u);
+    EXPECT_EQ(readFile(store->backups()[0]), changed);
+}
+
+TEST_F(WinePrefixTest, TheBackupNameIsTheRunsLocalTime)
+{
+    auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
+    const std::time_t before = std::time(nullptr);
+    deleteKnownPackage(*store, "a.bpl");
+    ASSERT_EQ(store->backups().size(), 1u);
+    const std::string name = store->backups()[0].filename().string();
+    // Opened at most a moment before: the name holds this second or the one before.
+    bool matches = false;
+    for (std::time_t t = before - 2; t <= std::time(nullptr); ++t) {
+        std::tm local{};
+        ::localtime_r(&t, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+        matches = matches || name == "user.reg." + std::string(stamp) + ".bak";
+    }
+    EXPECT_TRUE(matches) << name;
+}
+
+TEST_F(WinePrefixTest, ServerIsFoundByItsWorkingFolderWhereverItLies)
+{
+    // Started with a TMPDIR of its own: none of the places the lock is looked for.
+    const fs::path folder = tmp / "elsewhere/wine-x7Yz" / serverName();
+    EXPECT_TRUE(wineServerProcesses(prefix, places).empty());
+    vexil::testing::ServerLikeProcess server(folder);
+    ASSERT_TRUE(server.started());
+    EXPECT_EQ(wineServerProcesses(prefix, places), std::vector<int>{server.pid()});
+    EXPECT_TRUE(wineServerRunning(prefix, places));
+
+    // Another prefix's server, and another user's process, are not ours.
+    const fs::path other = tmp / "other";
+    fs::create_directories(other);
+    EXPECT_FALSE(wineServerRunning(other, places));
+    WineServerPlaces stranger = places;
+    stranger.processUid = currentUserId() + 1;
+    EXPECT_FALSE(wineServerRunning(prefix, stranger));
+
+    EXPECT_THROW(WinePrefixStore::open(prefix, Access::readWrite, places), RegistryStoreError);
+    EXPECT_EQ(readFile(prefix / "user.reg"), kUser);
 }
 
 TEST_F(WinePrefixTest, RefusesToWriteWhileWineRuns)
@@ -176,16 +271,22 @@ TEST_F(WinePrefixTest, ServerStartedAfterOpeningStopsTheSave)
     reg.deleteValue("a.bpl");
     EXPECT_THROW(reg.closeKey(), RegistryStoreError);
     EXPECT_EQ(readFile(prefix / "user.reg"), kUser);
-    EXPECT_FALSE(fs::exists(prefix / "user.reg.bak"));
+    EXPECT_TRUE(backups().empty());
 }
 
 TEST_F(WinePrefixTest, UnwritableBackupLeavesTheHiveAlone)
 {
-    fs::create_directories(prefix / "user.reg.bak");  // in the way of the backup
+    // As root no permission bit stops a write; a file size limit does.
     auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
     Registry reg(*store);
     ASSERT_TRUE(reg.openKey("Software\\Borland\\Delphi\\7.0\\Known Packages"));
     reg.deleteValue("a.bpl");
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tiny = old;
+    tiny.rlim_cur = 16;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
     try {
         reg.closeKey();
         ADD_FAILURE();
@@ -194,10 +295,13 @@ TEST_F(WinePrefixTest, UnwritableBackupLeavesTheHiveAlone)
                   std::string::npos)
             << error.what();
         EXPECT_EQ(error.failure().kind, StoreFailureKind::unwritableFile);
-        EXPECT_EQ(error.failure().failedFile, prefix / "user.reg.bak");
+        EXPECT_EQ(error.failure().failedFile.parent_path(), prefix);
+        EXPECT_EQ(error.failure().failedFile.extension(), ".bak");
     }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(readFile(prefix / "user.reg"), kUser);
-    EXPECT_EQ(std::distance(fs::directory_iterator(prefix), {}), 3) << "no temporary file left";
+    EXPECT_EQ(std::distance(fs::directory_iterator(prefix), {}), 2) << "no partial backup or temporary file left";
 }
 
 }  // namespace

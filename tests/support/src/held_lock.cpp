@@ -1,7 +1,9 @@
 #include <vexil/testing/held_lock.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +26,44 @@ HeldLock::~HeldLock()
 {
     if (fd_ >= 0)
         ::close(fd_);
+}
+
+ServerLikeProcess::ServerLikeProcess(const std::filesystem::path& folder)
+{
+    std::filesystem::create_directories(folder);
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // Only async-signal-safe calls between fork and exit.
+        ::close(ready[0]);
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(1);
+        int fd = ::open("lock", O_RDWR | O_CREAT, 0600);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0)
+            ::_exit(1);
+        char yes = 'y';
+        if (::write(ready[1], &yes, 1) != 1)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    started_ = pid_ > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+    ::close(ready[0]);
+}
+
+ServerLikeProcess::~ServerLikeProcess()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
 }
 
 std::string wineServerFolderName(const std::filesystem::path& prefix)

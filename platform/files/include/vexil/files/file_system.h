@@ -20,6 +20,9 @@ public:
 
     // True for an existing file that is not a folder.
     bool fileExists(std::string_view path) const;
+    // The host path of an existing file that is not a folder; with a cache, folder listings
+    // are reused (see LookupCache).
+    std::optional<std::filesystem::path> existingFile(std::string_view path, LookupCache* cache = nullptr) const;
     // Deletes a regular file; folders, links and other kinds are left alone.
     bool deleteFile(std::string_view path) const;
     // Copies a regular file, replacing the target (written beside it, then renamed).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,29 @@ enum class PrefixArch { win32, win64 };
 struct Drive {
     char letter;                    // upper case: 'C'
     std::filesystem::path target;   // the host folder the drive stands for
+};
+
+// What the lookups of many paths in a short while (one installer run) learn about the disk:
+// each folder's listing, the kind of each path met, the current folder's Windows name. A
+// case-insensitive lookup then lists a folder once instead of once per path. The answers are
+// those of the disk when first asked, so a cache is for a time in which nothing else changes
+// the folders it has seen.
+class LookupCache {
+public:
+    LookupCache();
+    ~LookupCache();
+    LookupCache(const LookupCache&) = delete;
+    LookupCache& operator=(const LookupCache&) = delete;
+
+    // The kind of the file a host path names, links followed; fs::file_type::not_found when
+    // there is none.
+    std::filesystem::file_type typeOf(const std::string& hostPath);
+
+    struct Data;
+
+private:
+    friend class PathMapper;
+    std::unique_ptr<Data> d;
 };
 
 // Windows paths to host paths and back, the way Wine sees them: drives are the links in the
@@ -35,13 +59,24 @@ public:
     // The host path a Windows path names. Drive letters and path components are found without
     // regard to case where the exact spelling does not exist; "." and ".." are resolved within
     // the drive. Nothing when the drive does not exist or the path cannot be mapped (UNC).
-    std::optional<std::filesystem::path> toHost(std::string_view windowsPath) const;
+    // With a cache, what it knows is used and what is learnt is kept in it.
+    std::optional<std::filesystem::path> toHost(std::string_view windowsPath, LookupCache* cache = nullptr) const;
+
+    // toHost, and whether every part of the host path exists (links followed).
+    struct Lookup {
+        std::string host;  // the host path's native text
+        bool exists = false;
+    };
+    std::optional<Lookup> lookUp(std::string_view windowsPath, LookupCache* cache = nullptr) const;
 
     // The Windows path of a host path: under the drive with the longest matching target.
     // Without a prefix, or when no drive holds the path, the host path itself.
     std::string toWindows(const std::filesystem::path& hostPath) const;
 
 private:
+    // componentCount: the number of path components below the drive, when it has a drive.
+    std::optional<Lookup> lookUp(std::string_view windowsPath, LookupCache* cache, size_t* componentCount) const;
+
     std::optional<std::filesystem::path> prefix_;
     PrefixArch arch_ = PrefixArch::win32;
 };

@@ -67,9 +67,30 @@ public:
     virtual FileTime now() const { return fileTimeNow(); }
 };
 
+// The changes of one run, held in memory until they are committed: the Registry objects that
+// work on a transaction save nothing when they close a key, and commit() writes each changed
+// hive of the underlying store once. A transaction that is never committed writes nothing.
+class RegistryTransaction : public RegistryStore {
+public:
+    explicit RegistryTransaction(RegistryStore& store) : store_(store) {}
+
+    Hive& hive(RootKey root) override { return store_.hive(root); }
+    void save(RootKey) override {}
+    bool writable() const override { return store_.writable(); }
+    FileTime now() const override { return store_.now(); }
+
+    bool hasChanges() const;
+    // Saves the changed hives, the machine hive first. Throws RegistryStoreError; a hive whose
+    // save failed is not written, and neither is one after it.
+    void commit();
+
+private:
+    RegistryStore& store_;
+};
+
 // Registry access in the shape of the platform's registry class: a root key, one open key at a
-// time, string values. Keys are opened, never created. Closing a key saves its hive when a value
-// changed, so each changed hive is written once per open-change-close step.
+// time, string values. Keys are opened, never created. Closing a key asks the store to save its
+// hive when a value changed (a RegistryTransaction puts that off until it is committed).
 class Registry {
 public:
     explicit Registry(RegistryStore& store);

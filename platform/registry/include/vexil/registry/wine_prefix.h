@@ -3,10 +3,13 @@
 #include <vexil/files/path_mapper.h>
 #include <vexil/registry/registry.h>
 
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace vexil::registry {
 
@@ -16,12 +19,18 @@ std::filesystem::path locateWinePrefix();
 // 64-bit when the machine hive says "#arch=win64"; 32-bit otherwise or when it cannot be read.
 files::PrefixArch readPrefixArch(const std::filesystem::path& prefix);
 
-// Where a running wineserver keeps its folder (see wineServerFolders).
+// The real user id of this process.
+unsigned currentUserId();
+
+// Where a running wineserver keeps its folder (see wineServerFolders), and where its process
+// can be seen.
 struct WineServerPlaces {
     std::filesystem::path runUser = "/run/user";  // <runUser>/<uid>/wine
     std::filesystem::path tmp = "/tmp";           // ${TMPDIR:-/tmp}/<name from $prefix/wineserver>
     std::filesystem::path upstreamTmp = "/tmp";   // /tmp/.wine-<uid>
     unsigned uid = 0;
+    std::filesystem::path proc = "/proc";         // the processes, each with its "cwd" link
+    unsigned processUid = currentUserId();        // whose processes may be a server of ours
 
     static WineServerPlaces forThisProcess();
 };
@@ -29,14 +38,23 @@ struct WineServerPlaces {
 // Every folder that a wineserver for this prefix may use: server-<dev>-<ino> (the prefix
 // folder's device and inode in lower-case hex) under each place that applies.
 std::vector<std::filesystem::path> wineServerFolders(const std::filesystem::path& prefix, const WineServerPlaces& places);
-// True while a wineserver holds the write lock on "lock" in one of those folders. The lock is
-// only asked about (F_GETLK); nothing is created and no socket is touched.
+// True while a wineserver holds the write lock on "lock" in one of those folders, or while a
+// process of `places.processUid` works in a folder named like the prefix's server folder,
+// wherever that folder lies (a server started with another TMPDIR works in its own folder).
+// The lock is only asked about (F_GETLK) and /proc is only read; nothing is created and no
+// socket is touched.
 bool wineServerRunning(const std::filesystem::path& prefix, const WineServerPlaces& places);
+// The ids of the processes of `places.processUid` whose working folder is named like the
+// prefix's server folder.
+std::vector<int> wineServerProcesses(const std::filesystem::path& prefix, const WineServerPlaces& places);
 
 // The registry of a Wine prefix: system.reg (HKEY_LOCAL_MACHINE) and user.reg
 // (HKEY_CURRENT_USER), both read when the store opens. A read-write store refuses to open, and
 // to save, while Wine runs in the prefix; it writes a changed hive through a temporary file and
-// a rename, after copying the old file to "<name>.bak" once per store.
+// a rename. Before the first write of a hive, the store copies the old file to a new backup
+// "<name>.<local date and time of the run>.bak" (for example user.reg.2026-12-16-101530.bak,
+// then ...-101530-2.bak when that name is taken), with the hive's permission bits; a backup is
+// never overwritten or deleted.
 class WinePrefixStore : public RegistryStore {
 public:
     // Throws RegistryStoreError: no prefix there, Wine running (read-write), a file that cannot
@@ -51,15 +69,32 @@ public:
     const std::filesystem::path& prefix() const { return prefix_; }
     std::filesystem::path fileOf(RootKey root) const;
 
+    // The time that names this store's backups; the moment it was opened unless set.
+    void setRunTime(std::time_t when) { runTime_ = when; }
+    // The backups this store has made, in the order made.
+    const std::vector<std::filesystem::path>& backups() const { return backups_; }
+
+    // A hive file's text as read at opening and what the file was then (stat), kept for its
+    // backup until the first write.
+    struct AsRead {
+        bool kept = false;
+        std::string text;
+        struct ::stat identity {};
+    };
+
 private:
     WinePrefixStore(std::filesystem::path prefix, Access access, WineServerPlaces places);
     void refuseWhileWineRuns() const;
+    void backUp(const std::filesystem::path& file, AsRead& asRead);
 
     std::filesystem::path prefix_;
     Access access_;
     WineServerPlaces places_;
+    std::time_t runTime_;
     Hive machine_, user_;
     bool machineBackedUp_ = false, userBackedUp_ = false;
+    AsRead machineAsRead_, userAsRead_;
+    std::vector<std::filesystem::path> backups_;
 };
 
 }  // namespace vexil::registry

@@ -21,6 +21,25 @@ private:
     bool held_ = false;
 };
 
+// A child process that works in `folder` (made when missing) and holds the write lock on the
+// "lock" file there, as a running wineserver does in its server folder, until this object is
+// destroyed.
+class ServerLikeProcess {
+public:
+    explicit ServerLikeProcess(const std::filesystem::path& folder);
+    ~ServerLikeProcess();
+    ServerLikeProcess(const ServerLikeProcess&) = delete;
+    ServerLikeProcess& operator=(const ServerLikeProcess&) = delete;
+
+    // True once the child works in the folder and holds the lock.
+    bool started() const { return started_; }
+    int pid() const { return pid_; }
+
+private:
+    int pid_ = -1;
+    bool started_ = false;
+};
+
 // The name of the folder in which Wine keeps the server of `prefix`: "server-<device>-<inode>"
 // of the prefix folder, in hexadecimal.
 std::string wineServerFolderName(const std::filesystem::path& prefix);

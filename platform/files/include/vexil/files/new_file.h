@@ -1,0 +1,19 @@
+#pragma once
+
+#include <vexil/files/atomic_file.h>
+
+#include <filesystem>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace vexil::files {
+
+// Writes `bytes` to a file that must not exist yet: it is created exclusively, with `mode`
+// from its creation on (never readable by more users than `mode` allows, also while it is
+// written), and flushed to disk. Returns false, touching nothing, when the name is taken; an
+// existing file is never replaced. A file that cannot be written completely is removed again.
+// Throws FileWriteError.
+bool writeNewFile(const std::filesystem::path& file, std::string_view bytes, mode_t mode);
+
+}  // namespace vexil::files
