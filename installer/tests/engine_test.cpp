@@ -293,7 +293,19 @@ TEST_P(EngineRun, SecondApplyRunMovesTheKitFoldersToTheEnd)
 INSTANTIATE_TEST_SUITE_P(BothArchitectures, EngineRun, ::testing::Values("win64", "win32"),
                          vexil::testing::RowName());
 
-class EngineRefusal : public EngineRun {};
+class EngineRefusal : public EngineRun {
+protected:
+    // Go! stops with the message that Wine runs in the prefix.
+    void expectWineRunningRefusal(InstallEngine& run)
+    {
+        try {
+            run.RunInstall(true);
+            ADD_FAILURE() << "ran while Wine runs";
+        } catch (const registry::RegistryStoreError& error) {
+            EXPECT_EQ(std::string(error.what()), wineRunningMessage(prefix.path()));
+        }
+    }
+};
 
 TEST_P(EngineRefusal, FailedChecksAndADeclinedQuestionStopBeforeAnything)
 {
@@ -328,12 +340,7 @@ TEST_P(EngineRefusal, RunningWineStopsTheApplyRunWithEveryFileUnchanged)
 
     files::FileSystem files = prefix.fileSystem(prefixArch());
     InstallEngine run = engine(files);
-    try {
-        run.RunInstall(true);
-        ADD_FAILURE() << "ran while Wine runs";
-    } catch (const registry::RegistryStoreError& error) {
-        EXPECT_EQ(std::string(error.what()), wineRunningMessage(prefix.path()));
-    }
+    expectWineRunningRefusal(run);
     wine.reset();
     EXPECT_EQ(host.log, std::vector<std::string>{"Welcome"}) << "the log is left as it was";
     EXPECT_FALSE(host.busy);
@@ -403,12 +410,7 @@ TEST_P(EngineRefusal, WineStartedDuringTheRunWritesNothing)
         };
         files::FileSystem files = prefix.fileSystem(prefixArch());
         InstallEngine run = engine(files);
-        try {
-            run.RunInstall(true);
-            ADD_FAILURE() << "wrote while Wine runs";
-        } catch (const registry::RegistryStoreError& error) {
-            EXPECT_EQ(std::string(error.what()), wineRunningMessage(prefix.path()));
-        }
+        expectWineRunningRefusal(run);
         ASSERT_TRUE(wine && wine->held());
         EXPECT_NE(host.log.back(), "All done.");
         EXPECT_FALSE(host.busy);
@@ -430,12 +432,7 @@ TEST_P(EngineRefusal, WineServerOutsideTheKnownPlacesStopsGo)
     ASSERT_TRUE(server.started());
     files::FileSystem files = prefix.fileSystem(prefixArch());
     InstallEngine run = engine(files);
-    try {
-        run.RunInstall(true);
-        ADD_FAILURE() << "ran while Wine runs";
-    } catch (const registry::RegistryStoreError& error) {
-        EXPECT_EQ(std::string(error.what()), wineRunningMessage(prefix.path()));
-    }
+    expectWineRunningRefusal(run);
     EXPECT_EQ(host.log, std::vector<std::string>{"Welcome"});
     std::map<std::string, std::string> after = prefix.snapshot();
     after.erase((unusual / "lock").string());
