@@ -10,7 +10,7 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-de
 # The validators of the desktop files, AppStream metadata and manual pages run in `make test`.
 validators=(desktop-file-utils appstream man-db)
 test=(googletest libgtest-dev libgmock-dev libvulkan1 mesa-vulkan-drivers "${validators[@]}")
-run=(xvfb xauth fonts-dejavu-extra libvulkan1 mesa-vulkan-drivers vulkan-tools)
+run=(xvfb xauth fonts-dejavu-extra fonts-liberation2 libvulkan1 mesa-vulkan-drivers vulkan-tools)
 bench=(libbenchmark-dev libpixman-1-dev libsdl2-dev)
 fuzz=(clang libclang-rt-14-dev)
 memcheck=(valgrind)
