@@ -3,7 +3,6 @@
 
 #include <vexil/testing/bmp_builder.h>
 #include "kit_test_support.h"
-#include "row_names.h"
 
 #include <vexil/testing/row_name.h>
 
@@ -16,7 +15,7 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-using kittest::PrintTo;
+using vexil::testing::PrintTo;
 
 vexil::app::TPicture picture(int width, int height)
 {

@@ -1,7 +1,6 @@
 #include <vexil/kit/VexilScreen.h>
 
 #include "kit_test_support.h"
-#include "row_names.h"
 
 #include <vexil/testing/row_name.h>
 
@@ -12,7 +11,7 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-using kittest::PrintTo;
+using vexil::testing::PrintTo;
 
 // A window handle the fakes never dereference.
 HWND fakeWindow()

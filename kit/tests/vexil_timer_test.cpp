@@ -1,6 +1,5 @@
 #include <vexil/kit/VexilTimer.h>
 
-#include "row_names.h"
 
 #include <vexil/testing/app_environment.h>
 #include <vexil/testing/manual_clock.h>
@@ -40,7 +39,7 @@ using vexil::kit::TVexilTimer;
 
 namespace {
 
-using kittest::PrintTo;
+using vexil::testing::PrintTo;
 
 constexpr std::int64_t second = 1'000'000'000;
 

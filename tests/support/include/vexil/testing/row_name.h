@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <concepts>
+#include <ostream>
+
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -31,5 +34,18 @@ struct RowName {
             static_assert(sizeof(T) == 0, "give the row a `name` member");
     }
 };
+
+// Rows with a `name` print as that name in failure messages. A test file brings the printer in
+// with `using vexil::testing::PrintTo;` in the namespace of its rows.
+template <class Row>
+concept NamedRow = requires(const Row& row) {
+    { row.name } -> std::convertible_to<const char*>;
+};
+
+template <NamedRow Row>
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 }  // namespace vexil::testing
