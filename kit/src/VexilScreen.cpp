@@ -3,6 +3,7 @@
 #include <vexil/kit/direct3d_binding.h>
 
 #include "kit_messages.h"
+#include "pack_color.h"
 
 #include <vexil/app/application.h>
 #include <vexil/d3d/d3d8.h>
@@ -150,8 +151,7 @@ HRESULT TVexilScreen::Clear(int R, int G, int B, int A)
 {
     if (!device_)
         return D3DERR_INVALIDCALL;
-    const D3DCOLOR color = DWORD(A) * 0x1000000u + DWORD(R) * 0x10000u + DWORD(G) * 0x100u + DWORD(B);
-    return device_->Clear(0, nullptr, D3DCLEAR_TARGET, color, 1.0f, 0);
+    return device_->Clear(0, nullptr, D3DCLEAR_TARGET, packColor(R, G, B, A), 1.0f, 0);
 }
 
 HRESULT TVexilScreen::BeginScene()

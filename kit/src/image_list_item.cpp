@@ -5,6 +5,7 @@
 #include <vexil/kit/VexilScreen.h>
 
 #include "kit_messages.h"
+#include "pack_color.h"
 
 #include <numbers>
 
@@ -13,12 +14,6 @@ namespace vexil::kit {
 namespace {
 
 constexpr char textureFailedMessage[] = "Error creating texture";
-
-// Packs four components as A * 2^24 + R * 2^16 + G * 2^8 + B.
-D3DCOLOR packColor(int R, int G, int B, int A)
-{
-    return DWORD(A) * 0x1000000u + DWORD(R) * 0x10000u + DWORD(G) * 0x100u + DWORD(B);
-}
 
 }  // namespace
 
