@@ -1,5 +1,7 @@
 #include <vexil/files/atomic_file.h>
 
+#include "write_all.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -104,20 +106,8 @@ void writeFileAtomically(const fs::path& file, std::string_view bytes)
         throw FileWriteError(file, errnoText(errno));
     ::fchmod(temp.fd(), oldMode.value_or(0644));
 
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(temp.fd(), p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileWriteError(file, errnoText(errno));
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (::fsync(temp.fd()) != 0)
-        throw FileWriteError(file, errnoText(errno));
+    if (const int error = writeAllAndSync(temp.fd(), bytes))
+        throw FileWriteError(file, errnoText(error));
     if (!temp.close())
         throw FileWriteError(file, errnoText(errno));
     // Once more right before the rename: the old file may have been made read-only, or put in

@@ -1,5 +1,7 @@
 #include <vexil/files/new_file.h>
 
+#include "write_all.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -26,20 +28,8 @@ bool writeNewFile(const std::filesystem::path& file, std::string_view bytes, mod
     // The umask may have taken bits away; giving them back never goes beyond `mode`.
     if (::fchmod(fd, mode) != 0)
         fail(errno);
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        fail(errno);
+    if (const int error = writeAllAndSync(fd, bytes))
+        fail(error);
     if (::close(fd) != 0) {
         int error = errno;
         ::unlink(file.c_str());
