@@ -4,8 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -118,19 +116,39 @@ void writeFileAtomically(const fs::path& file, std::string_view bytes)
     temp.committed();
 }
 
-std::optional<std::string> readWholeFile(const fs::path& file)
+// Read in one piece of the size the file has: hives are megabytes.
+std::optional<std::string> readWholeFile(const fs::path& file, struct stat* identity)
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec))
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return std::move(out).str();
+    std::optional<std::string> text;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (identity)
+            *identity = st;
+        std::string bytes(static_cast<size_t>(st.st_size), '\0');
+        size_t got = 0;
+        bool failed = false;
+        for (;;) {
+            if (got == bytes.size())
+                bytes.resize(bytes.size() + 65536);  // the file grew while read
+            ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failed = n < 0;
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+        if (!failed) {
+            bytes.resize(got);
+            text = std::move(bytes);
+        }
+    }
+    ::close(fd);
+    return text;
 }
 
 }  // namespace vexil::files

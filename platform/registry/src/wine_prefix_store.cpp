@@ -15,42 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The whole content of a regular file, or nothing when it cannot be read. Hives are megabytes:
-// read in one piece of the size the file has.
-std::optional<std::string> readHiveFile(const fs::path& file, struct stat* identity = nullptr)
-{
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::optional<std::string> text;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        if (identity)
-            *identity = st;
-        std::string bytes(static_cast<size_t>(st.st_size), '\0');
-        size_t got = 0;
-        bool failed = false;
-        for (;;) {
-            if (got == bytes.size())
-                bytes.resize(bytes.size() + 65536);  // the file grew while read
-            ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                failed = n < 0;
-                break;
-            }
-            got += static_cast<size_t>(n);
-        }
-        if (!failed) {
-            bytes.resize(got);
-            text = std::move(bytes);
-        }
-    }
-    ::close(fd);
-    return text;
-}
-
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
@@ -66,7 +30,7 @@ Hive loadHive(const fs::path& file, bool required, const fs::path& prefix, WineP
             throw RegistryStoreError({.kind = StoreFailureKind::noPrefix, .path = prefix});
         return Hive();
     }
-    std::optional<std::string> text = readHiveFile(file, &asRead.identity);
+    std::optional<std::string> text = files::readWholeFile(file, &asRead.identity);
     if (!text)
         throw RegistryStoreError({.kind = StoreFailureKind::unreadableFile, .path = file});
     try {
@@ -128,7 +92,7 @@ void WinePrefixStore::backUp(const fs::path& file, AsRead& asRead)
     if (asRead.kept && S_ISREG(st.st_mode) && sameFile(st, asRead.identity))
         old = std::move(asRead.text);
     else
-        old = readHiveFile(file);
+        old = files::readWholeFile(file);
     asRead = AsRead{};
     if (!old)
         throw files::FileWriteError(file, "the old file cannot be read for its backup");

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 namespace vexil::files {
 
 // A file could not be written; the old file, if any, is untouched.
@@ -27,7 +29,8 @@ private:
 // bit in its mode (read-only, for root as well). Throws FileWriteError.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
-// The whole content of a regular file, or nothing when it cannot be read.
-std::optional<std::string> readWholeFile(const std::filesystem::path& file);
+// The whole content of a regular file, or nothing when it cannot be read. `identity`, when given,
+// receives the status of the file that was read.
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, struct stat* identity = nullptr);
 
 }  // namespace vexil::files
