@@ -36,6 +36,14 @@ PresentTarget::~PresentTarget()
     std::erase(d.windows, this);
 }
 
+void PresentTarget::present(std::shared_ptr<const Frame> frame)
+{
+    if (filled_)
+        previous_ = std::move(filled_);
+    shown_ = std::move(frame);
+    showFrame(shown_.get());
+}
+
 std::shared_ptr<Frame> PresentTarget::frameToFill(int width, int height)
 {
     std::shared_ptr<Frame> frame;
@@ -51,9 +59,23 @@ std::shared_ptr<Frame> PresentTarget::frameToFill(int width, int height)
 
 void PresentTarget::presentFilled(std::shared_ptr<Frame> frame)
 {
-    previous_ = std::move(shown_);
-    shown_ = frame;
-    present(std::move(frame));
+    present(frame);
+    filled_ = std::move(frame);
+}
+
+Frame* PresentTarget::frameToChange(int width, int height)
+{
+    // Held by shown_ and filled_ only: no screenshot or caller has it.
+    if (!filled_ || filled_ != shown_ || filled_.use_count() != 2)
+        return nullptr;
+    if (filled_->width != width || filled_->height != height)
+        return nullptr;
+    return filled_.get();
+}
+
+void PresentTarget::presentChanged(const RECT& area)
+{
+    showChange(area);
 }
 
 std::vector<PresentTarget*> PresentTarget::liveTargets()
@@ -72,9 +94,15 @@ bool PresentTarget::isLive(const PresentTarget* target)
     return std::find(d.windows.begin(), d.windows.end(), target) != d.windows.end();
 }
 
-void HeadlessPresentTarget::present(std::shared_ptr<const Frame> frame)
+void HeadlessPresentTarget::showFrame(const Frame* frame)
 {
-    frame_ = std::move(frame);
+    lastChange_ = frame ? RECT{0, 0, frame->width, frame->height} : RECT{};
+    ++presents_;
+}
+
+void HeadlessPresentTarget::showChange(const RECT& area)
+{
+    lastChange_ = area;
     ++presents_;
 }
 

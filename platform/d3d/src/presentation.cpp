@@ -8,10 +8,45 @@
 
 namespace vexil::d3d {
 
+namespace {
+
+// Converts into `shown` only the parts of the picture that differ from it; returns the
+// rectangle they lie in (empty when the picture is the same).
+RECT changeInPlace(const PixelBuffer& backBuffer, Frame& shown)
+{
+    const int bytes = backBuffer.format() == D3DFMT_R5G6B5 ? 2 : 4;
+    RECT changed{shown.width, shown.height, 0, 0};
+    for (int y = 0; y < shown.height; ++y) {
+        const std::uint8_t* row = backBuffer.row(y);
+        std::uint32_t* out = shown.pixels.data() + std::size_t(y) * std::size_t(shown.width);
+        const raster::Span span = raster::changedSpan(row, backBuffer.format(), out, shown.width);
+        if (span.begin == span.end)
+            continue;
+        raster::rowToOpaqueArgb(row + std::size_t(span.begin) * bytes, backBuffer.format(), out + span.begin,
+                                span.end - span.begin);
+        changed.left = std::min<LONG>(changed.left, span.begin);
+        changed.right = std::max<LONG>(changed.right, span.end);
+        changed.top = std::min<LONG>(changed.top, y);
+        changed.bottom = y + 1;
+    }
+    return changed.right > changed.left ? changed : RECT{};
+}
+
+}  // namespace
+
 HRESULT presentTo(const PixelBuffer& backBuffer, HWND window)
 {
     if (!PresentTarget::isLive(window))
         return D3DERR_INVALIDCALL;
+    // Nothing of a minimised window is on screen: the frame presented after it is restored shows.
+    if (window->minimised())
+        return D3D_OK;
+    // Successive frames often differ in a small part (a sprite on a cleared background) or not
+    // at all (a paused animation): only that part is converted and painted again.
+    if (Frame* shown = window->frameToChange(backBuffer.width(), backBuffer.height())) {
+        window->presentChanged(changeInPlace(backBuffer, *shown));
+        return D3D_OK;
+    }
     auto frame = window->frameToFill(backBuffer.width(), backBuffer.height());
     for (int y = 0; y < frame->height; ++y)
         raster::rowToOpaqueArgb(backBuffer.row(y), backBuffer.format(),

@@ -57,6 +57,69 @@ TEST_F(PresentTest, AFrameSomeoneHoldsIsNeverFilledAgain)
         EXPECT_EQ(pixel, colours[0]);
 }
 
+TEST_F(PresentTest, OnlyWhatChangedIsConvertedAndShownAgain)
+{
+    // 70 pixels a row: whole blocks of the comparison and a rest. Each pixel changed on its own
+    // must reach the screen; bits the window never shows (X8's and A8's top byte, the low bits
+    // lost in 5-bit blue) must not count as a change.
+    struct Case {
+        D3DFORMAT format;
+        D3DCOLOR first, sameOnScreen, changed;
+    };
+    const Case cases[] = {
+        {D3DFMT_A8R8G8B8, 0x20A0B0C0u, 0x80A0B0C0u, 0x20A0B0C1u},
+        {D3DFMT_X8R8G8B8, 0x00A0B0C0u, 0x55A0B0C0u, 0x00A0B1C0u},
+        {D3DFMT_R5G6B5, 0xFF0000FFu, 0xFF0000FCu, 0xFF0004FFu},
+    };
+    const POINT changedPixels[] = {{0, 0}, {40, 1}, {63, 2}, {64, 0}, {69, 2}};
+    HeadlessPresentTarget wide({70, 3});
+    for (const Case& c : cases) {
+        auto device = createDevice(&wide, windowedParameters(&wide, 70, 3, c.format));
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, c.first, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        const std::vector<std::uint32_t> before = wide.lastFrame()->pixels;
+        const int presents = wide.presentCount();
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, c.sameOnScreen, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        EXPECT_EQ(wide.presentCount(), presents + 1);
+        EXPECT_EQ(wide.lastChange().right - wide.lastChange().left, 0) << "format " << c.format;
+        EXPECT_EQ(wide.lastFrame()->pixels, before);
+        for (POINT at : changedPixels) {
+            ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, c.first, 1.0f, 0), D3D_OK);
+            const D3DRECT pixel{at.x, at.y, at.x + 1, at.y + 1};
+            ASSERT_EQ(device->Clear(1, &pixel, D3DCLEAR_TARGET, c.changed, 1.0f, 0), D3D_OK);
+            ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+            const std::size_t index = std::size_t(at.y) * 70 + std::size_t(at.x);
+            std::vector<std::uint32_t> expected = before;
+            expected[index] = wide.lastFrame()->pixels[index];
+            EXPECT_NE(expected[index], before[index]) << "format " << c.format << " pixel " << at.x << "," << at.y;
+            EXPECT_EQ(wide.lastFrame()->pixels, expected);
+            const RECT change = wide.lastChange();
+            EXPECT_TRUE(change.left <= at.x && at.x < change.right && change.top == at.y && change.bottom == at.y + 1)
+                << "format " << c.format << " pixel " << at.x << "," << at.y;
+            EXPECT_LE(change.right - change.left, 16);
+            // Back to the picture before: the pixel is put back.
+            ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, c.first, 1.0f, 0), D3D_OK);
+            ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+            EXPECT_EQ(wide.lastFrame()->pixels, before);
+        }
+    }
+}
+
+TEST_F(PresentTest, AMinimisedWindowShowsTheNextFrameAfterItIsRestored)
+{
+    auto device = createDevice(&window, windowedParameters(&window, 4, 3));
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF112233u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    window.setMinimised(true);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF445566u, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(window.lastFrame()->pixels.front(), 0xFF112233u);
+    window.setMinimised(false);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(window.lastFrame()->pixels.front(), 0xFF445566u);
+}
+
 TEST_F(PresentTest, PresentRefusesRectanglesAndClosedWindows)
 {
     auto device = createDevice(&window, windowedParameters(&window, 4, 3));

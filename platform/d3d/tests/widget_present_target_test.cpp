@@ -107,5 +107,49 @@ TEST(WidgetPresentTargetTest, FullScreenStateGoesToTheTopLevelWindowAndBack)
     EXPECT_FALSE(top.windowState() & Qt::WindowFullScreen);
 }
 
+TEST(WidgetPresentTargetTest, AFrameChangedInPlaceShowsItsChangeAndOnlyAnUnheldOwnFrameIsChanged)
+{
+    application();
+    constexpr std::uint32_t R = 0xFFFF0000u, B = 0xFF0000FFu, G = 0xFF00FF00u;
+    WidgetPresentTarget widget;
+    widget.resize(2, 1);
+    widget.show();
+    auto filled = widget.frameToFill(2, 1);
+    filled->pixels = {R, B};
+    widget.presentFilled(std::move(filled));
+
+    Frame* shown = widget.frameToChange(2, 1);
+    ASSERT_NE(shown, nullptr);
+    shown->pixels[1] = G;
+    widget.presentChanged({1, 0, 2, 1});
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(image.pixel(0, 0), R);
+    EXPECT_EQ(image.pixel(1, 0), G);
+
+    EXPECT_EQ(widget.frameToChange(3, 1), nullptr);
+    auto held = widget.lastFrame();
+    EXPECT_EQ(widget.frameToChange(2, 1), nullptr) << "someone holds the frame on show";
+    held.reset();
+    EXPECT_NE(widget.frameToChange(2, 1), nullptr);
+    // A frame handed in from outside is never changed.
+    auto outside = std::make_shared<Frame>(Frame{2, 1, {R, R}});
+    widget.present(outside);
+    outside.reset();
+    EXPECT_EQ(widget.frameToChange(2, 1), nullptr);
+}
+
+TEST(WidgetPresentTargetTest, IsMinimisedWithItsTopLevelWindow)
+{
+    application();
+    QWidget top;
+    auto* panel = new WidgetPresentTarget(&top);
+    top.show();
+    EXPECT_FALSE(panel->minimised());
+    top.showMinimized();
+    EXPECT_TRUE(panel->minimised());
+    top.showNormal();
+    EXPECT_FALSE(panel->minimised());
+}
+
 }  // namespace
 }  // namespace vexil::d3d

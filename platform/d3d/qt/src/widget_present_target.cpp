@@ -25,15 +25,21 @@ POINT WidgetPresentTarget::clientOrigin() const
     return {origin.x(), origin.y()};
 }
 
-void WidgetPresentTarget::present(std::shared_ptr<const Frame> frame)
+void WidgetPresentTarget::showFrame(const Frame* frame)
 {
-    frame_ = std::move(frame);
-    if (frame_ && frame_->width > 0 && frame_->height > 0)
-        image_ = QImage(reinterpret_cast<const uchar*>(frame_->pixels.data()), frame_->width, frame_->height,
-                        frame_->width * 4, QImage::Format_RGB32);
+    if (frame && frame->width > 0 && frame->height > 0)
+        image_ = QImage(reinterpret_cast<const uchar*>(frame->pixels.data()), frame->width, frame->height,
+                        frame->width * 4, QImage::Format_RGB32);
     else
         image_ = QImage();
     update();
+}
+
+void WidgetPresentTarget::showChange(const RECT& area)
+{
+    // Only what changed is painted again (and sent to the display).
+    if (area.right > area.left && area.bottom > area.top)
+        update(QRect(int(area.left), int(area.top), int(area.right - area.left), int(area.bottom - area.top)));
 }
 
 void WidgetPresentTarget::setFullScreen(bool fullScreen)
@@ -45,6 +51,11 @@ void WidgetPresentTarget::setFullScreen(bool fullScreen)
     } else if (top->isFullScreen()) {
         top->setWindowState(statesBeforeFullScreen_ & ~Qt::WindowFullScreen);
     }
+}
+
+bool WidgetPresentTarget::minimised() const
+{
+    return window()->isMinimized();
 }
 
 std::uint32_t WidgetPresentTarget::backgroundColour() const

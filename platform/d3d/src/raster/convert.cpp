@@ -1,16 +1,69 @@
 #include "convert.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vexil::d3d::raster {
 
 namespace {
 
+// One pass over the row: copying first and setting the bits after would carry a frame through
+// memory twice.
 void orRow(const std::uint8_t* row, std::uint32_t* out, int count, std::uint32_t mask)
 {
-    std::memcpy(out, row, std::size_t(count) * 4);
-    for (int i = 0; i < count; ++i)
-        out[i] |= mask;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i bits = _mm_set1_epi32(int(mask));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(pixels, bits));
+    }
+#endif
+    for (; i < count; ++i) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, row + 4 * i, 4);
+        out[i] = pixel | mask;
+    }
+}
+
+constexpr int spanBlock = 16;
+
+// Whether any of `count` (at most spanBlock) pixels of `row` differs from `shown` once converted.
+bool blockDiffers(const std::uint8_t* row, D3DFORMAT format, const std::uint32_t* shown, int count)
+{
+    if (format == D3DFMT_R5G6B5) {
+        for (int i = 0; i < count; ++i) {
+            std::uint16_t pixel;
+            std::memcpy(&pixel, row + 2 * i, 2);
+            if (unpackRgb565(pixel) != shown[i])
+                return true;
+        }
+        return false;
+    }
+    int i = 0;
+#if defined(__SSE2__)
+    if (count == spanBlock) {
+        const __m128i bits = _mm_set1_epi32(int(0xFF000000u));
+        __m128i differ = _mm_setzero_si128();
+        for (; i < spanBlock; i += 4) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * i));
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shown + i));
+            differ = _mm_or_si128(differ, _mm_xor_si128(_mm_or_si128(pixels, bits), old));
+        }
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF;
+    }
+#endif
+    for (; i < count; ++i) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, row + 4 * i, 4);
+        if ((pixel | 0xFF000000u) != shown[i])
+            return true;
+    }
+    return false;
 }
 
 void widenRow(const std::uint8_t* row, std::uint32_t* out, int count)
@@ -30,6 +83,23 @@ void rowToOpaqueArgb(const std::uint8_t* row, D3DFORMAT format, std::uint32_t* o
         widenRow(row, out, count);
     else
         orRow(row, out, count, 0xFF000000u);
+}
+
+Span changedSpan(const std::uint8_t* row, D3DFORMAT format, const std::uint32_t* shown, int count)
+{
+    const int bytes = format == D3DFMT_R5G6B5 ? 2 : 4;
+    auto differs = [&](int x) {
+        return blockDiffers(row + std::size_t(x) * bytes, format, shown + x, std::min(spanBlock, count - x));
+    };
+    int begin = 0;
+    while (begin < count && !differs(begin))
+        begin += spanBlock;
+    if (begin >= count)
+        return {};
+    int last = (count - 1) / spanBlock * spanBlock;
+    while (last > begin && !differs(last))
+        last -= spanBlock;
+    return {begin, std::min(last + spanBlock, count)};
 }
 
 void rowToArgb(const std::uint8_t* row, D3DFORMAT format, std::uint32_t* out, int count)

@@ -33,15 +33,18 @@ public:
     virtual ClientSize clientSize() const = 0;
     // Where the client area's top-left pixel is on the desktop.
     virtual POINT clientOrigin() const = 0;
-    // Shows the frame at its own size at the client area's top-left, never scaled; the part of
-    // the client area that it does not cover shows the window's background.
-    virtual void present(std::shared_ptr<const Frame> frame) = 0;
     // The colour (0xFFRRGGBB) of the client area where no frame lies.
     virtual std::uint32_t backgroundColour() const { return 0xFF000000u; }
-    // The frame shown now, or nullptr before the first present.
-    virtual std::shared_ptr<const Frame> lastFrame() const = 0;
+    // A minimised window shows nothing: presents to it are dropped until it is restored.
+    virtual bool minimised() const { return false; }
     // A full-screen device puts its focus window into full-screen state and takes it out again.
     virtual void setFullScreen(bool fullScreen) = 0;
+
+    // Shows the frame at its own size at the client area's top-left, never scaled; the part of
+    // the client area that it does not cover shows the window's background.
+    void present(std::shared_ptr<const Frame> frame);
+    // The frame shown now, or nullptr before the first present.
+    std::shared_ptr<const Frame> lastFrame() const { return shown_; }
 
     // Live targets in the order they were created (later ones lie on top).
     static std::vector<PresentTarget*> liveTargets();
@@ -53,12 +56,24 @@ public:
     std::shared_ptr<Frame> frameToFill(int width, int height);
     // Shows `frame`, made by frameToFill, and keeps it for a later frameToFill.
     void presentFilled(std::shared_ptr<Frame> frame);
+    // The frame on show, to be changed in place where the next picture differs: only a frame
+    // that presentFilled showed, of this size, that no one else holds. nullptr otherwise.
+    Frame* frameToChange(int width, int height);
+    // Shows the changes made within `area` of the frame on show; an empty area: none.
+    void presentChanged(const RECT& area);
 
 protected:
     PresentTarget();
 
+    // A new frame is on show (nullptr: none).
+    virtual void showFrame(const Frame* frame) = 0;
+    // The frame on show changed within `area` (empty: nothing changed).
+    virtual void showChange(const RECT& area) = 0;
+
 private:
-    std::shared_ptr<Frame> shown_, previous_;
+    std::shared_ptr<const Frame> shown_;
+    std::shared_ptr<Frame> filled_;  // shown_ itself when it came from frameToFill
+    std::shared_ptr<Frame> previous_;
 };
 
 // Keeps the last presented frame; for tests and programs without a display.
@@ -68,24 +83,31 @@ public:
 
     ClientSize clientSize() const override { return size_; }
     POINT clientOrigin() const override { return origin_; }
-    void present(std::shared_ptr<const Frame> frame) override;
-    std::shared_ptr<const Frame> lastFrame() const override { return frame_; }
     void setFullScreen(bool fullScreen) override { fullScreen_ = fullScreen; }
     std::uint32_t backgroundColour() const override { return background_; }
+    bool minimised() const override { return minimised_; }
 
+    void setMinimised(bool minimised) { minimised_ = minimised; }
     void setBackgroundColour(std::uint32_t colour) { background_ = colour; }
     void resize(ClientSize size) { size_ = size; }
     void move(POINT origin) { origin_ = origin; }
     bool fullScreen() const { return fullScreen_; }
     int presentCount() const { return presents_; }
+    // What the last present changed on screen: the whole frame for a new one.
+    RECT lastChange() const { return lastChange_; }
+
+protected:
+    void showFrame(const Frame* frame) override;
+    void showChange(const RECT& area) override;
 
 private:
     ClientSize size_;
     POINT origin_;
-    std::shared_ptr<const Frame> frame_;
     std::uint32_t background_ = 0xFF000000u;
     bool fullScreen_ = false;
+    bool minimised_ = false;
     int presents_ = 0;
+    RECT lastChange_{};
 };
 
 }  // namespace vexil::d3d

@@ -18,17 +18,17 @@ public:
 
     ClientSize clientSize() const override;
     POINT clientOrigin() const override;
-    void present(std::shared_ptr<const Frame> frame) override;
-    std::shared_ptr<const Frame> lastFrame() const override { return frame_; }
     void setFullScreen(bool fullScreen) override;
     std::uint32_t backgroundColour() const override;
+    bool minimised() const override;
 
 protected:
+    void showFrame(const Frame* frame) override;
+    void showChange(const RECT& area) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::shared_ptr<const Frame> frame_;
-    QImage image_;  // shares frame_'s pixels
+    QImage image_;  // shares the pixels of the frame on show
     Qt::WindowStates statesBeforeFullScreen_;
 };
 
