@@ -16,6 +16,7 @@
 
 #include <vexil/app/application.h>
 #include <vexil/app/scripted_dialogs.h>
+#include <vexil/app/thread_latency.h>
 
 #include <benchmark/benchmark.h>
 
@@ -173,6 +174,8 @@ public:
         for (long i = 0; i < cores; ++i) {
             const pid_t pid = ::fork();
             if (pid == 0) {
+                // The load stands for other programs, which run with the default slice.
+                vexil::app::useDefaultTimeSlice();
                 const auto end = Clock::now() + std::chrono::duration<double>(bound);
                 volatile std::uint64_t spin = 0;
                 while (Clock::now() < end)

@@ -3,6 +3,7 @@
 
 #include "deadline_waker.h"
 #include "qt_message_presenter.h"
+#include "wake_lead.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -66,18 +67,10 @@ private:
     QTimer timer_;
     DeadlineWaker waker_;
     bool waiting_ = false;
-    // The moment a handler asked to be called at. The waker rings `lead_` before it, and the
+    // The moment a handler asked to be called at. The waker rings the lead before it, and the
     // passes up to it only let the loop turn (handling events) without calling the handler.
     std::optional<TimePoint> due_;
-    // How late the waker rings: a running estimate of the 95th percentile of the scheduler's
-    // wake-up latency, which the lead covers so that the handler is called on time. Covering
-    // the rarer, longer delays too would cost more spinning than the lateness it saves.
-    std::chrono::nanoseconds lateEstimate_{0};
-    std::chrono::nanoseconds lead_{minimumLead};
-
-    static constexpr std::chrono::nanoseconds lateStep{4'000};
-    static constexpr std::chrono::nanoseconds minimumLead{20'000};
-    static constexpr std::chrono::nanoseconds maximumLead{500'000};
+    WakeLead lead_;
 };
 
 class ApplicationPrivate {
@@ -173,9 +166,10 @@ void IdleDriver::pass()
 void IdleDriver::sleepUntil(TimePoint due)
 {
     due_ = due;
-    const TimePoint ring = due - lead_;
+    const TimePoint now = std::chrono::steady_clock::now();
+    const TimePoint ring = due - lead_.leadFor(due - now);
     // Too close to sleep: the passes turn the loop until the moment has come.
-    if (ring <= std::chrono::steady_clock::now())
+    if (ring <= now)
         return;
     timer_.stop();
     waiting_ = true;
@@ -184,12 +178,7 @@ void IdleDriver::sleepUntil(TimePoint due)
 
 void IdleDriver::woken()
 {
-    const std::chrono::nanoseconds late = std::chrono::steady_clock::now() - waker_.deadline();
-    // Up by 19 steps when a wake-up comes later than the estimate, down by one otherwise: it
-    // settles where one in twenty does.
-    lateEstimate_ = std::clamp(late > lateEstimate_ ? lateEstimate_ + 19 * lateStep : lateEstimate_ - lateStep,
-                               std::chrono::nanoseconds(0), maximumLead);
-    lead_ = std::clamp(lateEstimate_ + minimumLead, minimumLead, maximumLead);
+    lead_.record(std::chrono::steady_clock::now() - waker_.deadline());
     if (!waiting_ || owner_.modalDepth > 0)
         return;
     waiting_ = false;

@@ -1,12 +1,13 @@
 #include "deadline_waker.h"
 
+#include <vexil/app/thread_latency.h>
+
 #include <QSocketNotifier>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
-#include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,10 +20,9 @@ static_assert(std::chrono::steady_clock::is_steady);
 DeadlineWaker::DeadlineWaker(std::function<void()> fired, QObject* parent)
     : QObject(parent), fired_(std::move(fired))
 {
-    // The kernel may defer a sleeping thread's wake-up by its timer slack (50 us by default) to
-    // batch wake-ups; a frame deadline wants the wake-up on time, so that less of the frame has to
-    // be spent turning the loop before it.
-    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // A frame deadline wants its wake-up on time, so that less of the frame has to be spent
+    // turning the loop before it and frames are not held up when the machine is busy.
+    askForPromptWakeUps();
     fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (fd_ >= 0) {
         notifier_ = new QSocketNotifier(qintptr(fd_), QSocketNotifier::Read, this);
