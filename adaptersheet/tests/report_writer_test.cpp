@@ -65,6 +65,7 @@ TEST_F(ReportWriterTest, IdentityTableLineByLine)
 
     const auto lines = writeReport({{id, testing::sampleCaps()}});
     ASSERT_GT(lines.size(), 50u);
+    // clang-format off
     const std::vector<std::string> expected = {
         "<table border=\"1\" cellspacing=\"0\" cellpadding=\"5\" bgcolor=\"#EEEEEE\" bordercolor=\"#B4B4B4\" "
         "bordercolorlight=\"#D8D8D8\" bordercolordark=\"#8A8A8A\">",
@@ -87,6 +88,7 @@ TEST_F(ReportWriterTest, IdentityTableLineByLine)
         "</table>",
         "<br>",
     };
+    // clang-format on
     ASSERT_EQ(expected.size(), 46u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.begin() + 50), expected);
     EXPECT_EQ(lines[50], expected[0]) << "the capability table follows directly";
@@ -152,6 +154,7 @@ TEST_F(ReportWriterTest, CapabilityTableRowsInOrder)
     std::vector<std::string> names;
     for (const auto& row : report.values)
         names.push_back(row.name);
+    // clang-format off
     const std::vector<std::string> expectedValues = {
         "Driver", "Description", "DriverVersion", "VendorId", "DeviceId", "SubSysId", "Revision", "DeviceIdentifier",
         "WHQLLevel", "DeviceType", "AdapterOrdinal", "MaxTextureWidth", "MaxTextureHeight", "MaxVolumeExtent",
@@ -160,6 +163,7 @@ TEST_F(ReportWriterTest, CapabilityTableRowsInOrder)
         "MaxUserClipPlanes", "MaxVertexBlendMatrices", "MaxVertexBlendMatrixIndex", "MaxPointSize",
         "MaxPrimitiveCount", "MaxVertexIndex", "MaxStreams", "MaxStreamStride", "VertexShaderVersion",
         "MaxVertexShaderConst", "PixelShaderVersion", "MaxPixelShaderValue"};
+    // clang-format on
     EXPECT_EQ(names, expectedValues);
 
     std::vector<std::string> sections;
@@ -168,11 +172,13 @@ TEST_F(ReportWriterTest, CapabilityTableRowsInOrder)
         sections.push_back(section.name);
         flagRows += section.rows.size();
     }
+    // clang-format off
     const std::vector<std::string> expectedSections = {
         "Caps", "Caps2", "PresentationIntervals", "CursorCaps", "DevCaps", "PrimitiveMiscCaps", "RasterCaps",
         "ZCmpCaps", "SrcBlendCaps", "DestBlendCaps", "AlphaCmpCaps", "ShadeCaps", "TextureCaps", "TextureFilterCaps",
         "CubeTextureFilterCaps", "VolumeTextureFilterCaps", "TextureAddressCaps", "VolumeTextureAddressCaps",
         "LineCaps", "StencilCaps", "FVFCaps", "TextureOpCaps", "VertexProcessingCaps"};
+    // clang-format on
     EXPECT_EQ(sections, expectedSections);
     EXPECT_EQ(flagRows, 204u);
 
@@ -191,6 +197,7 @@ TEST_F(ReportWriterTest, EachFlagRowTestsOneBitOfItsOwnWord)
     std::vector<std::vector<int>> yesCounts;
     for (int bit = 0; bit < 32; ++bit) {
         D3DCAPS8 caps = testing::sampleCaps();
+        // clang-format off
         for (DWORD* word : {&caps.Caps, &caps.Caps2, &caps.PresentationIntervals, &caps.CursorCaps, &caps.DevCaps,
                             &caps.PrimitiveMiscCaps, &caps.RasterCaps, &caps.ZCmpCaps, &caps.SrcBlendCaps,
                             &caps.DestBlendCaps, &caps.AlphaCmpCaps, &caps.ShadeCaps, &caps.TextureCaps,
@@ -198,6 +205,7 @@ TEST_F(ReportWriterTest, EachFlagRowTestsOneBitOfItsOwnWord)
                             &caps.TextureAddressCaps, &caps.VolumeTextureAddressCaps, &caps.LineCaps,
                             &caps.StencilCaps, &caps.FVFCaps, &caps.TextureOpCaps, &caps.VertexProcessingCaps})
             *word = DWORD(1) << bit;
+        // clang-format on
         const ParsedReport report = writeOne(testing::sampleIdentifier(), caps);
         ASSERT_EQ(report.sections.size(), 23u);
         yesCounts.resize(23);

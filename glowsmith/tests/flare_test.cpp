@@ -88,6 +88,7 @@ struct TableCase {
 
 TEST(FlareSynthesis, DocumentedLevelsComeOutExactly)
 {
+    // clang-format off
     const std::vector<TableCase> cases = {
         {"initial inputs at 64", {64, 1, 30, false, 0}, 1, 0.99137f, 0.99862f,
          rowLevels(31, 31, {253, 253, 252, 251, 249, 247, 244, 240, 236, 232, 227, 222, 216, 209, 202, 195,
@@ -103,6 +104,7 @@ TEST(FlareSynthesis, DocumentedLevelsComeOutExactly)
         {"peak between samples, P1 4 P2 190 at 64", {64, 4, 190, false, 0}, -1, 0, 0, {}, true},
         {"peak between samples, inverted", {256, 189, 1, true, 0}, -1, 0, 0, {}, true},
     };
+    // clang-format on
 
     for (const TableCase& tc : cases) {
         SCOPED_TRACE(tc.name);

@@ -153,6 +153,7 @@ TEST_P(ScreenFailure, ReportsReleasesAndStops)
 
 const Strings upToDevice{"Direct3DCreate8(220)", "GetAdapterDisplayMode(0)", "CreateDevice(0, 1)"};
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Rows, ScreenFailure,
     ::testing::Values(
@@ -180,6 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"invalidBppInReset", [](fake::World&, TVexilScreen& s) { s.SetFullScreen(true); s.SetBpp(8); },
                    true, {"Error - invalid BPP"}, true, {}, false, true}),
     vexil::testing::RowName());
+// clang-format on
 
 TEST_F(ScreenTest, ResetSwapChainFollowsTheNewSizeAndKeepsTheDevice)
 {

@@ -167,6 +167,7 @@ TEST_P(TimerBoundary, StrictAndNonStrictComparisons)
     EXPECT_EQ(timer.SlowPassCount(), row.slowPasses);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Ticks, TimerBoundary,
     ::testing::Values(
@@ -180,6 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Clamped to the minimum period, which is still shorter than the target period.
         BoundaryRow{"clampCanHoldBackTheTarget", 60, 100, 0, second, false, 1}),
     vexil::testing::RowName());
+// clang-format on
 
 struct WarningRow {
     int warningFrames;

@@ -39,7 +39,9 @@ TEST(GuardedNotifyHandlers, ReceiveTheirSenderAndReportWhatTheyThrow)
 
     // A component's own notify event passes its sender when it fires.
     QObject component;
+    // clang-format off
     std::function<void(QObject* Sender)> onClick = vexil::app::guarded(&receiver, &Receiver::Click);
+    // clang-format on
     onClick(&component);
     EXPECT_EQ(receiver.senders, (std::vector<QObject*>{&button, &component}));
     EXPECT_TRUE(messages->shown().empty());

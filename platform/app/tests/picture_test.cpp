@@ -17,11 +17,13 @@ using vexil::testing::writeFile;
 namespace {
 
 // A 2 x 1 24-bit BMP: blue, then red.
+// clang-format off
 const std::vector<std::uint8_t> tinyBmp = {
     'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
     40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
     255, 0, 0, 0, 0, 255, 0, 0};                    // one row, padded to 8 bytes
+// clang-format on
 
 std::string_view bytes(const std::vector<std::uint8_t>& data, std::size_t size)
 {

@@ -51,6 +51,7 @@ void expectPixels(const PixelCase& c)
 
 TEST(BmpDecoder, UncompressedVariantsGiveExactPixels)
 {
+    // clang-format off
     const std::vector<PixelCase> cases = {
         // 9 pixels: a full byte and one bit of the next; bottom-up rows padded to 4 bytes.
         {"1 bit",
@@ -131,6 +132,7 @@ TEST(BmpDecoder, UncompressedVariantsGiveExactPixels)
          {.width = 1, .height = 2, .bitCount = 24, .pixels = {0, 0, 255, 0, 0, 255, 0}},
          1, 2, {green, red}},
     };
+    // clang-format on
     for (const PixelCase& c : cases) {
         expectPixels(c);
     }
@@ -159,6 +161,7 @@ TEST(BmpDecoder, LongRowsGoThroughTheBlockLoopsExactly)
 TEST(BmpDecoder, PaletteIndexesBeyondTheTableAreOpaqueBlack)
 {
     // Two colours listed; indexes 2 and 255 have none.
+    // clang-format off
     expectPixels({"8 bit", {.width = 4, .height = 1, .bitCount = 8, .palette = {0xFF0000, 0x00FF00},
                             .pixels = {0, 1, 2, 255}},
                   4, 1, {red, green, black, black}});
@@ -167,10 +170,12 @@ TEST(BmpDecoder, PaletteIndexesBeyondTheTableAreOpaqueBlack)
                   {.width = 2, .height = 1, .bitCount = 8, .headerSize = 12, .palette = {0xFF0000},
                    .pixels = {0, 1, 0, 0}},
                   2, 1, {red, black}});
+    // clang-format on
 }
 
 TEST(BmpDecoder, RunLengthEncodingFillsSkippedPixels)
 {
+    // clang-format off
     const std::vector<PixelCase> cases = {
         // Bottom row: a run of 2, an absolute run of 3 (padded; its last pixel falls past the row
         // and is dropped), end of line. Then a delta (1, 1) from x = 0 skips the middle row and
@@ -201,6 +206,7 @@ TEST(BmpDecoder, RunLengthEncodingFillsSkippedPixels)
          {.width = 2, .height = 1, .bitCount = 8, .compression = 1, .palette = {0xFF0000}, .pixels = {2, 0}},
          2, 1, {red, red}},
     };
+    // clang-format on
     for (const PixelCase& c : cases) {
         expectPixels(c);
     }

@@ -131,6 +131,7 @@ TEST(Picture, DecodesIntoTheCallersRowsWithTheColourKey)
         const char* name;
         Bytes bytes;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"24-bit BMP", vexil::testing::makeBmp(2, 2, [](int x, int y) {
              return (x + y) % 2 == 0 ? 0xFF0000u : (y == 0 ? 0x00FF00u : 0x0000FFu);
@@ -141,6 +142,7 @@ TEST(Picture, DecodesIntoTheCallersRowsWithTheColourKey)
                                                .pixels = {1, 2, 1, 0, 0, 0, 1, 0, 1, 1, 0, 1}})},
         {"PNG", encode(qt, "PNG")},
     };
+    // clang-format on
     struct Key {
         std::uint32_t key;
         std::vector<std::uint32_t> expected;  // stride 3

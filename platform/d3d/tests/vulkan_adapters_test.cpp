@@ -186,6 +186,7 @@ TEST_F(VulkanAdaptersTest, DriverVersionIsDecodedByTheVendorsConvention)
         std::uint32_t packed;
         std::array<std::uint16_t, 4> parts;
     };
+    // clang-format off
     const Case cases[] = {
         {"Mesa (lavapipe)", 0x10005, 13, vulkanVersion(0, 0, 1), {0, 0, 1, 0}},
         {"Mesa on Intel", vendorIntel, 6, vulkanVersion(23, 2, 1), {23, 2, 1, 0}},
@@ -202,6 +203,7 @@ TEST_F(VulkanAdaptersTest, DriverVersionIsDecodedByTheVendorsConvention)
          0xFFFFFFFFu, {65535, 0x3FFF, 0, 0}},
         {"Intel without driver properties", vendorIntel, 0, vulkanVersion(22, 3, 6), {22, 3, 6, 0}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         DeviceProperties d;
         d.vendorId = c.vendorId;
