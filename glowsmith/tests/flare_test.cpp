@@ -140,12 +140,8 @@ TEST(FlareSynthesis, DocumentedLevelsComeOutExactly)
 TEST(FlareSynthesis, EveryPixelWrittenSymmetricCornersBackgroundAndEqualToTheStepByStepResult)
 {
     const FlareInputs settings[] = {
-        {0, 1, 30, false, 0x000000},
-        {0, 1, 30, true, 0x0000FF},
-        {0, 30, 30, false, 0x00FFFFFF},
-        {0, 200, 1, true, 0x00336699},
-        {0, 1, 200, false, 0x00010203},
-        {0, 189, 1, false, 0x00808080},
+        {0, 1, 30, false, 0x000000},   {0, 1, 30, true, 0x0000FF},     {0, 30, 30, false, 0x00FFFFFF},
+        {0, 200, 1, true, 0x00336699}, {0, 1, 200, false, 0x00010203}, {0, 189, 1, false, 0x00808080},
     };
     for (int size : {64, 128, 256, 512}) {
         for (FlareInputs in : settings) {
@@ -210,8 +206,8 @@ TEST(FlareSynthesis, ASizeChangeRewritesTheWholeBitmap)
 {
     Dib dib;
     const FlareInputs steps[] = {
-        {512, 30, 30, true, 0x00FFFFFF}, {64, 1, 30, false, 0}, {256, 100, 3, false, 0x000000FF},
-        {128, 1, 30, true, 0x0000FF00}, {512, 1, 30, false, 0},
+        {512, 30, 30, true, 0x00FFFFFF}, {64, 1, 30, false, 0},  {256, 100, 3, false, 0x000000FF},
+        {128, 1, 30, true, 0x0000FF00},  {512, 1, 30, false, 0},
     };
     for (const FlareInputs& in : steps) {
         GenerateFlare(in, dib);

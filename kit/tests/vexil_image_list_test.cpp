@@ -1,8 +1,8 @@
 #include <vexil/kit/VexilImageList.h>
 #include <vexil/kit/VexilScreen.h>
 
-#include <vexil/testing/bmp_builder.h>
 #include "kit_test_support.h"
+#include <vexil/testing/bmp_builder.h>
 
 #include <vexil/testing/row_name.h>
 

@@ -16,8 +16,7 @@ namespace vexil::app {
 // steady_clock is CLOCK_MONOTONIC here, so its readings are the timerfd's expiry times as they are.
 static_assert(std::chrono::steady_clock::is_steady);
 
-DeadlineWaker::DeadlineWaker(std::function<void()> fired, QObject* parent)
-    : QObject(parent), fired_(std::move(fired))
+DeadlineWaker::DeadlineWaker(std::function<void()> fired, QObject* parent) : QObject(parent), fired_(std::move(fired))
 {
     // The kernel may defer a sleeping thread's wake-up by its timer slack (50 us by default) to
     // batch wake-ups; a frame deadline wants the wake-up on time, so that less of the frame has to

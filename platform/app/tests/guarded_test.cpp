@@ -34,7 +34,8 @@ TEST(GuardedNotifyHandlers, ReceiveTheirSenderAndReportWhatTheyThrow)
 
     // A Qt signal: the sender is named when connecting.
     QPushButton button;
-    QObject::connect(&button, &QPushButton::clicked, &button, vexil::app::guarded(&receiver, &Receiver::Click, &button));
+    QObject::connect(&button, &QPushButton::clicked, &button,
+                     vexil::app::guarded(&receiver, &Receiver::Click, &button));
     button.click();
 
     // A component's own notify event passes its sender when it fires.

@@ -75,7 +75,8 @@ TEST(Picture, AnUnreadableFileNamesTheFileAndTheReasonAndKeepsTheOldGraphic)
 
     const auto folder = dir / "folder.bmp";
     std::filesystem::create_directories(folder);
-    EXPECT_EQ(loadError(folder.string()), "Cannot load the picture \"" + folder.string() + "\": it is a folder, not a file");
+    EXPECT_EQ(loadError(folder.string()),
+              "Cannot load the picture \"" + folder.string() + "\": it is a folder, not a file");
 
     const auto truncated = dir / "truncated.bmp";
     writeFile(truncated, bytes(tinyBmp, 30));

@@ -17,8 +17,8 @@ namespace {
 
 const fs::path wineData = fs::path(VEXIL_TESTDATA_DIR) / "wine";
 
-#define REQUIRE_WINE_FILES()                                                                 \
-    if (!fs::exists(wineData / "user.reg"))                                                  \
+#define REQUIRE_WINE_FILES()                \
+    if (!fs::exists(wineData / "user.reg")) \
     GTEST_SKIP() << "Registry files written by Wine are not available at " << wineData
 
 std::string readString(const Hive& hive, std::u16string_view key, std::u16string_view name)
@@ -59,8 +59,7 @@ TEST(HiveRoundTrip, ReadsWhatWineWrote)
     EXPECT_TRUE(user.keyExists(u"Software\\Sample\\EmptyLeaf"));
     EXPECT_FALSE(user.keyExists(u"Software\\Borland\\Delphi\\6.0"));
     ASSERT_EQ(user.values(known).size(), 3u);
-    EXPECT_EQ(readString(user, known, u"c:\\komponenten\\j\u00d6rg\\mycomps70.bpl"),
-              "J\u00f6rgs \"Komponenten\" 1.0");
+    EXPECT_EQ(readString(user, known, u"c:\\komponenten\\j\u00d6rg\\mycomps70.bpl"), "J\u00f6rgs \"Komponenten\" 1.0");
 
     const std::u16string esc = u"Software\\Sample\\Esc";
     EXPECT_EQ(readString(user, esc, u""), "default value");
