@@ -6,7 +6,6 @@ namespace {
 // The row's name is the constant's own name.
 // clang-format off
 #define VEXIL_FLAG(flag) CapsFlag{#flag, flag}
-// clang-format on
 
 constexpr CapsFlag capsFlags[] = {
     VEXIL_FLAG(D3DCAPS_READ_SCANLINE),
@@ -218,6 +217,7 @@ constexpr CapsFlag vertexProcessingFlags[] = {
     VEXIL_FLAG(D3DVTXPCAPS_POSITIONALLIGHTS),
     VEXIL_FLAG(D3DVTXPCAPS_TEXGEN),
 };
+// clang-format on
 
 #undef VEXIL_FLAG
 

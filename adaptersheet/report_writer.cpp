@@ -27,8 +27,9 @@ private:
 
 void tableHead(Lines& out, std::string_view title)
 {
-    out.add("<table border=\"1\" cellspacing=\"0\" cellpadding=\"5\" bgcolor=\"#EEEEEE\" "
-            "bordercolor=\"#B4B4B4\" bordercolorlight=\"#D8D8D8\" bordercolordark=\"#8A8A8A\">");
+    out.add(
+        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"5\" bgcolor=\"#EEEEEE\" "
+        "bordercolor=\"#B4B4B4\" bordercolorlight=\"#D8D8D8\" bordercolordark=\"#8A8A8A\">");
     out.add("<tr bgcolor=\"#CCCCCC\">");
     out.add("<th colspan=2><div align=\"left\">" + std::string(title) + "</div></th>");
     out.add("</tr>");
@@ -166,8 +167,7 @@ std::string footerLine(std::string_view homePage)
         shown.remove_prefix(scheme + 3);
     if (const auto lastSlash = shown.rfind('/'); lastSlash != std::string_view::npos)
         shown = shown.substr(0, lastSlash + 1);
-    return "Extracted by AdapterSheet 1.01 - <a href=\"" + std::string(homePage) + "\">" + std::string(shown) +
-           "</a>";
+    return "Extracted by AdapterSheet 1.01 - <a href=\"" + std::string(homePage) + "\">" + std::string(shown) + "</a>";
 }
 
 }  // namespace vexil::adaptersheet

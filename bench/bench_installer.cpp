@@ -115,8 +115,9 @@ public:
 private:
     static std::string makeUserHive()
     {
-        std::string text = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
-                           "#arch=win32\n";
+        std::string text =
+            "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+            "#arch=win32\n";
         const std::string d7 = "Software\\\\Borland\\\\Delphi\\\\7.0";
         text += "\n[" + d7 + "\\\\Disabled Packages] 1797337979\n#time=1dd8c906b60a2d6\n";
         for (int i = 0; i < kDisabledPackages; ++i)
@@ -124,7 +125,7 @@ private:
                     (i % 4 == 0 ? format("DelphiX disabled %d", i) : format("Other disabled %d", i)) + "\"\n";
         text += "\n[" + d7 + "\\\\Known Packages] 1797337979\n#time=1dd8c906b60a2d6\n";
         for (int i = 0; i < kKnownPackages; ++i) {
-            std::string data = i % 10 == 0 ? format("DelphiX Runtime %d", i)
+            std::string data = i % 10 == 0   ? format("DelphiX Runtime %d", i)
                                : i % 25 == 1 ? format("Vexil Kit %d", i)
                                              : format("Third-party components %d", i);
             text += "\"" + escape(format("$(DELPHI)\\Bpl\\Package%04d.bpl", i)) + "\"=\"" + data + "\"\n";
@@ -193,11 +194,13 @@ void Floor(benchmark::State& state)
 void Run(benchmark::State& state, bool apply)
 {
     BigPrefix& prefix = bigPrefix();
-    files::FileSystem files(files::PathMapper(prefix.path(), files::PrefixArch::win32), prefix.path() / "VexilInstaller");
+    files::FileSystem files(files::PathMapper(prefix.path(), files::PrefixArch::win32),
+                            prefix.path() / "VexilInstaller");
     Host host;
-    installer::InstallEngine engine(host, files, [&](registry::Access access) -> std::unique_ptr<registry::RegistryStore> {
-        return registry::WinePrefixStore::open(prefix.path(), access, nowhere());
-    });
+    installer::InstallEngine engine(host, files,
+                                    [&](registry::Access access) -> std::unique_ptr<registry::RegistryStore> {
+                                        return registry::WinePrefixStore::open(prefix.path(), access, nowhere());
+                                    });
     for (auto _ : state) {
         state.PauseTiming();
         prefix.restore();
@@ -215,7 +218,8 @@ public:
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports)
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                seconds_[run.run_name.function_name] = {run.GetAdjustedRealTime() / 1e3, run.GetAdjustedCPUTime() / 1e3};
+                seconds_[run.run_name.function_name] = {run.GetAdjustedRealTime() / 1e3,
+                                                        run.GetAdjustedCPUTime() / 1e3};
     }
     void Finalize() override
     {
@@ -223,9 +227,10 @@ public:
         auto floor = seconds_.find("Installer/Floor");
         if (floor == seconds_.end() || floor->second.wall <= 0 || floor->second.cpu <= 0)
             return;
-        std::printf("\nMedians of %d runs. user.reg %.2f MB; floor (read, parse, write both hives) %.3f s "
-                    "(CPU %.3f s)\n",
-                    kRepetitions, bigPrefix().userBytes() / 1e6, floor->second.wall, floor->second.cpu);
+        std::printf(
+            "\nMedians of %d runs. user.reg %.2f MB; floor (read, parse, write both hives) %.3f s "
+            "(CPU %.3f s)\n",
+            kRepetitions, bigPrefix().userBytes() / 1e6, floor->second.wall, floor->second.cpu);
         for (const char* name : {"Installer/Preview", "Installer/Go"}) {
             auto it = seconds_.find(name);
             if (it != seconds_.end())

@@ -63,10 +63,17 @@ private:
 std::string writeSheet()
 {
     const int width = 512, height = 256;
-    const auto path = std::filesystem::temp_directory_path() / ("vexil_bench_sheet_" + std::to_string(::getpid()) + ".bmp");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("vexil_bench_sheet_" + std::to_string(::getpid()) + ".bmp");
     std::vector<std::uint8_t> file;
-    auto put16 = [&](std::uint32_t v) { file.push_back(v & 0xFF); file.push_back((v >> 8) & 0xFF); };
-    auto put32 = [&](std::uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
+    auto put16 = [&](std::uint32_t v) {
+        file.push_back(v & 0xFF);
+        file.push_back((v >> 8) & 0xFF);
+    };
+    auto put32 = [&](std::uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
     const std::uint32_t pixels = width * height * 4;
     file.push_back('B');
     file.push_back('M');
@@ -86,7 +93,8 @@ std::string writeSheet()
             file.push_back((c >> 16) & 0xFF);
             file.push_back(0);
         }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     return path.string();
 }
 
@@ -118,7 +126,7 @@ const std::string& sheetPath()
 struct Measurement {
     double achievedFps = 0, rateErrorPct = 0, meanDevUs = 0, p99DevUs = 0;
     double lateOver1ms = 0, frames = 0;
-    double cpuPct = 0;                   // CPU time of the whole process, % of one core
+    double cpuPct = 0;  // CPU time of the whole process, % of one core
     double voluntarySwitchesPerSecond = 0;
 };
 
@@ -285,8 +293,8 @@ std::deque<Case>& cases()
 void registerViewerCases()
 {
     using vexil::app::IdleWaiting;
-    const std::pair<Scene, int> scenes[] = {{Scene::playing, 20},  {Scene::playing, 60}, {Scene::playing, 120},
-                                            {Scene::loaded, 60},   {Scene::minimised, 20}, {Scene::paused, 20},
+    const std::pair<Scene, int> scenes[] = {{Scene::playing, 20}, {Scene::playing, 60},   {Scene::playing, 120},
+                                            {Scene::loaded, 60},  {Scene::minimised, 20}, {Scene::paused, 20},
                                             {Scene::bare, 20}};
     for (auto [scene, rate] : scenes)
         for (IdleWaiting loop : {IdleWaiting::busy, IdleWaiting::sleep}) {
@@ -333,12 +341,12 @@ void printComparisons(const double (&loadBefore)[3])
         return;
     double loadAfter[3] = {0, 0, 0};
     ::getloadavg(loadAfter, 3);
-    std::printf("\nIdle loops side by side (load average %.2f %.2f %.2f before, %.2f %.2f %.2f after)\n",
-                loadBefore[0], loadBefore[1], loadBefore[2], loadAfter[0], loadAfter[1], loadAfter[2]);
+    std::printf("\nIdle loops side by side (load average %.2f %.2f %.2f before, %.2f %.2f %.2f after)\n", loadBefore[0],
+                loadBefore[1], loadBefore[2], loadAfter[0], loadAfter[1], loadAfter[2]);
     auto row = [](const char* what, Scene scene, int rate, const char* goal) {
         std::printf("\n%s, %d fps; goal for the sleeping loop: %s\n", what, rate, goal);
-        std::printf("  %-9s %12s %10s %10s %10s %9s %9s %10s\n", "loop", "achieved", "error %", "mean us",
-                    "p99 us", "late>1ms", "CPU %", "vcsw/s");
+        std::printf("  %-9s %12s %10s %10s %10s %9s %9s %10s\n", "loop", "achieved", "error %", "mean us", "p99 us",
+                    "late>1ms", "CPU %", "vcsw/s");
         for (IdleWaiting loop : {IdleWaiting::busy, IdleWaiting::sleep}) {
             const Case* c = findCase(scene, rate, loop);
             if (!c) {
@@ -347,16 +355,16 @@ void printComparisons(const double (&loadBefore)[3])
             }
             const Measurement& m = c->result;
             std::printf("  %-9s %12.3f %+10.3f %10.1f %10.1f %9.0f %9.2f %10.0f\n", loopName(loop), m.achievedFps,
-                        m.rateErrorPct, m.meanDevUs, m.p99DevUs, m.lateOver1ms, m.cpuPct,
-                        m.voluntarySwitchesPerSecond);
+                        m.rateErrorPct, m.meanDevUs, m.p99DevUs, m.lateOver1ms, m.cpuPct, m.voluntarySwitchesPerSecond);
         }
     };
     std::printf("\n1. Pacing on a quiet machine");
     row("   playing", Scene::playing, 20, "rate within 0.1 %, p99 below 500 us");
     row("   playing", Scene::playing, 60, "rate within 0.1 %, p99 below 500 us");
     row("   playing", Scene::playing, 120, "rate within 0.1 %, p99 below 500 us");
-    std::printf("\n2. CPU time at 60 fps, 640 x 480 area, 256 x 256 tile: the \"playing, 60 fps\" rows above;"
-                " goal below 3 %% of one core\n");
+    std::printf(
+        "\n2. CPU time at 60 fps, 640 x 480 area, 256 x 256 tile: the \"playing, 60 fps\" rows above;"
+        " goal below 3 %% of one core\n");
     std::printf("\n3. Under load: one busy process per core");
     row("   loaded", Scene::loaded, 60, "rate within 1 %, closer than the busy loop");
     std::printf("\n4. Nothing to do between frames");

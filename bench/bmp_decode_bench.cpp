@@ -95,8 +95,8 @@ void decodeQImage(benchmark::State& state, int bits)
 {
     const auto& file = bmpFile(bits);
     for (auto _ : state) {
-        QImage image = QImage::fromData(file.data(), static_cast<int>(file.size()), "BMP")
-                           .convertToFormat(QImage::Format_ARGB32);
+        QImage image =
+            QImage::fromData(file.data(), static_cast<int>(file.size()), "BMP").convertToFormat(QImage::Format_ARGB32);
         if (image.isNull()) {
             state.SkipWithError("QImage could not read the file");
             break;
@@ -130,7 +130,8 @@ void decodeSdl2(benchmark::State& state, int bits)
 // "<case>/<library>", so that the peer-ratio table sets each peer beside ours.
 void registerAll()
 {
-    for (const auto& [caseName, bits] : {std::pair{"decode_24bit_2048", 24}, std::pair{"decode_32bit_alpha_2048", 32}}) {
+    for (const auto& [caseName, bits] :
+         {std::pair{"decode_24bit_2048", 24}, std::pair{"decode_32bit_alpha_2048", 32}}) {
         const std::string name = caseName;
         benchmark::RegisterBenchmark((name + "/ours").c_str(), decodeOurs, bits)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((name + "/qimage").c_str(), decodeQImage, bits)->Unit(benchmark::kMillisecond);

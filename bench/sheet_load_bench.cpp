@@ -45,8 +45,7 @@ void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value)
 class SheetFile {
 public:
     SheetFile()
-        : path_(std::filesystem::temp_directory_path() /
-                ("vexil_sheet_bench_" + std::to_string(::getpid()) + ".bmp"))
+        : path_(std::filesystem::temp_directory_path() / ("vexil_sheet_bench_" + std::to_string(::getpid()) + ".bmp"))
     {
         std::vector<std::uint8_t> header(54, 0);
         header[0] = 'B';
@@ -119,8 +118,8 @@ HRESULT buildTexture(IDirect3DDevice8* device, const vexil::app::TPicture& pictu
 
 void setPixels(benchmark::State& state)
 {
-    state.counters["Mpix/s"] = benchmark::Counter(double(side) * side * double(state.iterations()) / 1e6,
-                                                  benchmark::Counter::kIsRate);
+    state.counters["Mpix/s"] =
+        benchmark::Counter(double(side) * side * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
 // The floor: one read() of the whole file and one pass turning its BGR bytes into 32-bit texels.

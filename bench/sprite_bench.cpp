@@ -6,9 +6,9 @@
 #include <vexil/d3d/d3dx8.h>
 #include <vexil/d3d/present_target.h>
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
-#include <SDL.h>
 
 #include <cmath>
 #include <cstring>
@@ -278,7 +278,8 @@ void registerAll()
     benchmark::RegisterBenchmark("clear_640x480/ours", oursClear);
     benchmark::RegisterBenchmark("clear_640x480/pixman", pixmanClear);
     benchmark::RegisterBenchmark("clear_640x480/sdl2", sdlClear);
-    for (const auto& [name, blend] : {std::pair{"alpha_256_colour", Blend::over}, std::pair{"add_256_colour", Blend::add}}) {
+    for (const auto& [name, blend] :
+         {std::pair{"alpha_256_colour", Blend::over}, std::pair{"add_256_colour", Blend::add}}) {
         const std::string caseName = name;
         benchmark::RegisterBenchmark((caseName + "/ours").c_str(), oursUnscaled, blend);
         benchmark::RegisterBenchmark((caseName + "/pixman").c_str(), pixmanUnscaled, blend);

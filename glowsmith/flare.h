@@ -19,10 +19,10 @@ struct FlareInputs {
 
 // The size-independent part: exponents and the normalisation found by the 1000-sample search.
 struct FlareProfile {
-    float a = 0;  // inner exponent (p1 / 30)^2
-    float b = 0;  // outer exponent (p2 / 30)^2
-    float m = 0;  // largest sampled profile value
-    float s = 0;  // scale 0.99 / m
+    float a = 0;         // inner exponent (p1 / 30)^2
+    float b = 0;         // outer exponent (p2 / 30)^2
+    float m = 0;         // largest sampled profile value
+    float s = 0;         // scale 0.99 / m
     int peakSample = 0;  // the sample index at which m was found
 };
 

@@ -89,13 +89,11 @@ bool TFolderBrowser::Execute()
 
     StartFolder = folder_;
     ChangeHandler = onChangeFolder_;
-    FolderDialog dialog(ownerHandle_ ? ownerHandle_->window() : nullptr, paths_, options,
-                        [](FolderDialog& wnd, bool initialized, const std::string& path) {
-                            BrowseCallback(wnd,
-                                           initialized ? BrowseMessage::BFFM_INITIALIZED
-                                                       : BrowseMessage::BFFM_SELCHANGED,
-                                           path);
-                        });
+    FolderDialog dialog(
+        ownerHandle_ ? ownerHandle_->window() : nullptr, paths_, options,
+        [](FolderDialog& wnd, bool initialized, const std::string& path) {
+            BrowseCallback(wnd, initialized ? BrowseMessage::BFFM_INITIALIZED : BrowseMessage::BFFM_SELCHANGED, path);
+        });
     active_ = &dialog;
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedPath().empty();
     active_ = nullptr;

@@ -53,7 +53,8 @@ TfrmMain::TfrmMain(InstallerEnvironment environment, QWidget* parent)
     setWindowIcon(icon);
 
     // The log and the folder fields sit on the button face, like the window.
-    for (QWidget* field : {static_cast<QWidget*>(memoLog), static_cast<QWidget*>(edVexil), static_cast<QWidget*>(edDirectX)}) {
+    for (QWidget* field :
+         {static_cast<QWidget*>(memoLog), static_cast<QWidget*>(edVexil), static_cast<QWidget*>(edDirectX)}) {
         QPalette palette = field->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::Button));
         field->setPalette(palette);

@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kHostPathRole = Qt::UserRole;   // the folder on the host
-constexpr int kPathRole = Qt::UserRole + 1;   // the path the caller gets: Windows or host
+constexpr int kHostPathRole = Qt::UserRole;  // the folder on the host
+constexpr int kPathRole = Qt::UserRole + 1;  // the path the caller gets: Windows or host
 constexpr int kFilledRole = Qt::UserRole + 2;
 
 bool hasSubfolder(const fs::path& folder)

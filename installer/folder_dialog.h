@@ -22,7 +22,7 @@ class FolderDialog : public QDialog {
 public:
     struct Options {
         std::string title;
-        bool showStatus = false;     // the status line is shown at all
+        bool showStatus = false;        // the status line is shown at all
         bool foldersSelectable = true;  // false: only computers or printers may be chosen
     };
     // Called once when the dialog is shown, and with the path of each new selection

@@ -302,6 +302,7 @@ void InstallEngine::deletePackageFileLater(const std::string& path)
 
 void InstallEngine::ProcessDelphiVersion(const std::string& Key, const std::string& RootDir, bool Apply)
 {
+    // clang-format off
     static const ValueStep valueSteps[] = {
         {"Known Packages", false, false,
          {"DelphiX package \"%s\" found. Would be removed from Delphi.",
@@ -319,6 +320,7 @@ void InstallEngine::ProcessDelphiVersion(const std::string& Key, const std::stri
          {"Vexil palette entry \"%s\" found. Delphi config would be adjusted.",
           "Vexil palette entry \"%s\" found. Delphi config adjusted."}},
     };
+    // clang-format on
     static const PathStep pathSteps[] = {
         {"Browsing Path",
          {{"DelphiX library path \"%s\" found. Delphi config would be adjusted.",

@@ -38,8 +38,7 @@ QString viewerCaption()
 }
 
 TForm1::TForm1(ViewerServices services, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()), anchors_(std::make_unique<Anchors>()),
-      services_(services)
+    : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()), anchors_(std::make_unique<Anchors>()), services_(services)
 {
     ui_->setupUi(this);
     setWindowTitle(viewerCaption());

@@ -25,7 +25,8 @@ int main(int argc, char** argv)
     {
         vexil::app::QtOpenFileDialog openDialog;
         vexil::app::QtColorDialog colorDialog;
-        vexil::viewer::TForm1 form({openDialog, colorDialog, nullptr, argc == 2 ? std::string(argv[1]) : std::string()});
+        vexil::viewer::TForm1 form(
+            {openDialog, colorDialog, nullptr, argc == 2 ? std::string(argv[1]) : std::string()});
         form.show();
         result = application.run();
     }

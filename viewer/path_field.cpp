@@ -49,7 +49,8 @@ void applyPathFieldColors(QLineEdit* field)
     QPalette palette = field->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Base, background);
-        palette.setColor(group, QPalette::Text, readableTextColor(background, application.color(group, QPalette::Text)));
+        palette.setColor(group, QPalette::Text,
+                         readableTextColor(background, application.color(group, QPalette::Text)));
     }
     field->setPalette(palette);
 }

@@ -27,8 +27,8 @@ std::int32_t TSpinEdit::checkValue(std::int64_t value) const
 {
     // A range of one value (or none) is not enforced.
     if (maximum_ == minimum_)
-        return static_cast<std::int32_t>(
-            std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                                  std::numeric_limits<std::int32_t>::max()));
     if (value < minimum_)
         return minimum_;
     if (value > maximum_)

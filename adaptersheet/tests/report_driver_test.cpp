@@ -21,7 +21,6 @@ using testing::noCaps;
 using testing::notWritten;
 using testing::deletionFailed;
 
-
 std::string crlf(std::string text)
 {
     for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
@@ -59,7 +58,8 @@ TEST_F(ReportDriverTest, SoftwareAdapterGivesTheWholeReportAndFourConsoleLines)
     EXPECT_EQ(testing::valueCell(report, "Description"), "<td>Vexil tool set software rasterizer</td>");
     EXPECT_EQ(testing::valueCell(report, "DeviceType"), "<td>D3DDEVTYPE_HAL</td>");
     EXPECT_EQ(testing::valueCell(report, "MaxTextureWidth"), "<td>65536</td>");
-    EXPECT_EQ(vexil::testing::readFile(errorFileName), "left by an earlier run\r\n") << "a success leaves error.txt alone";
+    EXPECT_EQ(vexil::testing::readFile(errorFileName), "left by an earlier run\r\n")
+        << "a success leaves error.txt alone";
 }
 
 TEST_F(ReportDriverTest, AdaptersAreQueriedWithSdk120AndWrittenInOrder)

@@ -48,8 +48,9 @@ ParsedReport parseReport(const std::vector<std::string>& lines)
     ParsedReport report;
     Section* section = nullptr;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i] == "<table border=\"1\" cellspacing=\"0\" cellpadding=\"5\" bgcolor=\"#EEEEEE\" "
-                        "bordercolor=\"#B4B4B4\" bordercolorlight=\"#D8D8D8\" bordercolordark=\"#8A8A8A\">") {
+        if (lines[i] ==
+            "<table border=\"1\" cellspacing=\"0\" cellpadding=\"5\" bgcolor=\"#EEEEEE\" "
+            "bordercolor=\"#B4B4B4\" bordercolorlight=\"#D8D8D8\" bordercolordark=\"#8A8A8A\">") {
             section = nullptr;
         } else if (lines[i] == "<tr bgcolor=\"#DDDDDD\">" && lines[i + 1].starts_with(sectionStart)) {
             const std::string& title = lines[i + 1];

@@ -43,8 +43,8 @@ struct Section {
     std::vector<Row> rows;
 };
 struct ParsedReport {
-    std::vector<Row> values;         // value rows outside any flag section, in order
-    std::vector<Section> sections;   // flag sections, in order
+    std::vector<Row> values;        // value rows outside any flag section, in order
+    std::vector<Section> sections;  // flag sections, in order
 };
 ParsedReport parseReport(const std::vector<std::string>& lines);
 // The value cell of the first value row called `name`; empty when there is none.

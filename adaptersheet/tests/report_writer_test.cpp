@@ -15,7 +15,8 @@ using testing::reportLines;
 class ReportWriterTest : public testing::ReportFolderTest {
 protected:
     // A whole report with one table pair per record pair.
-    static std::vector<std::string> writeReport(const std::vector<std::pair<D3DADAPTER_IDENTIFIER8, D3DCAPS8>>& adapters)
+    static std::vector<std::string>
+    writeReport(const std::vector<std::pair<D3DADAPTER_IDENTIFIER8, D3DCAPS8>>& adapters)
     {
         EXPECT_EQ(StartReport(), ReportStart::started);
         for (const auto& [identifier, caps] : adapters)
@@ -65,6 +66,7 @@ TEST_F(ReportWriterTest, IdentityTableLineByLine)
 
     const auto lines = writeReport({{id, testing::sampleCaps()}});
     ASSERT_GT(lines.size(), 50u);
+    // clang-format off
     const std::vector<std::string> expected = {
         "<table border=\"1\" cellspacing=\"0\" cellpadding=\"5\" bgcolor=\"#EEEEEE\" bordercolor=\"#B4B4B4\" "
         "bordercolorlight=\"#D8D8D8\" bordercolordark=\"#8A8A8A\">",
@@ -87,6 +89,7 @@ TEST_F(ReportWriterTest, IdentityTableLineByLine)
         "</table>",
         "<br>",
     };
+    // clang-format on
     ASSERT_EQ(expected.size(), 46u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.begin() + 50), expected);
     EXPECT_EQ(lines[50], expected[0]) << "the capability table follows directly";
@@ -103,16 +106,25 @@ TEST_F(ReportWriterTest, ValueRenderings)
     };
     using Id = D3DADAPTER_IDENTIFIER8;
     const Case cases[] = {
-        {"parts are unsigned 16-bit", [](Id& i, D3DCAPS8&) { i.DriverVersion = {0xFFFFFFFF, -1}; },
+        {"parts are unsigned 16-bit",
+         [](Id& i, D3DCAPS8&) {
+             i.DriverVersion = {0xFFFFFFFF, -1};
+         },
          "DriverVersion", "<td>65535.65535.65535.65535</td>"},
         {"counts are unsigned", [](Id& i, D3DCAPS8&) { i.Revision = 0xFFFFFFFF; }, "Revision", "<td>4294967295</td>"},
-        {"GUID without hex or leading zeros", [](Id& i, D3DCAPS8&) { i.DeviceIdentifier = {1, 2, 3, {0, 0, 0, 0, 0, 0, 0, 4}}; },
+        {"GUID without hex or leading zeros",
+         [](Id& i, D3DCAPS8&) {
+             i.DeviceIdentifier = {1, 2, 3, {0, 0, 0, 0, 0, 0, 0, 4}};
+         },
          "DeviceIdentifier", "<td>{1-2-3-4}</td>"},
         {"Data4's first byte is the most significant",
-         [](Id& i, D3DCAPS8&) { i.DeviceIdentifier = {0xFFFFFFFF, 0xFFFF, 0, {0x80, 0, 0, 0, 0, 0, 0, 0}}; },
+         [](Id& i, D3DCAPS8&) {
+             i.DeviceIdentifier = {0xFFFFFFFF, 0xFFFF, 0, {0x80, 0, 0, 0, 0, 0, 0, 0}};
+         },
          "DeviceIdentifier", "<td>{4294967295-65535-0-9223372036854775808}</td>"},
         {"WHQL 0", [](Id& i, D3DCAPS8&) { i.WHQLLevel = 0; }, "WHQLLevel", "<td>Not certified</td>"},
-        {"WHQL 1 is not a date", [](Id& i, D3DCAPS8&) { i.WHQLLevel = 1; }, "WHQLLevel", "<td>Certified (No date)</td>"},
+        {"WHQL 1 is not a date", [](Id& i, D3DCAPS8&) { i.WHQLLevel = 1; }, "WHQLLevel",
+         "<td>Certified (No date)</td>"},
         {"WHQL date without leading zeros", [](Id& i, D3DCAPS8&) { i.WHQLLevel = 1999 << 16 | 12 << 8 | 1; },
          "WHQLLevel", "<td>1.12.1999</td>"},
         {"text stops at 511 characters without a terminator",
@@ -133,10 +145,12 @@ TEST_F(ReportWriterTest, ValueRenderings)
         {"HAL", [](Id&, D3DCAPS8& c) { c.DeviceType = D3DDEVTYPE_HAL; }, "DeviceType", "<td>D3DDEVTYPE_HAL</td>"},
         {"REF", [](Id&, D3DCAPS8& c) { c.DeviceType = D3DDEVTYPE_REF; }, "DeviceType", "<td>D3DDEVTYPE_REF</td>"},
         {"SW", [](Id&, D3DCAPS8& c) { c.DeviceType = D3DDEVTYPE_SW; }, "DeviceType", "<td>D3DDEVTYPE_SW</td>"},
-        {"unknown device type in decimal", [](Id&, D3DCAPS8& c) { c.DeviceType = static_cast<D3DDEVTYPE>(4000000000u); },
-         "DeviceType", "<td>4000000000</td>"},
+        {"unknown device type in decimal",
+         [](Id&, D3DCAPS8& c) { c.DeviceType = static_cast<D3DDEVTYPE>(4000000000u); }, "DeviceType",
+         "<td>4000000000</td>"},
         {"ordinal", [](Id&, D3DCAPS8& c) { c.AdapterOrdinal = 3; }, "AdapterOrdinal", "<td>3</td>"},
-        {"last count row", [](Id&, D3DCAPS8& c) { c.MaxVertexShaderConst = 96; }, "MaxVertexShaderConst", "<td>96</td>"},
+        {"last count row", [](Id&, D3DCAPS8& c) { c.MaxVertexShaderConst = 96; }, "MaxVertexShaderConst",
+         "<td>96</td>"},
     };
     for (const Case& c : cases) {
         auto id = testing::sampleIdentifier();
@@ -152,6 +166,7 @@ TEST_F(ReportWriterTest, CapabilityTableRowsInOrder)
     std::vector<std::string> names;
     for (const auto& row : report.values)
         names.push_back(row.name);
+    // clang-format off
     const std::vector<std::string> expectedValues = {
         "Driver", "Description", "DriverVersion", "VendorId", "DeviceId", "SubSysId", "Revision", "DeviceIdentifier",
         "WHQLLevel", "DeviceType", "AdapterOrdinal", "MaxTextureWidth", "MaxTextureHeight", "MaxVolumeExtent",
@@ -160,6 +175,7 @@ TEST_F(ReportWriterTest, CapabilityTableRowsInOrder)
         "MaxUserClipPlanes", "MaxVertexBlendMatrices", "MaxVertexBlendMatrixIndex", "MaxPointSize",
         "MaxPrimitiveCount", "MaxVertexIndex", "MaxStreams", "MaxStreamStride", "VertexShaderVersion",
         "MaxVertexShaderConst", "PixelShaderVersion", "MaxPixelShaderValue"};
+    // clang-format on
     EXPECT_EQ(names, expectedValues);
 
     std::vector<std::string> sections;
@@ -168,11 +184,13 @@ TEST_F(ReportWriterTest, CapabilityTableRowsInOrder)
         sections.push_back(section.name);
         flagRows += section.rows.size();
     }
+    // clang-format off
     const std::vector<std::string> expectedSections = {
         "Caps", "Caps2", "PresentationIntervals", "CursorCaps", "DevCaps", "PrimitiveMiscCaps", "RasterCaps",
         "ZCmpCaps", "SrcBlendCaps", "DestBlendCaps", "AlphaCmpCaps", "ShadeCaps", "TextureCaps", "TextureFilterCaps",
         "CubeTextureFilterCaps", "VolumeTextureFilterCaps", "TextureAddressCaps", "VolumeTextureAddressCaps",
         "LineCaps", "StencilCaps", "FVFCaps", "TextureOpCaps", "VertexProcessingCaps"};
+    // clang-format on
     EXPECT_EQ(sections, expectedSections);
     EXPECT_EQ(flagRows, 204u);
 
@@ -191,6 +209,7 @@ TEST_F(ReportWriterTest, EachFlagRowTestsOneBitOfItsOwnWord)
     std::vector<std::vector<int>> yesCounts;
     for (int bit = 0; bit < 32; ++bit) {
         D3DCAPS8 caps = testing::sampleCaps();
+        // clang-format off
         for (DWORD* word : {&caps.Caps, &caps.Caps2, &caps.PresentationIntervals, &caps.CursorCaps, &caps.DevCaps,
                             &caps.PrimitiveMiscCaps, &caps.RasterCaps, &caps.ZCmpCaps, &caps.SrcBlendCaps,
                             &caps.DestBlendCaps, &caps.AlphaCmpCaps, &caps.ShadeCaps, &caps.TextureCaps,
@@ -198,6 +217,7 @@ TEST_F(ReportWriterTest, EachFlagRowTestsOneBitOfItsOwnWord)
                             &caps.TextureAddressCaps, &caps.VolumeTextureAddressCaps, &caps.LineCaps,
                             &caps.StencilCaps, &caps.FVFCaps, &caps.TextureOpCaps, &caps.VertexProcessingCaps})
             *word = DWORD(1) << bit;
+        // clang-format on
         const ParsedReport report = writeOne(testing::sampleIdentifier(), caps);
         ASSERT_EQ(report.sections.size(), 23u);
         yesCounts.resize(23);
@@ -307,8 +327,8 @@ TEST(ReportFooter, LinksTheHomePageAndShowsItWithoutSchemeAndFileName)
         {"https://example.net", "example.net"},
     };
     for (const auto& [page, shown] : cases)
-        EXPECT_EQ(footerLine(page), std::string("Extracted by AdapterSheet 1.01 - <a href=\"") + page + "\">" + shown +
-                                        "</a>");
+        EXPECT_EQ(footerLine(page),
+                  std::string("Extracted by AdapterSheet 1.01 - <a href=\"") + page + "\">" + shown + "</a>");
 }
 
 }  // namespace

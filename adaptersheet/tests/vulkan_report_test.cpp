@@ -50,7 +50,8 @@ VulkanListing listVulkanDevices()
     }
     auto getProc = reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(library, "vkGetInstanceProcAddr"));
     auto get = [&](VkInstance instance, const char* name) { return getProc ? getProc(instance, name) : nullptr; };
-    auto enumerateVersion = reinterpret_cast<PFN_vkEnumerateInstanceVersion>(get(nullptr, "vkEnumerateInstanceVersion"));
+    auto enumerateVersion =
+        reinterpret_cast<PFN_vkEnumerateInstanceVersion>(get(nullptr, "vkEnumerateInstanceVersion"));
     std::uint32_t loaderVersion = VK_API_VERSION_1_0;
     if (enumerateVersion)
         enumerateVersion(&loaderVersion);
@@ -70,7 +71,8 @@ VulkanListing listVulkanDevices()
     }
     auto destroyInstance = reinterpret_cast<PFN_vkDestroyInstance>(get(instance, "vkDestroyInstance"));
     auto enumerate = reinterpret_cast<PFN_vkEnumeratePhysicalDevices>(get(instance, "vkEnumeratePhysicalDevices"));
-    auto properties = reinterpret_cast<PFN_vkGetPhysicalDeviceProperties>(get(instance, "vkGetPhysicalDeviceProperties"));
+    auto properties =
+        reinterpret_cast<PFN_vkGetPhysicalDeviceProperties>(get(instance, "vkGetPhysicalDeviceProperties"));
     auto properties2 =
         reinterpret_cast<PFN_vkGetPhysicalDeviceProperties2>(get(instance, "vkGetPhysicalDeviceProperties2"));
 
@@ -114,7 +116,10 @@ VulkanListing listVulkanDevices()
     return listing;
 }
 
-std::string cell(const std::string& text) { return "<td>" + text + "</td>"; }
+std::string cell(const std::string& text)
+{
+    return "<td>" + text + "</td>";
+}
 
 std::string realCell(float value)
 {

@@ -88,6 +88,7 @@ struct TableCase {
 
 TEST(FlareSynthesis, DocumentedLevelsComeOutExactly)
 {
+    // clang-format off
     const std::vector<TableCase> cases = {
         {"initial inputs at 64", {64, 1, 30, false, 0}, 1, 0.99137f, 0.99862f,
          rowLevels(31, 31, {253, 253, 252, 251, 249, 247, 244, 240, 236, 232, 227, 222, 216, 209, 202, 195,
@@ -103,6 +104,7 @@ TEST(FlareSynthesis, DocumentedLevelsComeOutExactly)
         {"peak between samples, P1 4 P2 190 at 64", {64, 4, 190, false, 0}, -1, 0, 0, {}, true},
         {"peak between samples, inverted", {256, 189, 1, true, 0}, -1, 0, 0, {}, true},
     };
+    // clang-format on
 
     for (const TableCase& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -138,12 +140,8 @@ TEST(FlareSynthesis, DocumentedLevelsComeOutExactly)
 TEST(FlareSynthesis, EveryPixelWrittenSymmetricCornersBackgroundAndEqualToTheStepByStepResult)
 {
     const FlareInputs settings[] = {
-        {0, 1, 30, false, 0x000000},
-        {0, 1, 30, true, 0x0000FF},
-        {0, 30, 30, false, 0x00FFFFFF},
-        {0, 200, 1, true, 0x00336699},
-        {0, 1, 200, false, 0x00010203},
-        {0, 189, 1, false, 0x00808080},
+        {0, 1, 30, false, 0x000000},   {0, 1, 30, true, 0x0000FF},     {0, 30, 30, false, 0x00FFFFFF},
+        {0, 200, 1, true, 0x00336699}, {0, 1, 200, false, 0x00010203}, {0, 189, 1, false, 0x00808080},
     };
     for (int size : {64, 128, 256, 512}) {
         for (FlareInputs in : settings) {
@@ -208,8 +206,8 @@ TEST(FlareSynthesis, ASizeChangeRewritesTheWholeBitmap)
 {
     Dib dib;
     const FlareInputs steps[] = {
-        {512, 30, 30, true, 0x00FFFFFF}, {64, 1, 30, false, 0}, {256, 100, 3, false, 0x000000FF},
-        {128, 1, 30, true, 0x0000FF00}, {512, 1, 30, false, 0},
+        {512, 30, 30, true, 0x00FFFFFF}, {64, 1, 30, false, 0},  {256, 100, 3, false, 0x000000FF},
+        {128, 1, 30, true, 0x0000FF00},  {512, 1, 30, false, 0},
     };
     for (const FlareInputs& in : steps) {
         GenerateFlare(in, dib);

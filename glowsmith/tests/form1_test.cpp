@@ -58,7 +58,8 @@ protected:
     }
     void TearDown() override { form.reset(); }
 
-    template <typename T> T* control(const char* name)
+    template <typename T>
+    T* control(const char* name)
     {
         T* widget = form->findChild<T*>(name);
         EXPECT_NE(widget, nullptr) << name;
@@ -83,8 +84,8 @@ TEST_F(Form1Test, LayoutCaptionsRangesAndKeyboardOrderAreTheForm)
     EXPECT_EQ(form->size(), QSize(433, 337));
 
     const std::pair<const char*, QRect> places[] = {
-        {"PaintBox1", {0, 81, 256, 256}}, {"Panel1", {0, 0, 433, 81}},       {"TrackBar1", {112, 8, 200, 20}},
-        {"TrackBar2", {111, 32, 200, 20}}, {"Button1", {64, 34, 33, 17}},    {"CBInvert", {112, 58, 73, 17}},
+        {"PaintBox1", {0, 81, 256, 256}},  {"Panel1", {0, 0, 433, 81}},   {"TrackBar1", {112, 8, 200, 20}},
+        {"TrackBar2", {111, 32, 200, 20}}, {"Button1", {64, 34, 33, 17}}, {"CBInvert", {112, 58, 73, 17}},
         {"Button2", {322, 8, 95, 21}},     {"BUCopy", {322, 40, 95, 21}},
     };
     for (const auto& [name, rect] : places)
@@ -93,7 +94,8 @@ TEST_F(Form1Test, LayoutCaptionsRangesAndKeyboardOrderAreTheForm)
     EXPECT_EQ(control<QWidget>("Label2")->pos(), QPoint(8, 37));
     EXPECT_EQ(control<QWidget>("CBSize")->pos(), QPoint(48, 8));
     EXPECT_EQ(control<QWidget>("CBSize")->width(), 57);
-    for (const char* name : {"Label1", "Label2", "CBSize", "TrackBar1", "TrackBar2", "Button1", "CBInvert", "Button2", "BUCopy"})
+    for (const char* name :
+         {"Label1", "Label2", "CBSize", "TrackBar1", "TrackBar2", "Button1", "CBInvert", "Button2", "BUCopy"})
         EXPECT_EQ(control<QWidget>(name)->parentWidget(), control<QWidget>("Panel1")) << name;
 
     EXPECT_EQ(control<QLabel>("Label1")->text(), "Size");

@@ -58,7 +58,8 @@ std::string machineHive(const std::string& arch)
     if (arch == "win64") {
         // The 32-bit view is the one a 32-bit program sees.
         hive.key(kD7).str("RootDir", "C:\\WRONG 64-bit view\\");
-        hive.key("Software\\Wow6432Node\\Borland\\Delphi\\7.0").str("RootDir", "C:\\Program Files (x86)\\Borland\\Delphi7\\");
+        hive.key("Software\\Wow6432Node\\Borland\\Delphi\\7.0")
+            .str("RootDir", "C:\\Program Files (x86)\\Borland\\Delphi7\\");
     } else {
         hive.key(kD7).str("RootDir", "C:\\Program Files (x86)\\Borland\\Delphi7\\");
         hive.key("Software\\Wow6432Node\\Borland\\Delphi\\7.0").str("RootDir", "C:\\WRONG no redirection here\\");
@@ -171,13 +172,14 @@ protected:
 
     InstallEngine engine(const files::FileSystem& files, bool failingSaves = false)
     {
-        return InstallEngine(host, files, [this, failingSaves](Access access) -> std::unique_ptr<registry::RegistryStore> {
-            ++registryOpens;
-            auto store = registry::WinePrefixStore::open(prefix.path(), access, prefix.places());
-            if (failingSaves)
-                return std::make_unique<FailingSaves>(std::move(store));
-            return store;
-        });
+        return InstallEngine(host, files,
+                             [this, failingSaves](Access access) -> std::unique_ptr<registry::RegistryStore> {
+                                 ++registryOpens;
+                                 auto store = registry::WinePrefixStore::open(prefix.path(), access, prefix.places());
+                                 if (failingSaves)
+                                     return std::make_unique<FailingSaves>(std::move(store));
+                                 return store;
+                             });
     }
 
     // Every package file of the fixture is still there.
@@ -255,7 +257,8 @@ TEST_P(EngineRun, ApplyLogsTheSameFindingsAndMakesTheChanges)
     EXPECT_EQ(userValueNames(kD5 + "\\Known Packages"), (std::vector<std::string>{"$(DELPHI)\\Bin\\dclstd50.bpl"}));
     EXPECT_EQ(userValueNames(kD5 + "\\Disabled Packages"), (std::vector<std::string>{"C:\\old\\keep.bpl"}));
     EXPECT_EQ(userValueNames(kD5 + "\\Palette"), (std::vector<std::string>{"Standard", "DelphiX"}));
-    EXPECT_EQ(userValue(kD5 + "\\Library", "Browsing Path"), "$(DELPHI)\\source\\vcl;;C:\\Plain\\;C:\\Kit\\Source\\;C:\\Kit\\directx8;");
+    EXPECT_EQ(userValue(kD5 + "\\Library", "Browsing Path"),
+              "$(DELPHI)\\source\\vcl;;C:\\Plain\\;C:\\Kit\\Source\\;C:\\Kit\\directx8;");
     EXPECT_EQ(userValue(kD5 + "\\Library", "Search Path"), "$(DELPHI)\\Lib;C:\\Kit\\Source\\;C:\\Kit\\directx8;");
     EXPECT_EQ(userValueNames(kD6 + "\\Known Packages").size(), 1u) << "not installed, not touched";
     EXPECT_TRUE(userValueNames(kD7 + "\\Known Packages").empty());
@@ -290,8 +293,7 @@ TEST_P(EngineRun, SecondApplyRunMovesTheKitFoldersToTheEnd)
               2);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothArchitectures, EngineRun, ::testing::Values("win64", "win32"),
-                         vexil::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(BothArchitectures, EngineRun, ::testing::Values("win64", "win32"), vexil::testing::RowName());
 
 class EngineRefusal : public EngineRun {
 protected:
@@ -361,8 +363,9 @@ TEST_P(EngineRefusal, UnparsableUserHiveStopsTheRunWithEveryFileUnchanged)
         } catch (const registry::RegistryStoreError& error) {
             const std::string good = userHive(arch);
             std::string lines = std::to_string(std::count(good.begin(), good.end(), '\n') + 1);
-            EXPECT_EQ(std::string(error.what()), "Cannot read the registry file \"" + (prefix.path() / "user.reg").string() +
-                                                     "\": line " + lines + ": missing closing ']'. Nothing was changed.");
+            EXPECT_EQ(std::string(error.what()), "Cannot read the registry file \"" +
+                                                     (prefix.path() / "user.reg").string() + "\": line " + lines +
+                                                     ": missing closing ']'. Nothing was changed.");
         }
     }
     EXPECT_EQ(host.log, std::vector<std::string>{"Welcome"});
@@ -378,8 +381,9 @@ TEST_P(EngineRefusal, FailedWriteDeletesNoPackageFile)
         run.RunInstall(true);
         ADD_FAILURE();
     } catch (const registry::RegistryStoreError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot write the registry file \"/p/user.reg\" (/p/.user.reg.XXXXXX: No "
-                                             "space left on device). The file was left as it was.");
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot write the registry file \"/p/user.reg\" (/p/.user.reg.XXXXXX: No "
+                  "space left on device). The file was left as it was.");
     }
     ASSERT_GE(host.log.size(), 2u);
     EXPECT_EQ(host.log[host.log.size() - 2], "New Vexil and DirectX JEDI paths added to Delphi Search  path")
@@ -559,7 +563,8 @@ TEST(EngineWords, EveryRegistryStoreFailureIsWordedForTheUser)
         {{.kind = StoreFailureKind::wineRunning, .path = prefix},
          "Wine is running in the prefix \"/home/u/.wine\" and would undo any change to its registry. Close all "
          "Windows programs of that prefix, stop Wine with \"wineserver -k\" and try again. Nothing was changed."},
-        {{.kind = StoreFailureKind::readOnly, .path = prefix}, "The registry of \"/home/u/.wine\" is open for reading only."},
+        {{.kind = StoreFailureKind::readOnly, .path = prefix},
+         "The registry of \"/home/u/.wine\" is open for reading only."},
         {{.kind = StoreFailureKind::unreadableFile, .path = user},
          "Cannot read the registry file \"/home/u/.wine/user.reg\". Nothing was changed."},
         {{.kind = StoreFailureKind::unparsableFile, .path = user, .line = 7, .problem = "missing closing ']'"},

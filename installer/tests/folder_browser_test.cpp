@@ -1,7 +1,6 @@
 #include "FolderBrowser.h"
 #include "folder_dialog.h"
 
-
 #include <QLabel>
 #include <QObject>
 #include <QTimer>

@@ -50,8 +50,8 @@ TEST(SettingsLocation, BesideTheProgramWhenItsFolderCanBeWrittenElseInTheConfigF
                                         return writable;
                                     },
                                     [] { return fs::path("/home/u/.config"); }};
-        EXPECT_EQ(settingsFileFor(program, places),
-                  writable ? fs::path("/opt/vexil/bin/VexilInstaller.ini") : fs::path("/home/u/.config/vexil/VexilInstaller.ini"));
+        EXPECT_EQ(settingsFileFor(program, places), writable ? fs::path("/opt/vexil/bin/VexilInstaller.ini")
+                                                             : fs::path("/home/u/.config/vexil/VexilInstaller.ini"));
         EXPECT_EQ(askedFor, "/opt/vexil/bin");
     }
 }

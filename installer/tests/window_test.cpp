@@ -1,7 +1,6 @@
 #include "Main.h"
 #include "folder_dialog.h"
 
-
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -198,7 +197,8 @@ TEST_F(WindowTest, UnwritableSettingsAreReportedAndTheWindowClosesAnyway)
     auto form = window();
     form.reset();
     ASSERT_EQ(messages->shown().size(), 1u);
-    EXPECT_EQ(messages->shown()[0].text, "Unable to write to " + (program.parent_path() / "VexilInstaller.ini").string());
+    EXPECT_EQ(messages->shown()[0].text,
+              "Unable to write to " + (program.parent_path() / "VexilInstaller.ini").string());
     EXPECT_EQ(messages->shown()[0].icon, app::MessageIcon::error);
     EXPECT_EQ(messages->shown()[0].caption, app::Application::instance().title());
 }
@@ -249,7 +249,8 @@ TEST_F(WindowTest, AProgramFolderThatCannotBeWrittenKeepsTheSettingsInTheUsersCo
     EXPECT_EQ(form->edVexil->text(), "C:\\Kit\\Source");
     EXPECT_EQ(form->edDirectX->text(), "C:\\Kit\\directx8");
     form.reset();
-    EXPECT_EQ(readFile(program.parent_path() / "VexilInstaller.ini"), "[Paths]\r\nVexil=C:\\Beside\r\nDirectX=C:\\Beside\r\n");
+    EXPECT_EQ(readFile(program.parent_path() / "VexilInstaller.ini"),
+              "[Paths]\r\nVexil=C:\\Beside\r\nDirectX=C:\\Beside\r\n");
 
     // A configuration folder that cannot take the file is reported with the file's path.
     fs::remove_all(config / "vexil");
@@ -266,15 +267,16 @@ TEST_F(WindowTest, EnterRunsThePreviewWhichNeverAsks)
     auto form = window();
     ASSERT_TRUE(fs::exists(program.parent_path() / "DLLs/D3DX81ab.dll"));
     QTest::keyClick(form->edVexil, Qt::Key_Return);
-    EXPECT_EQ(lines(form->memoLog), (std::vector<std::string>{
-                                        "Delphi 7 installation found in C:\\D7",
-                                        "DelphiX package \"DelphiX <b>bold</b> 7\" found. Would be removed from Delphi.",
-                                        "New Vexil and DirectX JEDI paths would be added to Delphi Library path",
-                                        "DirectX JEDI search path \"C:\\Jedi\\\" found. Delphi config would be adjusted.",
-                                        "New Vexil and DirectX JEDI paths would be added to Delphi Search path",
-                                        "",
-                                        "All done.",
-                                    }));
+    EXPECT_EQ(lines(form->memoLog),
+              (std::vector<std::string>{
+                  "Delphi 7 installation found in C:\\D7",
+                  "DelphiX package \"DelphiX <b>bold</b> 7\" found. Would be removed from Delphi.",
+                  "New Vexil and DirectX JEDI paths would be added to Delphi Library path",
+                  "DirectX JEDI search path \"C:\\Jedi\\\" found. Delphi config would be adjusted.",
+                  "New Vexil and DirectX JEDI paths would be added to Delphi Search path",
+                  "",
+                  "All done.",
+              }));
     EXPECT_EQ(alignment(form->memoLog), Qt::AlignLeft);
     EXPECT_TRUE(messages->shown().empty()) << "no question, not even about the libraries";
 }

@@ -1,7 +1,7 @@
 #include <vexil/kit/VexilImageList.h>
 
-#include <vexil/kit/direct3d_binding.h>
 #include <vexil/kit/VexilScreen.h>
+#include <vexil/kit/direct3d_binding.h>
 
 #include "kit_messages.h"
 

@@ -43,8 +43,12 @@ bool TVexilScreen::buildPresentParams(D3DPRESENT_PARAMETERS& params, ParamsFor p
     params.SwapEffect = D3DSWAPEFFECT_DISCARD;
     if (fullScreen_) {
         switch (bpp_) {
-        case 16: params.BackBufferFormat = D3DFMT_R5G6B5; break;
-        case 32: params.BackBufferFormat = D3DFMT_A8R8G8B8; break;
+        case 16:
+            params.BackBufferFormat = D3DFMT_R5G6B5;
+            break;
+        case 32:
+            params.BackBufferFormat = D3DFMT_A8R8G8B8;
+            break;
         default:
             showKitError(invalidBppMessage);
             d3d_.reset();

@@ -17,9 +17,8 @@ HRESULT Direct3DBinding::D3DXCreateSprite(IDirect3DDevice8* device, ID3DXSprite*
 HRESULT Direct3DBinding::D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size,
                                                              UINT width, UINT height, UINT mipLevels, DWORD usage,
                                                              D3DFORMAT format, D3DPOOL pool, DWORD filter,
-                                                             DWORD mipFilter, D3DCOLOR colorKey,
-                                                             D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
-                                                             IDirect3DTexture8** texture)
+                                                             DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info,
+                                                             PALETTEENTRY* palette, IDirect3DTexture8** texture)
 {
     return ::D3DXCreateTextureFromFileInMemoryEx(device, data, size, width, height, mipLevels, usage, format, pool,
                                                  filter, mipFilter, colorKey, info, palette, texture);

@@ -1,8 +1,8 @@
 #include <vexil/kit/VexilImageList.h>
 
 #include <vexil/app/color.h>
-#include <vexil/kit/direct3d_binding.h>
 #include <vexil/kit/VexilScreen.h>
+#include <vexil/kit/direct3d_binding.h>
 
 #include "kit_messages.h"
 #include "pack_color.h"
@@ -70,8 +70,8 @@ void TImageListItem::BuildTexture()
     HRESULT result = D3DERR_INVALIDCALL;
     if (device_)
         result = Direct3DBinding::current().D3DXCreateTextureFromFileInMemoryEx(
-            device_.get(), stream.data(), static_cast<UINT>(stream.size()), 0, 0, 0, 0, D3DFMT_UNKNOWN,
-            D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, colorKey, nullptr, nullptr, texture_.put());
+            device_.get(), stream.data(), static_cast<UINT>(stream.size()), 0, 0, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+            D3DX_FILTER_NONE, D3DX_FILTER_NONE, colorKey, nullptr, nullptr, texture_.put());
     if (FAILED(result)) {
         texture_.reset();
         showKitError(textureFailedMessage + name_);

@@ -202,8 +202,8 @@ public:
         world_.note("Sprite.Begin");
         return D3D_OK;
     }
-    HRESULT Draw(IDirect3DTexture8* texture, const RECT* source, const D3DXVECTOR2* scaling,
-                 const D3DXVECTOR2* center, FLOAT rotation, const D3DXVECTOR2* translation, D3DCOLOR color) override
+    HRESULT Draw(IDirect3DTexture8* texture, const RECT* source, const D3DXVECTOR2* scaling, const D3DXVECTOR2* center,
+                 FLOAT rotation, const D3DXVECTOR2* translation, D3DCOLOR color) override
     {
         world_.note(texture ? "Sprite.Draw" : "Sprite.Draw without texture");
         World::DrawCall call{};
@@ -239,7 +239,8 @@ std::vector<std::string> World::entries(const std::string& prefix) const
 }
 
 Binding::Binding(World& world)
-    : world_(world), previous_(vexil::kit::Direct3DBinding::install(this)),
+    : world_(world),
+      previous_(vexil::kit::Direct3DBinding::install(this)),
       previousFactory_(vexil::d3d::setDirect3DFactory([&world](UINT sdkVersion) -> IDirect3D8* {
           world.note("Direct3DCreate8(" + std::to_string(sdkVersion) + ")");
           if (world.noDirect3D)
@@ -266,16 +267,16 @@ HRESULT Binding::D3DXCreateSprite(IDirect3DDevice8* device, ID3DXSprite** sprite
     return D3D_OK;
 }
 
-HRESULT Binding::D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size,
-                                                     UINT width, UINT height, UINT mipLevels, DWORD usage,
-                                                     D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
-                                                     D3DCOLOR colorKey, D3DXIMAGE_INFO* info,
-                                                     PALETTEENTRY* palette, IDirect3DTexture8** texture)
+HRESULT Binding::D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size, UINT width,
+                                                     UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
+                                                     D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
+                                                     D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
+                                                     IDirect3DTexture8** texture)
 {
     world_.note(device ? "D3DXCreateTextureFromFileInMemoryEx" : "D3DXCreateTextureFromFileInMemoryEx without device");
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    world_.textures.push_back({std::vector<std::uint8_t>(bytes, bytes + size), width, height, mipLevels, usage,
-                               format, pool, filter, mipFilter, colorKey, info != nullptr, palette != nullptr});
+    world_.textures.push_back({std::vector<std::uint8_t>(bytes, bytes + size), width, height, mipLevels, usage, format,
+                               pool, filter, mipFilter, colorKey, info != nullptr, palette != nullptr});
     if (world_.failTexture) {
         *texture = nullptr;
         return D3DXERR_INVALIDDATA;

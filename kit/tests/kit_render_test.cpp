@@ -4,8 +4,8 @@
 #include <vexil/kit/VexilImageList.h>
 #include <vexil/kit/VexilScreen.h>
 
-#include <vexil/testing/bmp_builder.h>
 #include "kit_test_support.h"
+#include <vexil/testing/bmp_builder.h>
 
 #include <vexil/bitmap/picture.h>
 #include <vexil/d3d/present_target.h>

@@ -1,8 +1,8 @@
 #include <vexil/kit/VexilImageList.h>
 #include <vexil/kit/VexilScreen.h>
 
-#include <vexil/testing/bmp_builder.h>
 #include "kit_test_support.h"
+#include <vexil/testing/bmp_builder.h>
 
 #include <vexil/testing/row_name.h>
 
@@ -256,6 +256,7 @@ const Strings alphaBlend{"SetRenderState(20, 6)"};
 const Strings additiveBlend{"SetRenderState(27, 1)", "SetRenderState(19, 5)", "SetRenderState(20, 2)"};
 constexpr float quarterTurn = static_cast<float>(std::numbers::pi / 2);
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, DrawEx,
     ::testing::Values(
@@ -270,6 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
         DrawRow{"additiveRotatedModulated", 3, 90, 0, 1, 0, 0, 1, 2, 3, 4, true, additiveBlend, true, {192, 0, 256, 64},
                 false, {}, {0, 64}, -quarterTurn, 0x04010203}),
     vexil::testing::RowName());
+// clang-format on
 
 TEST_F(ImageListTest, DrawIsAnUnscaledOpaqueWhiteDrawOfThePattern)
 {

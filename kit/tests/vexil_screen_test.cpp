@@ -153,6 +153,7 @@ TEST_P(ScreenFailure, ReportsReleasesAndStops)
 
 const Strings upToDevice{"Direct3DCreate8(220)", "GetAdapterDisplayMode(0)", "CreateDevice(0, 1)"};
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Rows, ScreenFailure,
     ::testing::Values(
@@ -180,6 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"invalidBppInReset", [](fake::World&, TVexilScreen& s) { s.SetFullScreen(true); s.SetBpp(8); },
                    true, {"Error - invalid BPP"}, true, {}, false, true}),
     vexil::testing::RowName());
+// clang-format on
 
 TEST_F(ScreenTest, ResetSwapChainFollowsTheNewSizeAndKeepsTheDevice)
 {
@@ -192,8 +194,9 @@ TEST_F(ScreenTest, ResetSwapChainFollowsTheNewSizeAndKeepsTheDevice)
     screen.SetWidth(800);
     screen.SetHeight(300);
     screen.ResetSwapChain();
-    EXPECT_EQ(calls(), (Strings{"GetAdapterDisplayMode(0)", "CreateAdditionalSwapChain", "SwapChain.GetBackBuffer(0, 0)",
-                                "GetDepthStencilSurface", "SetRenderTarget(back buffer, none)"}));
+    EXPECT_EQ(calls(),
+              (Strings{"GetAdapterDisplayMode(0)", "CreateAdditionalSwapChain", "SwapChain.GetBackBuffer(0, 0)",
+                       "GetDepthStencilSurface", "SetRenderTarget(back buffer, none)"}));
     EXPECT_EQ(destroyed(), (Strings{"~SwapChain", "~BackBuffer"})) << "the old swap chain goes first";
     ASSERT_EQ(world.swapChainParams.size(), 2u);
     EXPECT_EQ(world.swapChainParams[1].BackBufferWidth, 800u);
@@ -269,8 +272,8 @@ TEST_F(ScreenTest, AScreenshotIsTakenBeforeThePresentAndRetriedUntilTheScreenCan
     screen.SetScreenshotFileName("shot.bmp");
     screen.SetScreenshotPending(true);
 
-    for (auto failure : {&fake::World::failDeviceDisplayMode, &fake::World::failImageSurface,
-                         &fake::World::failFrontBuffer}) {
+    for (auto failure :
+         {&fake::World::failDeviceDisplayMode, &fake::World::failImageSurface, &fake::World::failFrontBuffer}) {
         world.log.clear();
         world.*failure = true;
         screen.EndScene();

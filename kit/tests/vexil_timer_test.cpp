@@ -1,6 +1,5 @@
 #include <vexil/kit/VexilTimer.h>
 
-
 #include <vexil/testing/app_environment.h>
 #include <vexil/testing/manual_clock.h>
 #include <vexil/testing/row_name.h>
@@ -31,8 +30,14 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 using vexil::app::Application;
 using vexil::kit::TVexilTimer;
@@ -131,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, TimerPacing,
     ::testing::Values(
         // The viewer's settings: one frame per period, never faster, delta exactly 1.
-        PacingRow{"viewer20", 20, 20, 20, {{49'999'999, false}, {1, true}, {50'000'000, true}, {10, false}}, 1.0f, 0.05f},
+        PacingRow{
+            "viewer20", 20, 20, 20, {{49'999'999, false}, {1, true}, {50'000'000, true}, {10, false}}, 1.0f, 0.05f},
         // A stall of 3 s counts as one minimum-rate period: 6 target periods of 60 per second.
         PacingRow{"targetAfterStall", 60, 10, 120, {{3 * second, true}}, 100'000'000.0f / 16'666'666.0f, 0.1f},
         // The cap holds frames back below the target period too.
@@ -167,6 +173,7 @@ TEST_P(TimerBoundary, StrictAndNonStrictComparisons)
     EXPECT_EQ(timer.SlowPassCount(), row.slowPasses);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Ticks, TimerBoundary,
     ::testing::Values(
@@ -180,6 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Clamped to the minimum period, which is still shorter than the target period.
         BoundaryRow{"clampCanHoldBackTheTarget", 60, 100, 0, second, false, 1}),
     vexil::testing::RowName());
+// clang-format on
 
 struct WarningRow {
     int warningFrames;
@@ -579,9 +587,9 @@ struct WakeRow {
     const char* name;
     bool counter;
     int target, min, max;
-    std::int64_t advance;               // clock ticks from enabling to the pass
-    bool frame;                         // the pass raises one
-    std::optional<nanoseconds> wake;    // what it asks for
+    std::int64_t advance;             // clock ticks from enabling to the pass
+    bool frame;                       // the pass raises one
+    std::optional<nanoseconds> wake;  // what it asks for
     bool done;
 };
 

@@ -21,11 +21,11 @@ struct Place {
 TEST_F(ViewerFixture, ControlsSitWhereTheFormFilePutsThem)
 {
     const Place places[] = {
-        {"Button1", {0, 2, 75, 25}},    {"Edit1", {80, 4, 266, 21}},     {"Panel2", {441, 2, 25, 25}},
-        {"Panel3", {609, 2, 25, 25}},   {"SpinEdit1", {56, 32, 57, 22}}, {"SpinEdit2", {168, 32, 57, 22}},
+        {"Button1", {0, 2, 75, 25}},      {"Edit1", {80, 4, 266, 21}},      {"Panel2", {441, 2, 25, 25}},
+        {"Panel3", {609, 2, 25, 25}},     {"SpinEdit1", {56, 32, 57, 22}},  {"SpinEdit2", {168, 32, 57, 22}},
         {"SpinEdit3", {288, 32, 57, 22}}, {"SpinEdit4", {376, 32, 57, 22}}, {"SpinEdit5", {451, 32, 57, 22}},
-        {"SpinEdit6", {523, 32, 57, 22}}, {"Button3", {4, 58, 75, 25}},   {"Button4", {88, 58, 75, 25}},
-        {"Button5", {172, 58, 75, 25}}, {"Button6", {256, 58, 75, 25}},  {"Button2", {341, 58, 75, 25}},
+        {"SpinEdit6", {523, 32, 57, 22}}, {"Button3", {4, 58, 75, 25}},     {"Button4", {88, 58, 75, 25}},
+        {"Button5", {172, 58, 75, 25}},   {"Button6", {256, 58, 75, 25}},   {"Button2", {341, 58, 75, 25}},
         {"Panel1", {0, 88, 636, 365}},
     };
     for (const Place& place : places) {
@@ -37,8 +37,8 @@ TEST_F(ViewerFixture, ControlsSitWhereTheFormFilePutsThem)
     EXPECT_EQ(form->windowTitle(),
               QStringLiteral("VexilAnimationViewer 1.1 by the Vexil team (") + VEXIL_HOME_PAGE + ")");
     EXPECT_EQ(ui().Label1->text(), QString("Tilewidth:") + QString(21, ' ') + "Tileheight:" + QString(21, ' ') +
-                                       "Framecount:" + QString(21, ' ') + "FPS:" + QString(22, ' ') + "X:" +
-                                       QString(21, ' ') + "Y:");
+                                       "Framecount:" + QString(21, ' ') + "FPS:" + QString(22, ' ') +
+                                       "X:" + QString(21, ' ') + "Y:");
     EXPECT_EQ(ui().Button1->text(), "Load Image");
     EXPECT_EQ(ui().Button2->text(), "Animation");
     EXPECT_EQ(ui().CheckBox1->text(), "Use transparent color:");

@@ -135,7 +135,8 @@ TEST_F(ViewerFixture, ThePathFieldTakesTheSystemColourAndStaysReadableInAnyPalet
         const QColor system = vexil::app::Color::system(vexil::viewer::inactiveCaptionTextIndex).toQColor();
         EXPECT_EQ(system, palette.color(QPalette::Inactive, QPalette::HighlightedText));
         const QPalette field = ui().Edit1->palette();
-        EXPECT_EQ(field.color(QPalette::Active, QPalette::Base), system) << "the palette's colour, followed when it changes";
+        EXPECT_EQ(field.color(QPalette::Active, QPalette::Base), system)
+            << "the palette's colour, followed when it changes";
         EXPECT_GE(vexil::viewer::contrastRatio(field.color(QPalette::Active, QPalette::Text),
                                                field.color(QPalette::Active, QPalette::Base)),
                   4.5);
@@ -143,7 +144,8 @@ TEST_F(ViewerFixture, ThePathFieldTakesTheSystemColourAndStaysReadableInAnyPalet
     EXPECT_EQ(ui().Edit1->palette().color(QPalette::Text), QColor(Qt::black)) << "white field: dark text";
     QApplication::setPalette(light);
     QCoreApplication::processEvents();
-    EXPECT_EQ(ui().Edit1->palette().color(QPalette::Text), QColor(0, 0, 128)) << "the palette's own text where it reads";
+    EXPECT_EQ(ui().Edit1->palette().color(QPalette::Text), QColor(0, 0, 128))
+        << "the palette's own text where it reads";
     QApplication::setPalette(original);
     QCoreApplication::processEvents();
 }
@@ -165,7 +167,8 @@ TEST(PathFieldColours, ContrastFollowsWcagAndTheTextFallsBackToBlackOrWhite)
         {QColor(40, 40, 40), QColor(255, 255, 0), QColor(255, 255, 0)},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(readableTextColor(row.background, row.preferred), row.expected) << row.background.name().toStdString();
+        EXPECT_EQ(readableTextColor(row.background, row.preferred), row.expected)
+            << row.background.name().toStdString();
 }
 
 }  // namespace

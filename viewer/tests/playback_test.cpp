@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
     Buttons, Stepping,
     ::testing::Values(
         StepRow{"oneFrame", 1, {{"Animation", 0}, {"tick", 0}, {"tick", 0}, {"Next", 0}, {"Last", 0}, {"Previous", 0}}},
-        StepRow{"eightFrames", 8,
+        StepRow{"eightFrames",
+                8,
                 {{"Last", 7}, {"Next", 7}, {"Previous", 6}, {"First", 0}, {"Previous", 0}, {"Next", 1}, {"tick", 1}}}),
     vexil::testing::RowName());
 
@@ -58,7 +59,7 @@ struct PlayRow {
     const char* name;
     int frameCount;
     bool loop;
-    bool startByLoopBox;  // start by checking "Loop animation" instead of "Animation"
+    bool startByLoopBox;      // start by checking "Loop animation" instead of "Animation"
     std::vector<int> frames;  // drawn by the ticks that follow
     bool playingAtEnd;
 };

@@ -17,8 +17,7 @@ namespace vexil::app {
 // steady_clock is CLOCK_MONOTONIC here, so its readings are the timerfd's expiry times as they are.
 static_assert(std::chrono::steady_clock::is_steady);
 
-DeadlineWaker::DeadlineWaker(std::function<void()> fired, QObject* parent)
-    : QObject(parent), fired_(std::move(fired))
+DeadlineWaker::DeadlineWaker(std::function<void()> fired, QObject* parent) : QObject(parent), fired_(std::move(fired))
 {
     // A frame deadline wants its wake-up on time, so that less of the frame has to be spent
     // turning the loop before it and frames are not held up when the machine is busy.

@@ -12,9 +12,11 @@ MessageAnswer ScriptedMessagePresenter::show(const MessageRequest& request)
     }
     switch (request.buttons) {
     case MessageButtons::ok:
-    case MessageButtons::okCancel: return MessageAnswer::ok;
+    case MessageButtons::okCancel:
+        return MessageAnswer::ok;
     case MessageButtons::yesNo:
-    case MessageButtons::yesNoCancel: return MessageAnswer::yes;
+    case MessageButtons::yesNoCancel:
+        return MessageAnswer::yes;
     }
     return MessageAnswer::ok;
 }

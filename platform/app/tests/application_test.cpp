@@ -1,6 +1,6 @@
 #include <vexil/app/application.h>
-#include <vexil/app/file_filters.h>
 #include <vexil/app/clock.h>
+#include <vexil/app/file_filters.h>
 #include <vexil/app/guarded.h>
 #include <vexil/app/scripted_messages.h>
 #include <vexil/testing/app_environment.h>
@@ -14,8 +14,8 @@
 #include <chrono>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vexil::app;
@@ -75,7 +75,10 @@ TEST(ApplicationIdle, ReplacingTheHandlerFromInsideItselfIsSafe)
     int first = 0, second = 0;
     a.setOnIdle([&](void*, bool& done) {
         ++first;
-        a.setOnIdle([&](void*, bool& d) { ++second; d = second >= 3; });
+        a.setOnIdle([&](void*, bool& d) {
+            ++second;
+            d = second >= 3;
+        });
         done = false;
     });
     spin(50);
@@ -237,7 +240,8 @@ TEST(ApplicationErrorBox, AGuardedHandlerShowsItsExceptionAndTheProgramCarriesOn
     auto previous = a.setMessagePresenter(messages);
     QTimer sender;
     int after = 0;
-    QObject::connect(&sender, &QTimer::timeout, vexil::app::guarded([] { throw std::runtime_error("Cannot open clipboard"); }));
+    QObject::connect(&sender, &QTimer::timeout,
+                     vexil::app::guarded([] { throw std::runtime_error("Cannot open clipboard"); }));
     QObject::connect(&sender, &QTimer::timeout, [&] { ++after; });
     sender.setSingleShot(true);
     sender.start(0);

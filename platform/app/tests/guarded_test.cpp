@@ -34,12 +34,15 @@ TEST(GuardedNotifyHandlers, ReceiveTheirSenderAndReportWhatTheyThrow)
 
     // A Qt signal: the sender is named when connecting.
     QPushButton button;
-    QObject::connect(&button, &QPushButton::clicked, &button, vexil::app::guarded(&receiver, &Receiver::Click, &button));
+    QObject::connect(&button, &QPushButton::clicked, &button,
+                     vexil::app::guarded(&receiver, &Receiver::Click, &button));
     button.click();
 
     // A component's own notify event passes its sender when it fires.
     QObject component;
+    // clang-format off
     std::function<void(QObject* Sender)> onClick = vexil::app::guarded(&receiver, &Receiver::Click);
+    // clang-format on
     onClick(&component);
     EXPECT_EQ(receiver.senders, (std::vector<QObject*>{&button, &component}));
     EXPECT_TRUE(messages->shown().empty());

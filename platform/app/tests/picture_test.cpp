@@ -17,11 +17,13 @@ using vexil::testing::writeFile;
 namespace {
 
 // A 2 x 1 24-bit BMP: blue, then red.
+// clang-format off
 const std::vector<std::uint8_t> tinyBmp = {
     'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
     40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
     255, 0, 0, 0, 0, 255, 0, 0};                    // one row, padded to 8 bytes
+// clang-format on
 
 std::string_view bytes(const std::vector<std::uint8_t>& data, std::size_t size)
 {
@@ -73,7 +75,8 @@ TEST(Picture, AnUnreadableFileNamesTheFileAndTheReasonAndKeepsTheOldGraphic)
 
     const auto folder = dir / "folder.bmp";
     std::filesystem::create_directories(folder);
-    EXPECT_EQ(loadError(folder.string()), "Cannot load the picture \"" + folder.string() + "\": it is a folder, not a file");
+    EXPECT_EQ(loadError(folder.string()),
+              "Cannot load the picture \"" + folder.string() + "\": it is a folder, not a file");
 
     const auto truncated = dir / "truncated.bmp";
     writeFile(truncated, bytes(tinyBmp, 30));

@@ -90,8 +90,7 @@ Result<PictureSize> checkBmp(std::span<const std::uint8_t> bytes, const DecodeLi
     return Result<PictureSize>::success({decoded.value.width, decoded.value.height});
 }
 
-DecodeResult decodeBmpPrefilled(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
-                                std::uint32_t prefill)
+DecodeResult decodeBmpPrefilled(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t prefill)
 {
     Picture picture;
     Result<void> decoded = decodeBmpInto(bytes, limits, 0, [&](int width, int height) {

@@ -267,8 +267,8 @@ Result<std::size_t> readMasks(std::span<const std::uint8_t> bytes, const DibHead
 {
     const std::uint8_t* info = bytes.data() + fileHeaderSize;
     std::size_t end = fileHeaderSize + header.size;
-    const bool explicitMasks =
-        header.compression == compressionBitFields || header.compression == compressionAlphaBitFields;
+    const bool explicitMasks = header.compression == compressionBitFields ||
+                               header.compression == compressionAlphaBitFields;
     if (format.encoding != BmpEncoding::bitFields || !explicitMasks) {
         return Result<std::size_t>::success(end);
     }
@@ -317,7 +317,8 @@ void readColourTable(std::span<const std::uint8_t> bytes, const DibHeader& heade
 // The padded row length of uncompressed pixels, once the file is known to hold every row.
 Result<std::size_t> rowStride(std::span<const std::uint8_t> bytes, const BmpFormat& format)
 {
-    const std::uint64_t rowBits = static_cast<std::uint64_t>(format.width) * static_cast<std::uint64_t>(format.bitCount);
+    const std::uint64_t rowBits =
+        static_cast<std::uint64_t>(format.width) * static_cast<std::uint64_t>(format.bitCount);
     const std::uint64_t stride = (rowBits + 31) / 32 * 4;
     // The last row's padding may be missing; its pixels may not.
     const std::uint64_t needed = stride * static_cast<std::uint64_t>(format.height - 1) + (rowBits + 7) / 8;

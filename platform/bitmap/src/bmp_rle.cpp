@@ -64,10 +64,7 @@ public:
     }
 
 private:
-    std::uint32_t* row() const
-    {
-        return m_pixels + static_cast<std::size_t>(m_height - 1 - m_y) * m_stride;
-    }
+    std::uint32_t* row() const { return m_pixels + static_cast<std::size_t>(m_height - 1 - m_y) * m_stride; }
 
     void fillTo(std::int64_t endX)
     {

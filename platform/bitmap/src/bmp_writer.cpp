@@ -28,7 +28,7 @@ FileCreateError::FileCreateError(const std::string& fileName)
 // The 14-byte file header and the 40-byte information header of an uncompressed bitmap with a
 // positive height (bottom row first) and no colour table.
 static std::uint8_t* putHeaders(std::uint8_t* out, int width, int height, int bitCount, std::size_t imageSize,
-                         std::uint32_t pixelsPerMetre)
+                                std::uint32_t pixelsPerMetre)
 {
     *out++ = 'B';
     *out++ = 'M';

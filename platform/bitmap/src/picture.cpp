@@ -36,8 +36,8 @@ Result<QImage> readWithQt(std::span<const std::uint8_t> bytes, const DecodeLimit
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())) {
         return R::failure("The picture file is too large");
     }
-    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<qsizetype>(bytes.size()));
+    const QByteArray data =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
@@ -64,8 +64,8 @@ Result<QImage> readWithQt(std::span<const std::uint8_t> bytes, const DecodeLimit
 
     QImage image = reader.read();
     if (image.isNull()) {
-        return R::failure("Cannot read the " + std::string(formatName) + " picture: " +
-                          reader.errorString().toStdString());
+        return R::failure("Cannot read the " + std::string(formatName) +
+                          " picture: " + reader.errorString().toStdString());
     }
     if (std::string reason = sizeError(image.width(), image.height(), limits); !reason.empty()) {
         return R::failure(std::move(reason));
@@ -126,8 +126,8 @@ DecodeResult decodePicture(std::span<const std::uint8_t> bytes, const DecodeLimi
     return DecodeResult::success(std::move(picture));
 }
 
-Result<void> decodePictureInto(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
-                               std::uint32_t colourKey, const RowsFor& rowsFor)
+Result<void> decodePictureInto(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colourKey,
+                               const RowsFor& rowsFor)
 {
     if (isBmp(bytes)) {
         return detail::decodeBmpInto(bytes, limits, colourKey, rowsFor);

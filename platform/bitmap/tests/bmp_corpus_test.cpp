@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -101,8 +101,9 @@ std::string compareToReference(const Picture& picture, const fs::path& reference
             }
         }
     }
-    return differing == 0 ? std::string{} : std::to_string(differing) + " pixels differ from " +
-                                                referencePath.filename().string() + ", " + first;
+    return differing == 0
+               ? std::string{}
+               : std::to_string(differing) + " pixels differ from " + referencePath.filename().string() + ", " + first;
 }
 
 struct Outcome {

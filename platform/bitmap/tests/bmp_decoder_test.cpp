@@ -51,6 +51,7 @@ void expectPixels(const PixelCase& c)
 
 TEST(BmpDecoder, UncompressedVariantsGiveExactPixels)
 {
+    // clang-format off
     const std::vector<PixelCase> cases = {
         // 9 pixels: a full byte and one bit of the next; bottom-up rows padded to 4 bytes.
         {"1 bit",
@@ -131,6 +132,7 @@ TEST(BmpDecoder, UncompressedVariantsGiveExactPixels)
          {.width = 1, .height = 2, .bitCount = 24, .pixels = {0, 0, 255, 0, 0, 255, 0}},
          1, 2, {green, red}},
     };
+    // clang-format on
     for (const PixelCase& c : cases) {
         expectPixels(c);
     }
@@ -159,6 +161,7 @@ TEST(BmpDecoder, LongRowsGoThroughTheBlockLoopsExactly)
 TEST(BmpDecoder, PaletteIndexesBeyondTheTableAreOpaqueBlack)
 {
     // Two colours listed; indexes 2 and 255 have none.
+    // clang-format off
     expectPixels({"8 bit", {.width = 4, .height = 1, .bitCount = 8, .palette = {0xFF0000, 0x00FF00},
                             .pixels = {0, 1, 2, 255}},
                   4, 1, {red, green, black, black}});
@@ -167,10 +170,12 @@ TEST(BmpDecoder, PaletteIndexesBeyondTheTableAreOpaqueBlack)
                   {.width = 2, .height = 1, .bitCount = 8, .headerSize = 12, .palette = {0xFF0000},
                    .pixels = {0, 1, 0, 0}},
                   2, 1, {red, black}});
+    // clang-format on
 }
 
 TEST(BmpDecoder, RunLengthEncodingFillsSkippedPixels)
 {
+    // clang-format off
     const std::vector<PixelCase> cases = {
         // Bottom row: a run of 2, an absolute run of 3 (padded; its last pixel falls past the row
         // and is dropped), end of line. Then a delta (1, 1) from x = 0 skips the middle row and
@@ -201,6 +206,7 @@ TEST(BmpDecoder, RunLengthEncodingFillsSkippedPixels)
          {.width = 2, .height = 1, .bitCount = 8, .compression = 1, .palette = {0xFF0000}, .pixels = {2, 0}},
          2, 1, {red, red}},
     };
+    // clang-format on
     for (const PixelCase& c : cases) {
         expectPixels(c);
     }
@@ -237,8 +243,7 @@ TEST(BmpDecoder, MalformedFilesAreRejectedWithTheReason)
         {"over the caller's limit", rgb2x2, "The image is 2 x 2 pixels, larger than the limit of 1 x 4", {1, 4}},
         {"bit count 3", buildBmp({.bitCount = 3, .pixels = Bytes(4, 0)}), "Unsupported bit count 3"},
         {"bit count 64", buildBmp({.bitCount = 64, .pixels = Bytes(8, 0)}), "64-bit BMP files are not supported"},
-        {"planes 0", buildBmp({.pixels = Bytes(4, 0), .planes = 0}),
-         "Invalid number of colour planes 0 (must be 1)"},
+        {"planes 0", buildBmp({.pixels = Bytes(4, 0), .planes = 0}), "Invalid number of colour planes 0 (must be 1)"},
         {"negative width", buildBmp({.width = -2, .pixels = Bytes(4, 0)}), "Invalid width -2"},
         {"zero height", buildBmp({.height = 0, .pixels = Bytes(4, 0)}), "Invalid height 0"},
         {"RLE8 with 4 bits", buildBmp({.bitCount = 4, .compression = 1, .pixels = {0, 1}}),
@@ -253,14 +258,14 @@ TEST(BmpDecoder, MalformedFilesAreRejectedWithTheReason)
          "JPEG-compressed BMP files are not supported"},
         {"OS/2 Huffman", buildBmp({.bitCount = 1, .compression = 3, .headerSize = 64, .pixels = {0, 0}}),
          "Huffman-compressed BMP files are not supported"},
-        {"mask with a gap", buildBmp({.bitCount = 16, .compression = 3, .masks = {0xF000, 0x0F00, 0x00F1},
-                                     .pixels = {0, 0, 0, 0}}),
+        {"mask with a gap",
+         buildBmp({.bitCount = 16, .compression = 3, .masks = {0xF000, 0x0F00, 0x00F1}, .pixels = {0, 0, 0, 0}}),
          "Bit-field mask 0x000000F1 is not contiguous"},
-        {"masks overlap", buildBmp({.bitCount = 16, .compression = 3, .masks = {0xF800, 0x0FE0, 0x001F},
-                                   .pixels = {0, 0, 0, 0}}),
+        {"masks overlap",
+         buildBmp({.bitCount = 16, .compression = 3, .masks = {0xF800, 0x0FE0, 0x001F}, .pixels = {0, 0, 0, 0}}),
          "The bit-field masks overlap"},
-        {"mask wider than the pixel", buildBmp({.bitCount = 16, .compression = 3,
-                                               .masks = {0xF8000, 0x07E0, 0x001F}, .pixels = {0, 0, 0, 0}}),
+        {"mask wider than the pixel",
+         buildBmp({.bitCount = 16, .compression = 3, .masks = {0xF8000, 0x07E0, 0x001F}, .pixels = {0, 0, 0, 0}}),
          "Bit-field mask 0x000F8000 does not fit 16-bit pixels"},
         {"pixel offset past the end", buildBmp({.pixels = Bytes(4, 0), .dataOffset = 1000}),
          "The pixel data offset 1000 lies outside the file"},

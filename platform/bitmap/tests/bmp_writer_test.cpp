@@ -141,6 +141,7 @@ TEST(BmpWriter, UnwritableTargetsRaiseCannotCreateFileAndLeaveEverythingAsItWas)
         }
     }
     EXPECT_TRUE(fs::is_directory(root / "taken.bmp"));
-    EXPECT_EQ(readFile(root / "taken.bmp" / "inside.txt"), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    EXPECT_EQ(readFile(root / "taken.bmp" / "inside.txt"),
+              (std::vector<std::uint8_t>{'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
     EXPECT_EQ(entries(root), std::vector<fs::path>{"taken.bmp"}) << "a temporary file was left behind";
 }

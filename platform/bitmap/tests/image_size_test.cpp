@@ -25,7 +25,12 @@ TEST(ImageSize, CapsEachSideThenThePixelCountWithoutOverflow)
     } cases[] = {
         {"empty", 0, 0, small, 0, ""},
         {"at the pixel limit", 20, 50, small, 1000, ""},
-        {"one pixel over", 1001, 1, {2000, 2000, 1000}, 0, "The image is 1001 x 1 pixels, more than the limit of 1000 pixels"},
+        {"one pixel over",
+         1001,
+         1,
+         {2000, 2000, 1000},
+         0,
+         "The image is 1001 x 1 pixels, more than the limit of 1000 pixels"},
         {"too wide", 101, 1, small, 0, "The image is 101 x 1 pixels, larger than the limit of 100 x 50"},
         {"too high", 1, 51, small, 0, "The image is 1 x 51 pixels, larger than the limit of 100 x 50"},
         {"negative", -1, 5, small, 0, "The image size -1 x 5 is negative"},

@@ -65,8 +65,9 @@ TEST(Picture, JpegIsOpaque)
 TEST(Picture, GifWithATransparentPixel)
 {
     // 1 x 1, a two-colour table, graphic control extension marking index 0 transparent.
-    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
-                       0x21, 0xF9, 4, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B};
+    const Bytes gif = {'G',  'I', 'F', '8', '9',  'a',  1, 0, 1, 0,    0x80, 0, 0,    0xFF, 0xFF,
+                       0xFF, 0,   0,   0,   0x21, 0xF9, 4, 1, 0, 0,    0,    0, 0x2C, 0,    0,
+                       0,    0,   1,   0,   1,    0,    0, 2, 2, 0x44, 1,    0, 0x3B};
     const DecodeResult result = decodePicture(gif);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.value.width, 1);
@@ -78,10 +79,8 @@ TEST(Picture, GifWithATransparentPixel)
 TEST(Picture, BmpGoesThroughOurDecoder)
 {
     // A 2-bit palette image, which Qt's own BMP reader does not take.
-    const Bytes bmp = vexil::testing::buildBmp({.width = 2,
-                                                .bitCount = 2,
-                                                .palette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF},
-                                                .pixels = {0x70, 0, 0, 0}});
+    const Bytes bmp = vexil::testing::buildBmp(
+        {.width = 2, .bitCount = 2, .palette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, .pixels = {0x70, 0, 0, 0}});
     const DecodeResult result = decodePicture(bmp);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.value.pixels, (std::vector<std::uint32_t>{0xFF00FF00, 0xFFFFFFFF}));
@@ -103,9 +102,15 @@ TEST(Picture, RejectsWithAReason)
     const std::vector<Case> cases = {
         {"empty", {}, {}, "Unknown picture format"},
         {"text", {'h', 'e', 'l', 'l', 'o'}, {}, "Unknown picture format"},
-        {"a format we do not take", {'P', '1', '\n', '1', ' ', '1', '\n', '0', '\n'}, {}, "Unsupported picture format pbm"},
+        {"a format we do not take",
+         {'P', '1', '\n', '1', ' ', '1', '\n', '0', '\n'},
+         {},
+         "Unsupported picture format pbm"},
         {"wider than the limit", png, {32, 32}, "The image is 40 x 2 pixels, larger than the limit of 32 x 32"},
-        {"more pixels than the limit", png, {64, 64, 79}, "The image is 40 x 2 pixels, more than the limit of 79 pixels"},
+        {"more pixels than the limit",
+         png,
+         {64, 64, 79},
+         "The image is 40 x 2 pixels, more than the limit of 79 pixels"},
         {"cut PNG", cutPng, {}, "Cannot read the png picture: Unable to read image data"},
     };
     for (const Case& c : cases) {
@@ -131,6 +136,7 @@ TEST(Picture, DecodesIntoTheCallersRowsWithTheColourKey)
         const char* name;
         Bytes bytes;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"24-bit BMP", vexil::testing::makeBmp(2, 2, [](int x, int y) {
              return (x + y) % 2 == 0 ? 0xFF0000u : (y == 0 ? 0x00FF00u : 0x0000FFu);
@@ -141,6 +147,7 @@ TEST(Picture, DecodesIntoTheCallersRowsWithTheColourKey)
                                                .pixels = {1, 2, 1, 0, 0, 0, 1, 0, 1, 1, 0, 1}})},
         {"PNG", encode(qt, "PNG")},
     };
+    // clang-format on
     struct Key {
         std::uint32_t key;
         std::vector<std::uint32_t> expected;  // stride 3
@@ -170,7 +177,8 @@ TEST(Picture, DecodesIntoTheCallersRowsWithTheColourKey)
 
 TEST(Picture, DecodingIntoRowsStopsWithTheReasonOfALimitOrOfTheCaller)
 {
-    const Bytes bmp = vexil::testing::makeBmp(40, 2, [](int, int) { return 0u; }, 24);
+    const Bytes bmp = vexil::testing::makeBmp(
+        40, 2, [](int, int) { return 0u; }, 24);
     bool asked = false;
     auto rowsFor = [&](int, int) {
         asked = true;
@@ -192,19 +200,24 @@ TEST(Picture, CheckTellsTheSizeOrTheSameReasonAsDecoding)
     const Bytes png = encode(wide, "PNG");
     Bytes cutPng = png;
     cutPng.resize(png.size() / 2);
-    const Bytes bmp = vexil::testing::makeBmp(7, 3, [](int, int) { return 0u; }, 24);
+    const Bytes bmp = vexil::testing::makeBmp(
+        7, 3, [](int, int) { return 0u; }, 24);
     Bytes cutBmp = bmp;
     cutBmp.resize(bmp.size() - 30);
-    const Bytes brokenRle = vexil::testing::buildBmp(
-        {.width = 4, .height = 2, .bitCount = 8, .compression = 1, .pixels = {2, 0}});
+    const Bytes brokenRle =
+        vexil::testing::buildBmp({.width = 4, .height = 2, .bitCount = 8, .compression = 1, .pixels = {2, 0}});
     struct Case {
         const char* name;
         Bytes bytes;
         int width, height;  // 0: refused
     };
     const std::vector<Case> cases = {
-        {"BMP", bmp, 7, 3},           {"PNG", png, 40, 2},          {"cut BMP", cutBmp, 0, 0},
-        {"cut PNG", cutPng, 0, 0},    {"broken runs", brokenRle, 0, 0}, {"text", {'h', 'i'}, 0, 0},
+        {"BMP", bmp, 7, 3},
+        {"PNG", png, 40, 2},
+        {"cut BMP", cutBmp, 0, 0},
+        {"cut PNG", cutPng, 0, 0},
+        {"broken runs", brokenRle, 0, 0},
+        {"text", {'h', 'i'}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

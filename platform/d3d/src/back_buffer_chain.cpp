@@ -17,8 +17,8 @@ HRESULT BackBufferChain::create(vexil::d3d::Unknown& owner, SoftwareDevice& devi
                                           parameters.BackBufferFormat, kMaxSurfaceSize);
         std::unique_ptr<SoftwareSurface> buffer;
         if (pixels)
-            buffer.reset(new (std::nothrow) SoftwareSurface(owner, device, std::move(pixels), D3DUSAGE_RENDERTARGET,
-                                                            D3DPOOL_DEFAULT));
+            buffer.reset(new (std::nothrow)
+                             SoftwareSurface(owner, device, std::move(pixels), D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT));
         if (!buffer)
             return E_OUTOFMEMORY;
         made.push_back(std::move(buffer));
@@ -34,8 +34,7 @@ HRESULT BackBufferChain::getBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDir
     return handOut<IDirect3DSurface8>(buffers_[index].get(), surface);
 }
 
-HRESULT BackBufferChain::present(const RECT* sourceRect, const RECT* destRect, HWND window,
-                                 const RGNDATA* dirtyRegion)
+HRESULT BackBufferChain::present(const RECT* sourceRect, const RECT* destRect, HWND window, const RGNDATA* dirtyRegion)
 {
     if (sourceRect || destRect || dirtyRegion)
         return D3DERR_INVALIDCALL;

@@ -29,9 +29,9 @@ UINT requestedSide(UINT value)
 }  // namespace
 
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* pDevice, const void* pSrcData, UINT SrcDataSize,
-                                            UINT Width, UINT Height, UINT, DWORD Usage, D3DFORMAT, D3DPOOL Pool,
-                                            DWORD, DWORD, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
-                                            PALETTEENTRY*, IDirect3DTexture8** ppTexture)
+                                            UINT Width, UINT Height, UINT, DWORD Usage, D3DFORMAT, D3DPOOL Pool, DWORD,
+                                            DWORD, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY*,
+                                            IDirect3DTexture8** ppTexture)
 {
     using namespace vexil::d3d;
     if (ppTexture)
@@ -66,8 +66,13 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* pDevice, const voi
             opaque = std::all_of(row, row + std::min(size.width, texels.width()),
                                  [](std::uint32_t p) { return p >> 24 == 0xFF; });
         }
-        *pSrcInfo = {UINT(size.width), UINT(size.height), 1, 1, opaque ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8,
-                     D3DRTYPE_TEXTURE, fileFormatOf(bytes, SrcDataSize)};
+        *pSrcInfo = {UINT(size.width),
+                     UINT(size.height),
+                     1,
+                     1,
+                     opaque ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8,
+                     D3DRTYPE_TEXTURE,
+                     fileFormatOf(bytes, SrcDataSize)};
     }
     return D3D_OK;
 }

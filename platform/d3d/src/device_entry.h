@@ -8,8 +8,7 @@ namespace vexil::d3d {
 
 HRESULT desktopDisplayMode(D3DDISPLAYMODE* mode);
 
-HRESULT createSoftwareDevice(IDirect3D8* direct3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow,
-                             DWORD behaviorFlags, D3DPRESENT_PARAMETERS* parameters,
-                             IDirect3DDevice8** device);
+HRESULT createSoftwareDevice(IDirect3D8* direct3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
+                             D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice8** device);
 
 }  // namespace vexil::d3d

@@ -63,8 +63,8 @@ void placeFrame(PixelBuffer& desktop, const Frame& frame, POINT origin, ClientSi
         raster::Rect::at(origin.x, origin.y, client.width, client.height).intersected(raster::boundsOf(desktop));
     if (area.empty())
         return;
-    const raster::Rect shown = raster::Rect::at(origin.x, origin.y, std::max(frame.width, 0), std::max(frame.height, 0))
-                                   .intersected(area);
+    const raster::Rect shown =
+        raster::Rect::at(origin.x, origin.y, std::max(frame.width, 0), std::max(frame.height, 0)).intersected(area);
     const auto x0 = int(area.left), x1 = int(area.right);
     for (auto y = int(area.top); y < int(area.bottom); ++y) {
         auto* target = reinterpret_cast<std::uint32_t*>(desktop.row(y));

@@ -15,8 +15,8 @@ namespace vexil::d3d {
 // of an additional swap chain; presenting hands a frame to a window (a PresentTarget).
 class SoftwareDevice final : public IDirect3DDevice8 {
 public:
-    static HRESULT create(IDirect3D8* direct3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow,
-                          DWORD behaviorFlags, D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice8** device);
+    static HRESULT create(IDirect3D8* direct3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
+                          D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice8** device);
 
     static SoftwareDevice* from(IDirect3DDevice8* device);
 

@@ -50,8 +50,7 @@ public:
         *identifier = {};
         std::memcpy(identifier->Driver, driverName, sizeof driverName);
         std::memcpy(identifier->Description, description, sizeof description);
-        identifier->DriverVersion.HighPart =
-            static_cast<LONG>(versionHalf(VEXIL_VERSION_MAJOR, VEXIL_VERSION_MINOR));
+        identifier->DriverVersion.HighPart = static_cast<LONG>(versionHalf(VEXIL_VERSION_MAJOR, VEXIL_VERSION_MINOR));
         identifier->DriverVersion.LowPart = versionHalf(VEXIL_VERSION_PATCH, VEXIL_VERSION_TWEAK);
         identifier->DeviceIdentifier = deviceIdentifier;
         // No certification, whether or not the caller asked for the level.

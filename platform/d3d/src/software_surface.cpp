@@ -13,8 +13,7 @@ SoftwareSurface::SoftwareSurface(vexil::d3d::Unknown& container, SoftwareDevice&
 {
 }
 
-SoftwareSurface::SoftwareSurface(SoftwareDevice& device, std::shared_ptr<PixelBuffer> pixels, DWORD usage,
-                                 D3DPOOL pool)
+SoftwareSurface::SoftwareSurface(SoftwareDevice& device, std::shared_ptr<PixelBuffer> pixels, DWORD usage, D3DPOOL pool)
     : device_(device), holdsDevice_(true), pixels_(std::move(pixels)), usage_(usage), pool_(pool)
 {
     device_.AddRef();

@@ -7,8 +7,7 @@
 
 namespace vexil::d3d {
 
-SoftwareTexture::SoftwareTexture(SoftwareDevice& device, std::shared_ptr<PixelBuffer> pixels, DWORD usage,
-                                 D3DPOOL pool)
+SoftwareTexture::SoftwareTexture(SoftwareDevice& device, std::shared_ptr<PixelBuffer> pixels, DWORD usage, D3DPOOL pool)
     : device_(device), pixels_(std::move(pixels)), usage_(usage), pool_(pool)
 {
     device_.AddRef();

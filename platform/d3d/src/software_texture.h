@@ -16,9 +16,8 @@ class SoftwareDevice;
 class SoftwareTexture final : public IDirect3DTexture8 {
 public:
     // Contents::uninitialised is for a caller that fills every texel before handing it out.
-    static HRESULT create(SoftwareDevice& device, UINT width, UINT height, DWORD usage, D3DFORMAT format,
-                          D3DPOOL pool, IDirect3DTexture8** texture,
-                          PixelBuffer::Contents contents = PixelBuffer::Contents::cleared);
+    static HRESULT create(SoftwareDevice& device, UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture8** texture, PixelBuffer::Contents contents = PixelBuffer::Contents::cleared);
 
     // Our texture behind an interface pointer a caller hands us, or nullptr for anything else.
     static SoftwareTexture* from(IDirect3DTexture8* texture);

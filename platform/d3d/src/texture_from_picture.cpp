@@ -30,9 +30,8 @@ bitmap::DecodeLimits textureDecodeLimits()
     return {kMaxTextureSize, kMaxTextureSize, std::int64_t(kMaxPixels)};
 }
 
-HRESULT createTextureFromFile(SoftwareDevice& device, std::span<const std::uint8_t> file,
-                              const TextureRequest& request, IDirect3DTexture8** texture, std::string& reason,
-                              bitmap::PictureSize& size)
+HRESULT createTextureFromFile(SoftwareDevice& device, std::span<const std::uint8_t> file, const TextureRequest& request,
+                              IDirect3DTexture8** texture, std::string& reason, bitmap::PictureSize& size)
 {
     *texture = nullptr;
     ComPtr<IDirect3DTexture8> created;

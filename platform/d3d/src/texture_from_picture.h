@@ -26,8 +26,7 @@ bitmap::DecodeLimits textureDecodeLimits();
 // beyond the picture are transparent black, texels of exactly the colour key too. The picture
 // is decoded straight into the texture in one pass, so a big sheet is held once. On failure
 // reason says why; on success `size` is the picture's size.
-HRESULT createTextureFromFile(SoftwareDevice& device, std::span<const std::uint8_t> file,
-                              const TextureRequest& request, IDirect3DTexture8** texture, std::string& reason,
-                              bitmap::PictureSize& size);
+HRESULT createTextureFromFile(SoftwareDevice& device, std::span<const std::uint8_t> file, const TextureRequest& request,
+                              IDirect3DTexture8** texture, std::string& reason, bitmap::PictureSize& size);
 
 }  // namespace vexil::d3d

@@ -32,18 +32,31 @@ std::uint32_t factor(DWORD blend, std::uint32_t s, std::uint32_t d, int shift)
 {
     const std::uint32_t sa = s >> 24, da = d >> 24;
     switch (blend) {
-    case D3DBLEND_ZERO: return 0;
-    case D3DBLEND_ONE: return 255;
-    case D3DBLEND_SRCCOLOR: return channelOf(s, shift);
-    case D3DBLEND_INVSRCCOLOR: return 255 - channelOf(s, shift);
-    case D3DBLEND_SRCALPHA: return sa;
-    case D3DBLEND_INVSRCALPHA: return 255 - sa;
-    case D3DBLEND_DESTALPHA: return da;
-    case D3DBLEND_INVDESTALPHA: return 255 - da;
-    case D3DBLEND_DESTCOLOR: return channelOf(d, shift);
-    case D3DBLEND_INVDESTCOLOR: return 255 - channelOf(d, shift);
-    case D3DBLEND_SRCALPHASAT: return shift == 24 ? 255 : std::min(sa, 255 - da);
-    default: ADD_FAILURE() << "no single factor " << blend; return 0;
+    case D3DBLEND_ZERO:
+        return 0;
+    case D3DBLEND_ONE:
+        return 255;
+    case D3DBLEND_SRCCOLOR:
+        return channelOf(s, shift);
+    case D3DBLEND_INVSRCCOLOR:
+        return 255 - channelOf(s, shift);
+    case D3DBLEND_SRCALPHA:
+        return sa;
+    case D3DBLEND_INVSRCALPHA:
+        return 255 - sa;
+    case D3DBLEND_DESTALPHA:
+        return da;
+    case D3DBLEND_INVDESTALPHA:
+        return 255 - da;
+    case D3DBLEND_DESTCOLOR:
+        return channelOf(d, shift);
+    case D3DBLEND_INVDESTCOLOR:
+        return 255 - channelOf(d, shift);
+    case D3DBLEND_SRCALPHASAT:
+        return shift == 24 ? 255 : std::min(sa, 255 - da);
+    default:
+        ADD_FAILURE() << "no single factor " << blend;
+        return 0;
     }
 }
 
@@ -136,10 +149,12 @@ TEST_F(CapsWalkTest, EveryClaimedBlendPairDrawsByItsDefinitionAndNoOtherDraws)
             ASSERT_EQ(hr, D3D_OK) << what << " is claimed but does not draw";
             ++drawn;
             // A "both" source factor sets the destination factor itself, whatever the state holds.
-            const DWORD s = src == D3DBLEND_BOTHSRCALPHA ? DWORD(D3DBLEND_SRCALPHA)
-                          : src == D3DBLEND_BOTHINVSRCALPHA ? DWORD(D3DBLEND_INVSRCALPHA) : src;
-            const DWORD d = src == D3DBLEND_BOTHSRCALPHA ? DWORD(D3DBLEND_INVSRCALPHA)
-                          : src == D3DBLEND_BOTHINVSRCALPHA ? DWORD(D3DBLEND_SRCALPHA) : dst;
+            const DWORD s = src == D3DBLEND_BOTHSRCALPHA      ? DWORD(D3DBLEND_SRCALPHA)
+                            : src == D3DBLEND_BOTHINVSRCALPHA ? DWORD(D3DBLEND_INVSRCALPHA)
+                                                              : src;
+            const DWORD d = src == D3DBLEND_BOTHSRCALPHA      ? DWORD(D3DBLEND_INVSRCALPHA)
+                            : src == D3DBLEND_BOTHINVSRCALPHA ? DWORD(D3DBLEND_SRCALPHA)
+                                                              : dst;
             EXPECT_TRUE(nearlyEqual(pixel, expectedBlend(s, d, source, kTarget))) << what;
         }
     }

@@ -362,8 +362,10 @@ TEST_F(DeviceTest, TexturesAreA8R8G8B8UpToTheSizeLimit)
     EXPECT_EQ(texture->GetLevelDesc(1, &desc), D3DERR_INVALIDCALL);
 
     ComPtr<IDirect3DTexture8> refused;
-    EXPECT_EQ(device->CreateTexture(65537, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, refused.put()), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->CreateTexture(1, 65537, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, refused.put()), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->CreateTexture(65537, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, refused.put()),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->CreateTexture(1, 65537, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, refused.put()),
+              D3DERR_INVALIDCALL);
     // Refused for its texel count (one over 2^28), before any memory is taken.
     EXPECT_EQ(device->CreateTexture(16384, 16385, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, refused.put()),
               D3DERR_INVALIDCALL);

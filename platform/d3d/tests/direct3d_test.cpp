@@ -139,6 +139,7 @@ TEST_F(Direct3DTest, HalCapsStateWhatTheSoftwareDeviceRenders)
     EXPECT_EQ(caps.TextureAddressCaps, D3DPTADDRESSCAPS_CLAMP);
 
     // What the device does not do is 0: no cursor, 3D pipeline, depth, stencil, shaders or lights.
+    // clang-format off
     for (DWORD word : {caps.Caps, caps.Caps3, caps.CursorCaps, caps.PrimitiveMiscCaps, caps.RasterCaps,
                        caps.ZCmpCaps, caps.AlphaCmpCaps, caps.ShadeCaps, caps.CubeTextureFilterCaps,
                        caps.VolumeTextureFilterCaps, caps.VolumeTextureAddressCaps, caps.LineCaps,
@@ -146,6 +147,7 @@ TEST_F(Direct3DTest, HalCapsStateWhatTheSoftwareDeviceRenders)
                        caps.MaxActiveLights, caps.MaxVolumeExtent, caps.VertexShaderVersion,
                        caps.PixelShaderVersion, caps.MaxPrimitiveCount, caps.MaxStreams})
         EXPECT_EQ(word, 0u);
+    // clang-format on
     EXPECT_EQ(caps.MaxPixelShaderValue, 0.0f);
 }
 

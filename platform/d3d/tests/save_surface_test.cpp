@@ -77,7 +77,8 @@ TEST_F(SaveSurfaceTest, WritesTheRectangleAsABottomUp24BitBitmap)
     };
     for (int row = 0; row < 2; ++row)
         for (int i = 0; i < 12; ++i)
-            EXPECT_EQ(bytes[54 + std::size_t(row) * rowBytes + std::size_t(i)], expectedRows[row][i]) << row << ", " << i;
+            EXPECT_EQ(bytes[54 + std::size_t(row) * rowBytes + std::size_t(i)], expectedRows[row][i])
+                << row << ", " << i;
     EXPECT_TRUE(strayFiles({"shot.bmp"}).empty());
 }
 
@@ -106,8 +107,8 @@ TEST_F(SaveSurfaceTest, FailuresSayWhyAndLeaveTheFolderAsItWas)
     // A folder stands where the file should go.
     fs::create_directory(folder / "taken.bmp");
     std::ofstream(folder / "taken.bmp" / "inside.txt") << "keep";
-    EXPECT_TRUE(FAILED(D3DXSaveSurfaceToFileA((folder / "taken.bmp").c_str(), D3DXIFF_BMP, surface.get(), nullptr,
-                                              nullptr)));
+    EXPECT_TRUE(
+        FAILED(D3DXSaveSurfaceToFileA((folder / "taken.bmp").c_str(), D3DXIFF_BMP, surface.get(), nullptr, nullptr)));
     EXPECT_NE(lastD3DXError().find("taken.bmp"), std::string::npos) << lastD3DXError();
     EXPECT_TRUE(fs::is_directory(folder / "taken.bmp"));
     EXPECT_TRUE(fs::exists(folder / "taken.bmp" / "inside.txt"));

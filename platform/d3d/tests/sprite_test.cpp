@@ -18,8 +18,9 @@ protected:
     void useTarget(D3DFORMAT format, int width = 8, int height = 8)
     {
         target.reset();
-        ASSERT_EQ(device->CreateRenderTarget(UINT(width), UINT(height), format, D3DMULTISAMPLE_NONE, TRUE, target.put()),
-                  D3D_OK);
+        ASSERT_EQ(
+            device->CreateRenderTarget(UINT(width), UINT(height), format, D3DMULTISAMPLE_NONE, TRUE, target.put()),
+            D3D_OK);
         ASSERT_EQ(device->SetRenderTarget(target.get(), nullptr), D3D_OK);
         ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kBack, 1.0f, 0), D3D_OK);
     }
@@ -162,8 +163,12 @@ TEST_F(SpriteTest, DrawsAreClippedAtEveryEdge)
         RECT expected;  // painted pixels
     };
     const Case cases[] = {
-        {{-2, 1}, 0.0f, {0, 1, 2, 5}},  {{6, 1}, 0.0f, {6, 1, 8, 5}},   {{1, -3}, 0.0f, {1, 0, 5, 1}},
-        {{1, 7}, 0.0f, {1, 7, 5, 8}},   {{-9, 0}, 0.0f, {0, 0, 0, 0}},  {{-2, -2}, 0.0f, {0, 0, 2, 2}},
+        {{-2, 1}, 0.0f, {0, 1, 2, 5}},
+        {{6, 1}, 0.0f, {6, 1, 8, 5}},
+        {{1, -3}, 0.0f, {1, 0, 5, 1}},
+        {{1, 7}, 0.0f, {1, 7, 5, 8}},
+        {{-9, 0}, 0.0f, {0, 0, 0, 0}},
+        {{-2, -2}, 0.0f, {0, 0, 2, 2}},
         {{6, 6}, std::numbers::pi_v<float>, {6, 6, 8, 8}},  // a half turn about (2, 2) covers (6, 6)-(10, 10)
     };
     for (const Case& c : cases) {

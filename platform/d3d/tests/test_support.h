@@ -75,8 +75,8 @@ inline std::vector<std::uint32_t> readPixels(IDirect3DSurface8* surface)
     EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     std::vector<std::uint32_t> pixels(std::size_t(desc.Width) * desc.Height);
     for (UINT y = 0; y < desc.Height; ++y)
-        std::memcpy(pixels.data() + std::size_t(y) * desc.Width, static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch,
-                    std::size_t(desc.Width) * 4);
+        std::memcpy(pixels.data() + std::size_t(y) * desc.Width,
+                    static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, std::size_t(desc.Width) * 4);
     EXPECT_EQ(surface->UnlockRect(), D3D_OK);
     return pixels;
 }

@@ -58,8 +58,8 @@ protected:
     {
         // The values the image list passes.
         return D3DXCreateTextureFromFileInMemoryEx(device.get(), bytes.data(), UINT(bytes.size()), 0, 0, 0, 0,
-                                                   D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
-                                                   D3DX_FILTER_NONE, key, info, nullptr, texture.put());
+                                                   D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE,
+                                                   key, info, nullptr, texture.put());
     }
 
     HeadlessPresentTarget window{{8, 8}};
@@ -211,13 +211,13 @@ TEST_F(TextureTest, BrokenFileBytesFailCleanlyWithAReason)
         EXPECT_FALSE(lastD3DXError().empty());
     }
     ComPtr<IDirect3DTexture8> texture;
-    EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device.get(), nullptr, 0, 0, 0, 0, 0, D3DFMT_UNKNOWN,
+    EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device.get(), nullptr, 0, 0, 0, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                  D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr, nullptr,
+                                                  texture.put()),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(nullptr, good.data(), UINT(good.size()), 0, 0, 0, 0, D3DFMT_UNKNOWN,
                                                   D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr,
                                                   nullptr, texture.put()),
-              D3DERR_INVALIDCALL);
-    EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(nullptr, good.data(), UINT(good.size()), 0, 0, 0, 0,
-                                                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
-                                                  D3DX_FILTER_NONE, 0, nullptr, nullptr, texture.put()),
               D3DERR_INVALIDCALL);
 }
 

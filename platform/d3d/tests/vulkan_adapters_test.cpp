@@ -53,8 +53,8 @@ DeviceProperties mesaGpu()
                 .maxSamplerAnisotropy = 16.0f,
                 .viewportBoundsRange = {-32768.0f, 32767.0f},
                 .pointSizeRange = {0.0f, 8191.875f}};
-    d.features = {.samplerAnisotropy = true, .largePoints = true, .shaderClipDistance = true,
-                  .samplerMirrorClampToEdge = true};
+    d.features = {
+        .samplerAnisotropy = true, .largePoints = true, .shaderClipDistance = true, .samplerMirrorClampToEdge = true};
     d.formats = {.bgra8SampledLinear = true, .bgra8BlendedTarget = true, .depth16 = true, .depthStencil = true};
     return d;
 }
@@ -104,8 +104,7 @@ protected:
 
     static ComPtr<IDirect3D8> create(std::vector<DeviceProperties> table, UINT sdk = 120)
     {
-        return ComPtr<IDirect3D8>::adopt(
-            createDirect3DWithDevices(sdk, [table = std::move(table)] { return table; }));
+        return ComPtr<IDirect3D8>::adopt(createDirect3DWithDevices(sdk, [table = std::move(table)] { return table; }));
     }
 
     long liveBefore_ = 0;
@@ -186,6 +185,7 @@ TEST_F(VulkanAdaptersTest, DriverVersionIsDecodedByTheVendorsConvention)
         std::uint32_t packed;
         std::array<std::uint16_t, 4> parts;
     };
+    // clang-format off
     const Case cases[] = {
         {"Mesa (lavapipe)", 0x10005, 13, vulkanVersion(0, 0, 1), {0, 0, 1, 0}},
         {"Mesa on Intel", vendorIntel, 6, vulkanVersion(23, 2, 1), {23, 2, 1, 0}},
@@ -202,6 +202,7 @@ TEST_F(VulkanAdaptersTest, DriverVersionIsDecodedByTheVendorsConvention)
          0xFFFFFFFFu, {65535, 0x3FFF, 0, 0}},
         {"Intel without driver properties", vendorIntel, 0, vulkanVersion(22, 3, 6), {22, 3, 6, 0}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         DeviceProperties d;
         d.vendorId = c.vendorId;
@@ -250,8 +251,9 @@ TEST_F(VulkanAdaptersTest, CapsFollowLimitsFeaturesAndFormats)
     EXPECT_EQ(caps.ZCmpCaps, 0xFFu);
     EXPECT_EQ(caps.SrcBlendCaps, 0x1FFFu);
     EXPECT_EQ(caps.DestBlendCaps, 0x1FFFu);
-    EXPECT_EQ(caps.TextureCaps & (D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_SQUAREONLY |
-                                  D3DPTEXTURECAPS_NONPOW2CONDITIONAL), 0u);
+    EXPECT_EQ(caps.TextureCaps &
+                  (D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_SQUAREONLY | D3DPTEXTURECAPS_NONPOW2CONDITIONAL),
+              0u);
 }
 
 TEST_F(VulkanAdaptersTest, ADeviceWithoutOptionalFeaturesLosesExactlyWhatTheyGive)
@@ -283,11 +285,11 @@ TEST_F(VulkanAdaptersTest, ADeviceWithoutOptionalFeaturesLosesExactlyWhatTheyGiv
     EXPECT_EQ(bare.GuardBandRight, 8191.0f);
 
     // What every Vulkan device has does not depend on optional features.
-    for (auto field : {&D3DCAPS8::Caps, &D3DCAPS8::Caps2, &D3DCAPS8::DevCaps, &D3DCAPS8::PrimitiveMiscCaps,
-                       &D3DCAPS8::ZCmpCaps, &D3DCAPS8::SrcBlendCaps, &D3DCAPS8::DestBlendCaps,
-                       &D3DCAPS8::AlphaCmpCaps, &D3DCAPS8::ShadeCaps, &D3DCAPS8::TextureCaps, &D3DCAPS8::LineCaps,
-                       &D3DCAPS8::TextureOpCaps, &D3DCAPS8::VertexProcessingCaps, &D3DCAPS8::VertexShaderVersion,
-                       &D3DCAPS8::PixelShaderVersion, &D3DCAPS8::MaxTextureBlendStages})
+    for (auto field :
+         {&D3DCAPS8::Caps, &D3DCAPS8::Caps2, &D3DCAPS8::DevCaps, &D3DCAPS8::PrimitiveMiscCaps, &D3DCAPS8::ZCmpCaps,
+          &D3DCAPS8::SrcBlendCaps, &D3DCAPS8::DestBlendCaps, &D3DCAPS8::AlphaCmpCaps, &D3DCAPS8::ShadeCaps,
+          &D3DCAPS8::TextureCaps, &D3DCAPS8::LineCaps, &D3DCAPS8::TextureOpCaps, &D3DCAPS8::VertexProcessingCaps,
+          &D3DCAPS8::VertexShaderVersion, &D3DCAPS8::PixelShaderVersion, &D3DCAPS8::MaxTextureBlendStages})
         EXPECT_EQ(bare.*field, full.*field);
 }
 

@@ -113,7 +113,8 @@ IniWriteError::IniWriteError(const std::filesystem::path& file)
 
 IniFile::IniFile(std::filesystem::path file) : file_(std::move(file)) {}
 
-std::string IniFile::readString(const std::string& section, const std::string& key, const std::string& defaultValue) const
+std::string IniFile::readString(const std::string& section, const std::string& key,
+                                const std::string& defaultValue) const
 {
     std::optional<std::string> content = readWholeFile(file_);
     if (!content)

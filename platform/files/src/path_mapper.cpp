@@ -108,7 +108,7 @@ struct LookupCache::Data {
     std::unordered_map<std::string, Listing> listings;
     std::unordered_map<std::string, fs::file_type> types;
     std::unordered_map<std::string, Resolved> folders;  // base, then each component after a '/'
-    std::optional<std::string> currentFolder;  // the current folder's Windows name, once asked
+    std::optional<std::string> currentFolder;           // the current folder's Windows name, once asked
     // Folder parts of full drive paths, as written, and where they lead.
     struct Folder {
         bool mapped = false;
@@ -270,9 +270,8 @@ PathMapper::Lookup resolveUnder(const fs::path& basePath, const std::vector<std:
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b)
 {
-    if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-            return lowerAscii(x) == lowerAscii(y);
-        }))
+    if (a.size() == b.size() &&
+        std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); }))
         return true;
     return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
                .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive) == 0;
@@ -433,7 +432,8 @@ std::string PathMapper::toWindows(const fs::path& hostPath) const
     size_t bestLength = 0;
     std::vector<Drive> all = drives();
     for (const Drive& drive : all) {
-        auto [targetEnd, pathEnd] = std::mismatch(drive.target.begin(), drive.target.end(), absolute.begin(), absolute.end());
+        auto [targetEnd, pathEnd] =
+            std::mismatch(drive.target.begin(), drive.target.end(), absolute.begin(), absolute.end());
         if (targetEnd != drive.target.end())
             continue;
         size_t length = static_cast<size_t>(std::distance(drive.target.begin(), drive.target.end()));

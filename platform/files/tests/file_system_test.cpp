@@ -107,7 +107,9 @@ TEST_F(FileSystemTest, CachedLookupsAnswerAsTheDiskDoes)
     writeFile(c / "Libs/Pkg/readme.txt", "x");
     writeFile(c / "Libs/Upper/FILE.PAS", "x");
     writeFile(c / "Libs/Upper/file.pas", "x");  // two spellings: the first in name order wins
+    // clang-format off
     writeFile(c / "Libs/Stra\xc3\x9f" "e/K.pas", "x");
+    // clang-format on
     writeFile(c / "windows/syswow64/d3dx81ab.dll", "x");
     writeFile(c / "windows/system32/only64.dll", "x");
     fs::create_directories(c / "Libs/Folder.pas");
@@ -115,6 +117,7 @@ TEST_F(FileSystemTest, CachedLookupsAnswerAsTheDiskDoes)
     fs::create_symlink("nowhere", c / "Libs/Dangling");
     fs::create_symlink("Source/DirectDraw.pas", c / "Libs/Pkg/Link.pas");
 
+    // clang-format off
     const std::vector<std::string> paths = {
         "C:\\Libs\\Pkg\\Source\\DirectDraw.pas", "c:\\LIBS\\pkg\\source\\directdraw.PAS",
         "C:\\Libs\\Pkg\\Source\\VexilRegister.pas", "C:\\Libs\\Missing\\Source\\DirectDraw.pas",
@@ -125,6 +128,7 @@ TEST_F(FileSystemTest, CachedLookupsAnswerAsTheDiskDoes)
         "C:\\windows\\system32\\only64.dll", "C:\\windows\\System32", "C:\\Libs", "C:\\", "C:DirectDraw.pas",
         "Libs\\Pkg\\readme.txt", "\\Libs\\Pkg\\readme.txt", "C:\\readme.txt", "C:\\Libs\\readme.txt", "readme.txt", "Q:\\Libs\\Pkg\\readme.txt", "\\\\server\\share\\x.pas", "",
     };
+    // clang-format on
     std::error_code ec;
     const fs::path oldCurrent = fs::current_path(ec);
     // Relative paths are relative to the current folder; "C:\readme.txt" is not.

@@ -153,16 +153,14 @@ HiveSection* findSection(Hive::Data& d, std::u16string_view path)
     return it == d.index.end() ? nullptr : &d.sections[it->second];
 }
 
-
 // A section for a key that so far existed only as the parent of others.
 HiveSection& addSection(Hive::Data& d, std::u16string_view path)
 {
     std::u16string spelling(trimSeparators(path));
     if (auto it = d.implied.find(foldName(spelling)); it != d.implied.end())
         spelling = it->second;
-    auto place = std::find_if(d.sections.begin(), d.sections.end(), [&](const HiveSection& section) {
-        return compareKeyPaths(section.path, spelling) > 0;
-    });
+    auto place = std::find_if(d.sections.begin(), d.sections.end(),
+                              [&](const HiveSection& section) { return compareKeyPaths(section.path, spelling) > 0; });
     HiveSection section;
     section.path = spelling;
     section.header = "[" + escapeKeyPath(spelling) + "]";

@@ -12,16 +12,16 @@ namespace vexil::registry {
 struct HiveLine {
     enum class Kind { other, time, value };
     Kind kind = Kind::other;
-    std::string raw;       // exactly as read, line ends included; empty for a changed value
-    HiveValue value;       // for Kind::value
+    std::string raw;  // exactly as read, line ends included; empty for a changed value
+    HiveValue value;  // for Kind::value
 };
 
 struct HiveSection {
-    std::u16string path;         // decoded, as spelled in the file
-    std::string leading;         // text written before the header (only for keys we add)
-    std::string header;          // the header line up to and including "]"
-    std::string headerRest;      // what follows "]" (the time stamp in seconds)
-    std::string headerEnd;       // the header line's line end
+    std::u16string path;     // decoded, as spelled in the file
+    std::string leading;     // text written before the header (only for keys we add)
+    std::string header;      // the header line up to and including "]"
+    std::string headerRest;  // what follows "]" (the time stamp in seconds)
+    std::string headerEnd;   // the header line's line end
     std::vector<HiveLine> lines;
     bool changed = false;
     FileTime time = 0;
@@ -43,8 +43,8 @@ private:
 struct Hive::Data {
     std::string preamble;  // the lines before the first key
     std::vector<HiveSection> sections;
-    std::unordered_map<std::u16string, size_t> index;             // folded path -> section
-    std::unordered_map<std::u16string, std::u16string> implied;   // folded path -> spelling, keys without a section
+    std::unordered_map<std::u16string, size_t> index;            // folded path -> section
+    std::unordered_map<std::u16string, std::u16string> implied;  // folded path -> spelling, keys without a section
     bool win64 = false;
     bool modified = false;
 

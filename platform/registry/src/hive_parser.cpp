@@ -106,6 +106,7 @@ struct Parser {
             if (++i >= s.size())
                 break;
             switch (s[i]) {
+            // clang-format off
             case 'a': out.push_back(u'\a'); ++i; break;
             case 'b': out.push_back(u'\b'); ++i; break;
             case 'e': out.push_back(0x1B); ++i; break;
@@ -114,6 +115,7 @@ struct Parser {
             case 'r': out.push_back(u'\r'); ++i; break;
             case 't': out.push_back(u'\t'); ++i; break;
             case 'v': out.push_back(u'\v'); ++i; break;
+            // clang-format on
             case 'x': {
                 ++i;
                 if (i >= s.size() || !isHexDigit(s[i])) {
@@ -126,7 +128,9 @@ struct Parser {
                 out.push_back(static_cast<char16_t>(value));
                 break;
             }
+            // clang-format off
             case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+                // clang-format on
                 unsigned value = 0;
                 for (int digits = 0; digits < 3 && i < s.size() && s[i] >= '0' && s[i] <= '7'; ++digits, ++i)
                     value = value * 8 + static_cast<unsigned>(s[i] - '0');

@@ -34,8 +34,8 @@ std::string describe(const StoreFailure& failure)
     case StoreFailureKind::unreadableFile:
         return "Cannot read the registry file \"" + failure.path.string() + "\"";
     case StoreFailureKind::unparsableFile:
-        return "Cannot read the registry file \"" + failure.path.string() + "\": line " +
-               std::to_string(failure.line) + ": " + failure.problem;
+        return "Cannot read the registry file \"" + failure.path.string() + "\": line " + std::to_string(failure.line) +
+               ": " + failure.problem;
     case StoreFailureKind::unwritableFile:
         return "Cannot write the registry file \"" + failure.path.string() + "\" (" + failure.failedFile.string() +
                ": " + failure.problem + ")";

@@ -97,7 +97,7 @@ void WinePrefixStore::backUp(const fs::path& file, AsRead& asRead)
     if (!old)
         throw files::FileWriteError(file, "the old file cannot be read for its backup");
 
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&runTime_, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);

@@ -17,8 +17,8 @@ namespace {
 
 const fs::path wineData = fs::path(VEXIL_TESTDATA_DIR) / "wine";
 
-#define REQUIRE_WINE_FILES()                                                                 \
-    if (!fs::exists(wineData / "user.reg"))                                                  \
+#define REQUIRE_WINE_FILES()                \
+    if (!fs::exists(wineData / "user.reg")) \
     GTEST_SKIP() << "Registry files written by Wine are not available at " << wineData
 
 std::string readString(const Hive& hive, std::u16string_view key, std::u16string_view name)
@@ -59,8 +59,7 @@ TEST(HiveRoundTrip, ReadsWhatWineWrote)
     EXPECT_TRUE(user.keyExists(u"Software\\Sample\\EmptyLeaf"));
     EXPECT_FALSE(user.keyExists(u"Software\\Borland\\Delphi\\6.0"));
     ASSERT_EQ(user.values(known).size(), 3u);
-    EXPECT_EQ(readString(user, known, u"c:\\komponenten\\j\u00d6rg\\mycomps70.bpl"),
-              "J\u00f6rgs \"Komponenten\" 1.0");
+    EXPECT_EQ(readString(user, known, u"c:\\komponenten\\j\u00d6rg\\mycomps70.bpl"), "J\u00f6rgs \"Komponenten\" 1.0");
 
     const std::u16string esc = u"Software\\Sample\\Esc";
     EXPECT_EQ(readString(user, esc, u""), "default value");
@@ -70,7 +69,9 @@ TEST(HiveRoundTrip, ReadsWhatWineWrote)
     EXPECT_EQ(readString(user, esc, u"hexfollow"), "\u00e4bc \u00e41 \u00e4g");
     EXPECT_EQ(readString(user, esc, u"Percent %PATH%"), "%USERPROFILE%\\foo");
     EXPECT_EQ(user.findValue(esc, u"Percent %path%")->type, regExpandSz);
+    // clang-format off
     EXPECT_EQ(readString(user, u"Software\\Sample\\Ctl", u"ctl"), "a\tb\nc\rd\x1b" "e\x01" "f\ag" + std::string(1, '\0') + "h\x02" "7");
+    // clang-format on
     const HiveValue* bin = user.findValue(esc, u"Bin");
     ASSERT_NE(bin, nullptr);
     EXPECT_EQ(bin->type, regBinary);
@@ -113,6 +114,7 @@ TEST(HiveRoundTrip, ChangesExactlyTheIntendedLines)
 
 TEST(HiveText, ReadsRawUtf8AndRawLatin1AndWritesOnlyEscapes)
 {
+    // clang-format off
     const std::string text =
         "WINE REGISTRY Version 2\n"
         "\n"
@@ -120,12 +122,14 @@ TEST(HiveText, ReadsRawUtf8AndRawLatin1AndWritesOnlyEscapes)
         "#time=1\r\n"
         "\"latin1\"=\"Gr\xfc\xdf" "e\"\r\n"
         "\"utf8\"=\"Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac\"\r\n";
+    // clang-format on
     Hive hive = Hive::parse(text, "user.reg");
     EXPECT_EQ(hive.serialize(), text);
     EXPECT_EQ(readString(hive, u"software\\raw", u"latin1"), "Gr\u00fc\u00dfe");
     EXPECT_EQ(readString(hive, u"software\\raw", u"UTF8"), "Gr\u00fc\u00dfe \u20ac");
 
     hive.setString(u"Software\\Raw", u"written", u"Gr\u00fc\u00dfe", kNow);
+    // clang-format off
     EXPECT_EQ(hive.serialize(),
               "WINE REGISTRY Version 2\n"
               "\n"
@@ -134,6 +138,7 @@ TEST(HiveText, ReadsRawUtf8AndRawLatin1AndWritesOnlyEscapes)
               "\"latin1\"=\"Gr\xfc\xdf" "e\"\r\n"
               "\"utf8\"=\"Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac\"\r\n"
               "\"written\"=\"Gr\\xfc\\x00dfe\"\n");
+    // clang-format on
 }
 
 TEST(HiveText, EscapesTheWayWineDoes)
@@ -147,7 +152,9 @@ TEST(HiveText, EscapesTheWayWineDoes)
         {u"\u00e9g \u00e9a \u00e9F \u00e99 \u00e9", "\\xe9g \\x00e9a \\x00e9F \\x00e99 \\xe9"},
         {u"\u20ac\U0001F600", "\\x20ac\\xd83d\\xde00"},
         {u"\a\b\t\n\v\f\r\x1b", "\\a\\b\\t\\n\\v\\f\\r\\e"},
+        // clang-format off
         {std::u16string(u"\0x\0" "7\x1f" "8\x01", 7), "\\0x\\0007\\37" "8\\1"},
+        // clang-format on
         {u"[k]", "[k]"},
     };
     for (const Case& t : cases) {
@@ -195,6 +202,7 @@ TEST(HiveText, NewValuesAndKeysTakeWinesOrder)
     ASSERT_TRUE(hive.keyExists(u"a\\b\\LIBRARY"));
     hive.setString(u"a\\b\\LIBRARY", u"Search Path", u"K;J;", kNow);
     hive.setString(u"A\\D", u"last", u"l", kNow);
+    // clang-format off
     EXPECT_EQ(hive.serialize(),
               "WINE REGISTRY Version 2\n"
               ";; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n"
@@ -219,6 +227,7 @@ TEST(HiveText, NewValuesAndKeysTakeWinesOrder)
               "\n"
               "[A\\\\D" + kNowHeader +
               "\"last\"=\"l\"\n");
+    // clang-format on
     EXPECT_EQ(hive.values(u"A\\B\\C\\Known").size(), 3u);
     EXPECT_TRUE(hive.deleteValue(u"A\\B\\C\\KNOWN", u"ALPHA", kNow));
     EXPECT_FALSE(hive.deleteValue(u"A\\B\\C\\Known", u"alpha", kNow));

@@ -99,8 +99,9 @@ TEST(RegistryValues, WritesPlainStringsAndSavesOncePerClose)
 
 TEST(RegistryTransactions, HoldEveryChangeUntilCommittedThenSaveEachHiveOnce)
 {
-    const std::string machineText =
-        machine("win32", "\n[Software\\\\Borland\\\\Delphi\\\\7.0] 1797337979\n#time=1dd8c906b60a2d6\n\"RootDir\"=\"C:\\\\D7\"\n");
+    const std::string machineText = machine(
+        "win32",
+        "\n[Software\\\\Borland\\\\Delphi\\\\7.0] 1797337979\n#time=1dd8c906b60a2d6\n\"RootDir\"=\"C:\\\\D7\"\n");
     MemoryRegistryStore store(machineText, kUser);
     {
         RegistryTransaction transaction(store);

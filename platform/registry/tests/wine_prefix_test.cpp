@@ -185,8 +185,9 @@ TEST_F(WinePrefixTest, SavesThroughARenameAfterOneNewBackupPerStore)
         store->setRunTime(runTime);
         deleteKnownPackage(*store, name);
     }
-    EXPECT_EQ(backups(), (std::vector<std::string>{"user.reg.2026-12-16-101530-2.bak", "user.reg.2026-12-16-101530-3.bak",
-                                                   "user.reg.2026-12-16-101530-4.bak", "user.reg.2026-12-16-101530.bak"}));
+    EXPECT_EQ(backups(),
+              (std::vector<std::string>{"user.reg.2026-12-16-101530-2.bak", "user.reg.2026-12-16-101530-3.bak",
+                                        "user.reg.2026-12-16-101530-4.bak", "user.reg.2026-12-16-101530.bak"}));
     EXPECT_EQ(readFile(first), kUser) << "never overwritten";
     EXPECT_EQ(readFile(prefix / "user.reg.2026-12-16-101530-3.bak"), kUser + "\"c.bpl\"=\"DelphiX\"\n");
     EXPECT_EQ(readFile(prefix / "user.reg.2026-12-16-101530-4.bak"), kUser + "\"d.bpl\"=\"DelphiX\"\n");

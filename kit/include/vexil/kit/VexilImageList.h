@@ -69,8 +69,8 @@ public:
     // Angle in degrees about the centre (fractions of the drawn size); scaling counts as absent
     // when ScaleX and ScaleY are both 0; R, G, B, A modulate; Additive blends additively.
     // Draws nothing without a texture or a sprite, or with a tile size below 1.
-    void DrawEx(std::int32_t X, std::int32_t Y, float Angle, float CenterX, float CenterY, float ScaleX,
-                float ScaleY, int R, int G, int B, int A, bool Additive, std::int32_t Pattern);
+    void DrawEx(std::int32_t X, std::int32_t Y, float Angle, float CenterX, float CenterY, float ScaleX, float ScaleY,
+                int R, int G, int B, int A, bool Additive, std::int32_t Pattern);
 
 private:
     TVexilImageList* imageList() const;

@@ -18,12 +18,11 @@ public:
     virtual HRESULT D3DXCreateSprite(IDirect3DDevice8* device, ID3DXSprite** sprite);
     virtual HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size,
                                                         UINT width, UINT height, UINT mipLevels, DWORD usage,
-                                                        D3DFORMAT format, D3DPOOL pool, DWORD filter,
-                                                        DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info,
-                                                        PALETTEENTRY* palette, IDirect3DTexture8** texture);
-    virtual HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format,
-                                           IDirect3DSurface8* surface, const PALETTEENTRY* palette,
-                                           const RECT* rect);
+                                                        D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                                                        D3DCOLOR colorKey, D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
+                                                        IDirect3DTexture8** texture);
+    virtual HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface8* surface,
+                                           const PALETTEENTRY* palette, const RECT* rect);
     virtual BOOL GetClientRect(HWND window, RECT* rect);
     virtual BOOL ClientToScreen(HWND window, POINT* point);
 

@@ -154,8 +154,8 @@ VEXIL_AVX2 void blendAvx2(const std::uint32_t* texels, std::uint8_t* target, int
     const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
     const __m256i colour = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(params.colour)), zero);
     // Copies each widened pixel's alpha (bytes 6-7 and 14-15 of a lane) into its four channels.
-    const __m256i alphaShuffle = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7,
-                                                  6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i alphaShuffle = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6,
+                                                  7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));

@@ -23,7 +23,7 @@ inline Taps taps(std::int64_t u, std::int64_t v, const SampleLine& line)
     constexpr int weightShift = kTexelFractionBits - kWeightBits;
     return {std::clamp(x, line.left, line.right - 1), std::clamp(x + 1, line.left, line.right - 1),
             std::clamp(y, line.top, line.bottom - 1), std::clamp(y + 1, line.top, line.bottom - 1),
-            std::uint32_t(u >> weightShift) & 0xFF, std::uint32_t(v >> weightShift) & 0xFF};
+            std::uint32_t(u >> weightShift) & 0xFF,   std::uint32_t(v >> weightShift) & 0xFF};
 }
 
 inline std::uint32_t texel(const SampleLine& line, int x, int y)
@@ -59,14 +59,12 @@ void sampleBilinear(const SampleLine& line, int count, std::uint32_t* out)
     for (int i = 0; i < count; ++i, u += line.du, v += line.dv) {
         const Taps t = taps(u, v, line);
         // [t00 t01] over [t10 t11], 16 bits per channel.
-        const __m128i top = _mm_unpacklo_epi8(
-            _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(texel(line, t.x0, t.y0))),
-                               _mm_cvtsi32_si128(int(texel(line, t.x1, t.y0)))),
-            zero);
-        const __m128i bottom = _mm_unpacklo_epi8(
-            _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(texel(line, t.x0, t.y1))),
-                               _mm_cvtsi32_si128(int(texel(line, t.x1, t.y1)))),
-            zero);
+        const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(texel(line, t.x0, t.y0))),
+                                                                 _mm_cvtsi32_si128(int(texel(line, t.x1, t.y0)))),
+                                              zero);
+        const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(texel(line, t.x0, t.y1))),
+                                                                    _mm_cvtsi32_si128(int(texel(line, t.x1, t.y1)))),
+                                                 zero);
         const __m128i wy = _mm_set1_epi16(short(t.wy));
         const __m128i column = _mm_srli_epi16(
             _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_sub_epi16(k256, wy)), _mm_mullo_epi16(bottom, wy)),

@@ -17,7 +17,7 @@ constexpr std::int64_t kTexelHalf = kTexelOne / 2;
 constexpr int kWeightBits = 8;
 
 struct SampleLine {
-    const PixelBuffer* texture = nullptr;  // A8R8G8B8
+    const PixelBuffer* texture = nullptr;          // A8R8G8B8
     int left = 0, top = 0, right = 0, bottom = 0;  // the texels that may be read: [left, right) x [top, bottom)
     // Position of the first sample and the step per sample, in 1/kTexelOne texel, measured so that
     // a whole number lands on a texel's centre.

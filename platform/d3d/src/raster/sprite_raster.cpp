@@ -55,7 +55,7 @@ void narrow(std::int64_t lo, std::int64_t hi, std::int64_t a, std::int64_t d, st
 // Where the drawn part of the source lands: d = A p + o for a point p measured from the top-left
 // of `source`, with A = R S.
 struct SpriteMapping {
-    Rect source;  // the part of the source rectangle that lies on the texture
+    Rect source;              // the part of the source rectangle that lies on the texture
     double c = 1.0, s = 0.0;  // the rotation, snapped
     double sx = 1.0, sy = 1.0;
     double a00 = 1.0, a01 = 0.0, a10 = 0.0, a11 = 1.0;
@@ -75,8 +75,8 @@ Mapped mapSprite(const SpriteGeometry& g, const PixelBuffer& texture, SpriteMapp
 {
     const double sx = g.scaleX, sy = g.scaleY, cx = g.centreX, cy = g.centreY;
     const double tx = g.translateX, ty = g.translateY;
-    if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(cx) || !std::isfinite(cy) ||
-        !std::isfinite(tx) || !std::isfinite(ty) || !std::isfinite(g.rotation))
+    if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(tx) ||
+        !std::isfinite(ty) || !std::isfinite(g.rotation))
         return Mapped::invalid;
     double c = std::cos(double(g.rotation));
     double s = std::sin(double(g.rotation));
@@ -142,9 +142,12 @@ struct TexelWalk {
     std::int64_t left = 0, top = 0, right = 0, bottom = 0;
 
     explicit TexelWalk(const SpriteMapping& m)
-        : du(std::llround(m.c / m.sx * kTexelScale)), dv(std::llround(-m.s / m.sy * kTexelScale)),
-          left(m.source.left << kTexelFractionBits), top(m.source.top << kTexelFractionBits),
-          right(m.source.right << kTexelFractionBits), bottom(m.source.bottom << kTexelFractionBits)
+        : du(std::llround(m.c / m.sx * kTexelScale)),
+          dv(std::llround(-m.s / m.sy * kTexelScale)),
+          left(m.source.left << kTexelFractionBits),
+          top(m.source.top << kTexelFractionBits),
+          right(m.source.right << kTexelFractionBits),
+          bottom(m.source.bottom << kTexelFractionBits)
     {
     }
 };

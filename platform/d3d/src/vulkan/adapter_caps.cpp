@@ -24,11 +24,11 @@ constexpr DWORD allCompares = D3DPCMPCAPS_NEVER | D3DPCMPCAPS_LESS | D3DPCMPCAPS
                               D3DPCMPCAPS_GREATER | D3DPCMPCAPS_NOTEQUAL | D3DPCMPCAPS_GREATEREQUAL |
                               D3DPCMPCAPS_ALWAYS;
 
-constexpr DWORD allBlendFactors =
-    D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_SRCCOLOR | D3DPBLENDCAPS_INVSRCCOLOR |
-    D3DPBLENDCAPS_SRCALPHA | D3DPBLENDCAPS_INVSRCALPHA | D3DPBLENDCAPS_DESTALPHA | D3DPBLENDCAPS_INVDESTALPHA |
-    D3DPBLENDCAPS_DESTCOLOR | D3DPBLENDCAPS_INVDESTCOLOR | D3DPBLENDCAPS_SRCALPHASAT | D3DPBLENDCAPS_BOTHSRCALPHA |
-    D3DPBLENDCAPS_BOTHINVSRCALPHA;
+constexpr DWORD allBlendFactors = D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_SRCCOLOR |
+                                  D3DPBLENDCAPS_INVSRCCOLOR | D3DPBLENDCAPS_SRCALPHA | D3DPBLENDCAPS_INVSRCALPHA |
+                                  D3DPBLENDCAPS_DESTALPHA | D3DPBLENDCAPS_INVDESTALPHA | D3DPBLENDCAPS_DESTCOLOR |
+                                  D3DPBLENDCAPS_INVDESTCOLOR | D3DPBLENDCAPS_SRCALPHASAT | D3DPBLENDCAPS_BOTHSRCALPHA |
+                                  D3DPBLENDCAPS_BOTHINVSRCALPHA;
 
 constexpr DWORD allStencilOps = D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_ZERO | D3DSTENCILCAPS_REPLACE |
                                 D3DSTENCILCAPS_INCRSAT | D3DSTENCILCAPS_DECRSAT | D3DSTENCILCAPS_INVERT |
@@ -44,7 +44,10 @@ constexpr DWORD textureOps =
     D3DTEXOPCAPS_MODULATEINVALPHA_ADDCOLOR | D3DTEXOPCAPS_MODULATEINVCOLOR_ADDALPHA | D3DTEXOPCAPS_BUMPENVMAP |
     D3DTEXOPCAPS_BUMPENVMAPLUMINANCE | D3DTEXOPCAPS_DOTPRODUCT3 | D3DTEXOPCAPS_MULTIPLYADD | D3DTEXOPCAPS_LERP;
 
-DWORD flagIf(bool condition, DWORD flags) { return condition ? flags : 0; }
+DWORD flagIf(bool condition, DWORD flags)
+{
+    return condition ? flags : 0;
+}
 
 DWORD textureFilters(const DeviceProperties& d)
 {
@@ -61,7 +64,10 @@ DWORD textureAddressing(const DeviceProperties& d)
            D3DPTADDRESSCAPS_INDEPENDENTUV | flagIf(d.features.samplerMirrorClampToEdge, D3DPTADDRESSCAPS_MIRRORONCE);
 }
 
-DWORD whole(float value) { return value >= 1.0f ? DWORD(std::floor(std::min(value, 65535.0f))) : 1; }
+DWORD whole(float value)
+{
+    return value >= 1.0f ? DWORD(std::floor(std::min(value, 65535.0f))) : 1;
+}
 
 using D = const DeviceProperties&;
 using C = D3DCAPS8&;
@@ -79,7 +85,8 @@ constexpr CapsRow rows[] = {
     {"PresentationIntervals", "every device: IMMEDIATE, ONE (FIFO presentation)",
      [](D, C c) { c.PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE; }},
     {"CursorCaps", "driver value: COLOR", [](D, C c) { c.CursorCaps = D3DCURSORCAPS_COLOR; }},
-    {"DevCaps", "driver value: hardware T&L and rasterization, execute/vertex/texture memory in system and video memory, non-local textures, DRAWPRIMTLVERTEX, CANRENDERAFTERFLIP, CANBLTSYSTONONLOCAL, PUREDEVICE; no patches",
+    {"DevCaps",
+     "driver value: hardware T&L and rasterization, execute/vertex/texture memory in system and video memory, non-local textures, DRAWPRIMTLVERTEX, CANRENDERAFTERFLIP, CANBLTSYSTONONLOCAL, PUREDEVICE; no patches",
      [](D, C c) {
          c.DevCaps = D3DDEVCAPS_EXECUTESYSTEMMEMORY | D3DDEVCAPS_EXECUTEVIDEOMEMORY | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY |
                      D3DDEVCAPS_TLVERTEXVIDEOMEMORY | D3DDEVCAPS_TEXTURESYSTEMMEMORY | D3DDEVCAPS_TEXTUREVIDEOMEMORY |
@@ -87,13 +94,15 @@ constexpr CapsRow rows[] = {
                      D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_CANBLTSYSTONONLOCAL | D3DDEVCAPS_HWRASTERIZATION |
                      D3DDEVCAPS_PUREDEVICE;
      }},
-    {"PrimitiveMiscCaps", "every device: MASKZ, CULLNONE/CW/CCW, COLORWRITEENABLE, CLIPPLANESCALEDPOINTS, CLIPTLVERTS, TSSARGTEMP, BLENDOP",
+    {"PrimitiveMiscCaps",
+     "every device: MASKZ, CULLNONE/CW/CCW, COLORWRITEENABLE, CLIPPLANESCALEDPOINTS, CLIPTLVERTS, TSSARGTEMP, BLENDOP",
      [](D, C c) {
          c.PrimitiveMiscCaps = D3DPMISCCAPS_MASKZ | D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW |
                                D3DPMISCCAPS_COLORWRITEENABLE | D3DPMISCCAPS_CLIPPLANESCALEDPOINTS |
                                D3DPMISCCAPS_CLIPTLVERTS | D3DPMISCCAPS_TSSARGTEMP | D3DPMISCCAPS_BLENDOP;
      }},
-    {"RasterCaps", "every device: DITHER, FOGVERTEX, FOGTABLE, MIPMAPLODBIAS, ZBIAS, FOGRANGE, WFOG, ZFOG, COLORPERSPECTIVE; ZTEST with D16 depth; ANISOTROPY with feature samplerAnisotropy",
+    {"RasterCaps",
+     "every device: DITHER, FOGVERTEX, FOGTABLE, MIPMAPLODBIAS, ZBIAS, FOGRANGE, WFOG, ZFOG, COLORPERSPECTIVE; ZTEST with D16 depth; ANISOTROPY with feature samplerAnisotropy",
      [](D d, C c) {
          c.RasterCaps = D3DPRASTERCAPS_DITHER | D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE |
                         D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_ZBIAS | D3DPRASTERCAPS_FOGRANGE |
@@ -101,7 +110,8 @@ constexpr CapsRow rows[] = {
                         flagIf(d.formats.depth16, D3DPRASTERCAPS_ZTEST) |
                         flagIf(d.features.samplerAnisotropy, D3DPRASTERCAPS_ANISOTROPY);
      }},
-    {"ZCmpCaps", "every compare op, with D16 depth", [](D d, C c) { c.ZCmpCaps = flagIf(d.formats.depth16, allCompares); }},
+    {"ZCmpCaps", "every compare op, with D16 depth",
+     [](D d, C c) { c.ZCmpCaps = flagIf(d.formats.depth16, allCompares); }},
     {"SrcBlendCaps", "every factor, with blending on B8G8R8A8",
      [](D d, C c) { c.SrcBlendCaps = flagIf(d.formats.bgra8BlendedTarget, allBlendFactors); }},
     {"DestBlendCaps", "every factor, with blending on B8G8R8A8",
@@ -112,7 +122,8 @@ constexpr CapsRow rows[] = {
          c.ShadeCaps = D3DPSHADECAPS_COLORGOURAUDRGB | D3DPSHADECAPS_SPECULARGOURAUDRGB |
                        D3DPSHADECAPS_ALPHAGOURAUDBLEND | D3DPSHADECAPS_FOGGOURAUD;
      }},
-    {"TextureCaps", "every device: PERSPECTIVE, PROJECTED, CUBEMAP, VOLUMEMAP, MIPMAP, MIPVOLUMEMAP, MIPCUBEMAP, no power-of-two rule; ALPHA with sampled B8G8R8A8",
+    {"TextureCaps",
+     "every device: PERSPECTIVE, PROJECTED, CUBEMAP, VOLUMEMAP, MIPMAP, MIPVOLUMEMAP, MIPCUBEMAP, no power-of-two rule; ALPHA with sampled B8G8R8A8",
      [](D d, C c) {
          c.TextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_PROJECTED | D3DPTEXTURECAPS_CUBEMAP |
                          D3DPTEXTURECAPS_VOLUMEMAP | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_MIPVOLUMEMAP |
@@ -121,13 +132,17 @@ constexpr CapsRow rows[] = {
     {"TextureFilterCaps", "point; linear with linear filtering of B8G8R8A8; anisotropic with feature samplerAnisotropy",
      [](D d, C c) { c.TextureFilterCaps = textureFilters(d); }},
     {"CubeTextureFilterCaps", "as TextureFilterCaps", [](D d, C c) { c.CubeTextureFilterCaps = textureFilters(d); }},
-    {"VolumeTextureFilterCaps", "as TextureFilterCaps", [](D d, C c) { c.VolumeTextureFilterCaps = textureFilters(d); }},
-    {"TextureAddressCaps", "every device: WRAP, MIRROR, CLAMP, BORDER, INDEPENDENTUV; MIRRORONCE with samplerMirrorClampToEdge",
+    {"VolumeTextureFilterCaps", "as TextureFilterCaps",
+     [](D d, C c) { c.VolumeTextureFilterCaps = textureFilters(d); }},
+    {"TextureAddressCaps",
+     "every device: WRAP, MIRROR, CLAMP, BORDER, INDEPENDENTUV; MIRRORONCE with samplerMirrorClampToEdge",
      [](D d, C c) { c.TextureAddressCaps = textureAddressing(d); }},
-    {"VolumeTextureAddressCaps", "as TextureAddressCaps", [](D d, C c) { c.VolumeTextureAddressCaps = textureAddressing(d); }},
+    {"VolumeTextureAddressCaps", "as TextureAddressCaps",
+     [](D d, C c) { c.VolumeTextureAddressCaps = textureAddressing(d); }},
     {"LineCaps", "every device: TEXTURE, ZTEST, BLEND, ALPHACMP, FOG",
      [](D, C c) {
-         c.LineCaps = D3DLINECAPS_TEXTURE | D3DLINECAPS_ZTEST | D3DLINECAPS_BLEND | D3DLINECAPS_ALPHACMP | D3DLINECAPS_FOG;
+         c.LineCaps = D3DLINECAPS_TEXTURE | D3DLINECAPS_ZTEST | D3DLINECAPS_BLEND | D3DLINECAPS_ALPHACMP |
+                      D3DLINECAPS_FOG;
      }},
     {"MaxTextureWidth", "maxImageDimension2D", [](D d, C c) { c.MaxTextureWidth = d.limits.maxImageDimension2D; }},
     {"MaxTextureHeight", "maxImageDimension2D", [](D d, C c) { c.MaxTextureHeight = d.limits.maxImageDimension2D; }},
@@ -141,7 +156,8 @@ constexpr CapsRow rows[] = {
     {"GuardBandLeft", "viewportBoundsRange[0]", [](D d, C c) { c.GuardBandLeft = d.limits.viewportBoundsRange[0]; }},
     {"GuardBandTop", "viewportBoundsRange[0]", [](D d, C c) { c.GuardBandTop = d.limits.viewportBoundsRange[0]; }},
     {"GuardBandRight", "viewportBoundsRange[1]", [](D d, C c) { c.GuardBandRight = d.limits.viewportBoundsRange[1]; }},
-    {"GuardBandBottom", "viewportBoundsRange[1]", [](D d, C c) { c.GuardBandBottom = d.limits.viewportBoundsRange[1]; }},
+    {"GuardBandBottom", "viewportBoundsRange[1]",
+     [](D d, C c) { c.GuardBandBottom = d.limits.viewportBoundsRange[1]; }},
     {"ExtentsAdjust", "driver value: 0", [](D, C c) { c.ExtentsAdjust = 0.0f; }},
     {"StencilCaps", "every stencil op, with a D24S8 or D32S8 depth-stencil format",
      [](D d, C c) { c.StencilCaps = flagIf(d.formats.depthStencil, allStencilOps); }},
@@ -168,15 +184,19 @@ constexpr CapsRow rows[] = {
     {"MaxPointSize", "pointSizeRange[1] with feature largePoints, else 1",
      [](D d, C c) { c.MaxPointSize = d.features.largePoints ? d.limits.pointSizeRange[1] : 1.0f; }},
     // Vulkan bounds no draw's length, only the index values, so that bound serves both.
-    {"MaxPrimitiveCount", "maxDrawIndexedIndexValue", [](D d, C c) { c.MaxPrimitiveCount = d.limits.maxDrawIndexedIndexValue; }},
-    {"MaxVertexIndex", "maxDrawIndexedIndexValue", [](D d, C c) { c.MaxVertexIndex = d.limits.maxDrawIndexedIndexValue; }},
+    {"MaxPrimitiveCount", "maxDrawIndexedIndexValue",
+     [](D d, C c) { c.MaxPrimitiveCount = d.limits.maxDrawIndexedIndexValue; }},
+    {"MaxVertexIndex", "maxDrawIndexedIndexValue",
+     [](D d, C c) { c.MaxVertexIndex = d.limits.maxDrawIndexedIndexValue; }},
     {"MaxStreams", "maxVertexInputBindings, at most 16",
      [](D d, C c) { c.MaxStreams = std::min(d.limits.maxVertexInputBindings, d3d8MaxStreams); }},
-    {"MaxStreamStride", "maxVertexInputBindingStride", [](D d, C c) { c.MaxStreamStride = d.limits.maxVertexInputBindingStride; }},
+    {"MaxStreamStride", "maxVertexInputBindingStride",
+     [](D d, C c) { c.MaxStreamStride = d.limits.maxVertexInputBindingStride; }},
     {"VertexShaderVersion", "every device: 1.1", [](D, C c) { c.VertexShaderVersion = vertexShader1_1; }},
     {"MaxVertexShaderConst", "maxUniformBufferRange / 16, at most 256",
      [](D d, C c) {
-         c.MaxVertexShaderConst = std::min(d.limits.maxUniformBufferRange / bytesPerShaderConst, d3d8MaxVertexShaderConst);
+         c.MaxVertexShaderConst =
+             std::min(d.limits.maxUniformBufferRange / bytesPerShaderConst, d3d8MaxVertexShaderConst);
      }},
     {"PixelShaderVersion", "every device: 1.4", [](D, C c) { c.PixelShaderVersion = pixelShader1_4; }},
     {"MaxPixelShaderValue", "every device: largest 32-bit float",

@@ -14,8 +14,8 @@ namespace vexil::d3d::vulkan {
 // Vendor and driver IDs whose driver version is not packed the way Vulkan packs its own versions.
 constexpr std::uint32_t vendorNvidia = 0x10DE;
 constexpr std::uint32_t vendorIntel = 0x8086;
-constexpr std::uint32_t driverIdNvidiaProprietary = 4;       // VK_DRIVER_ID_NVIDIA_PROPRIETARY
-constexpr std::uint32_t driverIdIntelProprietaryWindows = 5; // VK_DRIVER_ID_INTEL_PROPRIETARY_WINDOWS
+constexpr std::uint32_t driverIdNvidiaProprietary = 4;        // VK_DRIVER_ID_NVIDIA_PROPRIETARY
+constexpr std::uint32_t driverIdIntelProprietaryWindows = 5;  // VK_DRIVER_ID_INTEL_PROPRIETARY_WINDOWS
 
 // The identity a PCI device gives in sysfs beyond what Vulkan reports.
 struct PciIdentity {
@@ -48,21 +48,21 @@ struct DeviceFeatures {
 
 // Format support, from the optimal-tiling features of the formats Direct3D 8 programs use most.
 struct FormatSupport {
-    bool bgra8SampledLinear = false;   // B8G8R8A8_UNORM: sampled image, linear filter
-    bool bgra8BlendedTarget = false;   // B8G8R8A8_UNORM: colour attachment with blending
-    bool depth16 = false;              // D16_UNORM: depth attachment
-    bool depthStencil = false;         // D24_UNORM_S8_UINT or D32_SFLOAT_S8_UINT: depth-stencil attachment
+    bool bgra8SampledLinear = false;  // B8G8R8A8_UNORM: sampled image, linear filter
+    bool bgra8BlendedTarget = false;  // B8G8R8A8_UNORM: colour attachment with blending
+    bool depth16 = false;             // D16_UNORM: depth attachment
+    bool depthStencil = false;        // D24_UNORM_S8_UINT or D32_SFLOAT_S8_UINT: depth-stencil attachment
 };
 
 struct DeviceProperties {
     std::string deviceName;
-    std::string driverName;            // empty where the driver has no driver properties (before 1.2)
-    std::uint32_t driverId = 0;        // VkDriverId; 0 where unknown
-    std::uint32_t driverVersion = 0;   // packed by the vendor's convention
+    std::string driverName;           // empty where the driver has no driver properties (before 1.2)
+    std::uint32_t driverId = 0;       // VkDriverId; 0 where unknown
+    std::uint32_t driverVersion = 0;  // packed by the vendor's convention
     std::uint32_t vendorId = 0;
     std::uint32_t deviceId = 0;
     std::array<std::uint8_t, 16> deviceUuid{};
-    std::optional<PciIdentity> pci;    // where the driver gives its PCI address and sysfs has it
+    std::optional<PciIdentity> pci;  // where the driver gives its PCI address and sysfs has it
     DeviceLimits limits;
     DeviceFeatures features;
     FormatSupport formats;

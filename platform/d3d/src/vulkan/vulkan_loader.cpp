@@ -27,8 +27,7 @@ public:
 
     PFN_vkGetInstanceProcAddr entryPoint() const
     {
-        return handle_ ? reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(handle_, "vkGetInstanceProcAddr"))
-                       : nullptr;
+        return handle_ ? reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(handle_, "vkGetInstanceProcAddr")) : nullptr;
     }
 
 private:
@@ -82,11 +81,12 @@ public:
             lookUp<PFN_vkEnumeratePhysicalDevices>(getProcAddr, instance_, "vkEnumeratePhysicalDevices");
         calls_.getProperties =
             lookUp<PFN_vkGetPhysicalDeviceProperties>(getProcAddr, instance_, "vkGetPhysicalDeviceProperties");
-        calls_.getFeatures = lookUp<PFN_vkGetPhysicalDeviceFeatures>(getProcAddr, instance_, "vkGetPhysicalDeviceFeatures");
-        calls_.getFormatProperties =
-            lookUp<PFN_vkGetPhysicalDeviceFormatProperties>(getProcAddr, instance_, "vkGetPhysicalDeviceFormatProperties");
-        calls_.enumerateDeviceExtensions =
-            lookUp<PFN_vkEnumerateDeviceExtensionProperties>(getProcAddr, instance_, "vkEnumerateDeviceExtensionProperties");
+        calls_.getFeatures =
+            lookUp<PFN_vkGetPhysicalDeviceFeatures>(getProcAddr, instance_, "vkGetPhysicalDeviceFeatures");
+        calls_.getFormatProperties = lookUp<PFN_vkGetPhysicalDeviceFormatProperties>(
+            getProcAddr, instance_, "vkGetPhysicalDeviceFormatProperties");
+        calls_.enumerateDeviceExtensions = lookUp<PFN_vkEnumerateDeviceExtensionProperties>(
+            getProcAddr, instance_, "vkEnumerateDeviceExtensionProperties");
         if (apiVersion >= VK_API_VERSION_1_1) {
             calls_.getProperties2 =
                 lookUp<PFN_vkGetPhysicalDeviceProperties2>(getProcAddr, instance_, "vkGetPhysicalDeviceProperties2");
@@ -265,7 +265,8 @@ std::uint32_t instanceVersion(PFN_vkGetInstanceProcAddr getProcAddr)
             lookUp<PFN_vkEnumerateInstanceVersion>(getProcAddr, nullptr, "vkEnumerateInstanceVersion"))
         if (enumerateVersion(&loader) != VK_SUCCESS)
             loader = VK_API_VERSION_1_0;
-    const std::uint32_t supported = VK_MAKE_API_VERSION(0, VK_API_VERSION_MAJOR(loader), VK_API_VERSION_MINOR(loader), 0);
+    const std::uint32_t supported =
+        VK_MAKE_API_VERSION(0, VK_API_VERSION_MAJOR(loader), VK_API_VERSION_MINOR(loader), 0);
     return std::min(supported, VK_API_VERSION_1_2);
 }
 

@@ -17,9 +17,9 @@ namespace vexil::app {
 // qtNameFilters). File names come back as the user writes them on this system.
 
 struct OpenFileRequest {
-    std::string filter;          // the first entry is selected
-    QWidget* owner = nullptr;    // the dialog is modal over this window
-    std::string initialFolder{}; // where the dialog opens; empty: the current folder
+    std::string filter;           // the first entry is selected
+    QWidget* owner = nullptr;     // the dialog is modal over this window
+    std::string initialFolder{};  // where the dialog opens; empty: the current folder
 };
 
 class OpenFileDialog {

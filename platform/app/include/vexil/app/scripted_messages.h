@@ -15,7 +15,11 @@ public:
 
     void queue(MessageAnswer answer) { answers_.push_back(answer); }
     const std::vector<MessageRequest>& shown() const { return shown_; }
-    void clear() { shown_.clear(); answers_.clear(); }
+    void clear()
+    {
+        shown_.clear();
+        answers_.clear();
+    }
 
 private:
     std::vector<MessageRequest> shown_;

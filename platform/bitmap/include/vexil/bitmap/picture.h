@@ -54,8 +54,8 @@ DecodeResult decodePicture(std::span<const std::uint8_t> bytes, const DecodeLimi
 // over its rows, others through Qt's reader and one copy. Every pixel of the picture is written;
 // with a colour key other than 0, pixels of exactly that value become transparent black in the
 // same pass. On failure the rows may be partly written.
-Result<void> decodePictureInto(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
-                               std::uint32_t colourKey, const RowsFor& rowsFor);
+Result<void> decodePictureInto(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colourKey,
+                               const RowsFor& rowsFor);
 
 // Whether decodePicture would succeed, and the picture's size, without holding its pixels where
 // that can be told from the headers: an uncompressed BMP's header check covers all of its

@@ -81,16 +81,15 @@ HRESULT D3DXCreateSprite(IDirect3DDevice8* pDevice, ID3DXSprite** ppSprite);
 // a single level. A non-zero ColorKey turns texels of exactly that opaque colour into 0x00000000.
 // On failure *ppTexture is nullptr and lastD3DXError() tells why.
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* pDevice, const void* pSrcData, UINT SrcDataSize,
-                                            UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
-                                            D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
-                                            D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                            UINT Width, UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT Format,
+                                            D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+                                            D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
                                             IDirect3DTexture8** ppTexture);
 
 // Writes pSrcRect of the surface (nullptr: all of it) as a 24-bit Windows bitmap. Only
 // D3DXIFF_BMP is written. The file is replaced only when the new one is complete.
-HRESULT D3DXSaveSurfaceToFileA(const char* pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,
-                               IDirect3DSurface8* pSrcSurface, const PALETTEENTRY* pSrcPalette,
-                               const RECT* pSrcRect);
+HRESULT D3DXSaveSurfaceToFileA(const char* pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DSurface8* pSrcSurface,
+                               const PALETTEENTRY* pSrcPalette, const RECT* pSrcRect);
 
 namespace vexil::d3d {
 

@@ -49,11 +49,20 @@ class PresentTarget;
 }
 using HWND = vexil::d3d::PresentTarget*;
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr)
+{
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr)
+{
+    return hr < 0;
+}
 
 // Result codes: MAKE_HRESULT(1, FACILITY_D3D = 0x876, code).
-constexpr HRESULT makeD3DError(unsigned code) { return static_cast<HRESULT>(0x88760000u | code); }
+constexpr HRESULT makeD3DError(unsigned code)
+{
+    return static_cast<HRESULT>(0x88760000u | code);
+}
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT D3D_OK = 0;
@@ -81,8 +90,8 @@ enum D3DDEVTYPE : std::uint32_t {
 
 constexpr std::uint32_t makeFourCC(char a, char b, char c, char d)
 {
-    return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 |
-           std::uint32_t(std::uint8_t(c)) << 16 | std::uint32_t(std::uint8_t(d)) << 24;
+    return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 | std::uint32_t(std::uint8_t(c)) << 16 |
+           std::uint32_t(std::uint8_t(d)) << 24;
 }
 
 enum D3DFORMAT : std::uint32_t {

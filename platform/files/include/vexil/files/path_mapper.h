@@ -14,8 +14,8 @@ namespace vexil::files {
 enum class PrefixArch { win32, win64 };
 
 struct Drive {
-    char letter;                    // upper case: 'C'
-    std::filesystem::path target;   // the host folder the drive stands for
+    char letter;                   // upper case: 'C'
+    std::filesystem::path target;  // the host folder the drive stands for
 };
 
 // What the lookups of many paths in a short while (one installer run) learn about the disk:

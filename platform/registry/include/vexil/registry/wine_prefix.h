@@ -29,15 +29,16 @@ struct WineServerPlaces {
     std::filesystem::path tmp = "/tmp";           // ${TMPDIR:-/tmp}/<name from $prefix/wineserver>
     std::filesystem::path upstreamTmp = "/tmp";   // /tmp/.wine-<uid>
     unsigned uid = 0;
-    std::filesystem::path proc = "/proc";         // the processes, each with its "cwd" link
-    unsigned processUid = currentUserId();        // whose processes may be a server of ours
+    std::filesystem::path proc = "/proc";   // the processes, each with its "cwd" link
+    unsigned processUid = currentUserId();  // whose processes may be a server of ours
 
     static WineServerPlaces forThisProcess();
 };
 
 // Every folder that a wineserver for this prefix may use: server-<dev>-<ino> (the prefix
 // folder's device and inode in lower-case hex) under each place that applies.
-std::vector<std::filesystem::path> wineServerFolders(const std::filesystem::path& prefix, const WineServerPlaces& places);
+std::vector<std::filesystem::path> wineServerFolders(const std::filesystem::path& prefix,
+                                                     const WineServerPlaces& places);
 // True while a wineserver holds the write lock on "lock" in one of those folders, or while a
 // process of `places.processUid` works in a folder named like the prefix's server folder,
 // wherever that folder lies (a server started with another TMPDIR works in its own folder).

@@ -19,11 +19,11 @@ struct BmpLayout {
     std::uint16_t bitCount = 24;
     std::uint32_t compression = 0;
     std::uint32_t headerSize = 40;            // 12 writes the OS/2 core header
-    std::vector<std::uint32_t> palette = {};   // 0x00RRGGBB
-    std::vector<std::uint32_t> masks = {};     // in the 40-byte header's tail, or inside larger ones
-    Bytes pixels = {};                         // stored rows, as the file holds them
+    std::vector<std::uint32_t> palette = {};  // 0x00RRGGBB
+    std::vector<std::uint32_t> masks = {};    // in the 40-byte header's tail, or inside larger ones
+    Bytes pixels = {};                        // stored rows, as the file holds them
     std::uint16_t planes = 1;
-    std::int64_t dataOffset = -1;              // -1: right after the colour table
+    std::int64_t dataOffset = -1;  // -1: right after the colour table
 };
 
 Bytes buildBmp(const BmpLayout& layout);

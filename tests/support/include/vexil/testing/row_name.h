@@ -38,9 +38,11 @@ struct RowName {
 // Rows with a `name` print as that name in failure messages. A test file brings the printer in
 // with `using vexil::testing::PrintTo;` in the namespace of its rows.
 template <class Row>
+// clang-format off
 concept NamedRow = requires(const Row& row) {
     { row.name } -> std::convertible_to<const char*>;
 };
+// clang-format on
 
 template <NamedRow Row>
 void PrintTo(const Row& row, std::ostream* out)
