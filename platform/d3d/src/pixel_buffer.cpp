@@ -53,4 +53,22 @@ std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, D3DFORMA
     return buffer;
 }
 
+void PixelBuffer::wrote(RECT area)
+{
+    area.left = std::clamp<LONG>(area.left, 0, width_);
+    area.right = std::clamp<LONG>(area.right, 0, width_);
+    area.top = std::clamp<LONG>(area.top, 0, height_);
+    area.bottom = std::clamp<LONG>(area.bottom, 0, height_);
+    if (area.left >= area.right || area.top >= area.bottom)
+        return;
+    if (written_.left >= written_.right) {
+        written_ = area;
+        return;
+    }
+    written_.left = std::min(written_.left, area.left);
+    written_.top = std::min(written_.top, area.top);
+    written_.right = std::max(written_.right, area.right);
+    written_.bottom = std::max(written_.bottom, area.bottom);
+}
+
 }  // namespace vexil::d3d

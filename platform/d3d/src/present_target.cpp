@@ -1,6 +1,7 @@
 #include <vexil/d3d/present_target.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace vexil::d3d {
@@ -18,6 +19,12 @@ Desktop& desktop()
 {
     static Desktop instance;
     return instance;
+}
+
+std::uint64_t nextVersion()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }
 
 }  // namespace
@@ -41,6 +48,7 @@ void PresentTarget::present(std::shared_ptr<const Frame> frame)
     if (filled_)
         previous_ = std::move(filled_);
     shown_ = std::move(frame);
+    version_ = nextVersion();
     showFrame(shown_.get());
 }
 
@@ -75,6 +83,7 @@ Frame* PresentTarget::frameToChange(int width, int height)
 
 void PresentTarget::presentChanged(const RECT& area)
 {
+    version_ = nextVersion();
     showChange(area);
 }
 

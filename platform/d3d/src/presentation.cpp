@@ -10,22 +10,22 @@ namespace vexil::d3d {
 
 namespace {
 
-// Converts into `shown` only the parts of the picture that differ from it; returns the
-// rectangle they lie in (empty when the picture is the same).
-RECT changeInPlace(const PixelBuffer& backBuffer, Frame& shown)
+// Converts into `shown` only the parts of `look` that differ from it; returns the rectangle they
+// lie in (empty when the picture is the same).
+RECT changeInPlace(const PixelBuffer& backBuffer, Frame& shown, const RECT& look)
 {
-    const int bytes = backBuffer.format() == D3DFMT_R5G6B5 ? 2 : 4;
+    const int bytes = bytesPerPixel(backBuffer.format());
     RECT changed{shown.width, shown.height, 0, 0};
-    for (int y = 0; y < shown.height; ++y) {
-        const std::uint8_t* row = backBuffer.row(y);
-        std::uint32_t* out = shown.pixels.data() + std::size_t(y) * std::size_t(shown.width);
-        const raster::Span span = raster::changedSpan(row, backBuffer.format(), out, shown.width);
-        if (span.begin == span.end)
+    for (int y = int(look.top); y < int(look.bottom); ++y) {
+        const std::uint8_t* row = backBuffer.row(y) + std::size_t(look.left) * bytes;
+        std::uint32_t* out = shown.pixels.data() + std::size_t(y) * std::size_t(shown.width) + look.left;
+        const raster::PixelRun run = raster::changedRun(row, backBuffer.format(), out, int(look.right - look.left));
+        if (run.begin == run.end)
             continue;
-        raster::rowToOpaqueArgb(row + std::size_t(span.begin) * bytes, backBuffer.format(), out + span.begin,
-                                span.end - span.begin);
-        changed.left = std::min<LONG>(changed.left, span.begin);
-        changed.right = std::max<LONG>(changed.right, span.end);
+        raster::rowToOpaqueArgb(row + std::size_t(run.begin) * bytes, backBuffer.format(), out + run.begin,
+                                run.end - run.begin);
+        changed.left = std::min<LONG>(changed.left, look.left + run.begin);
+        changed.right = std::max<LONG>(changed.right, look.left + run.end);
         changed.top = std::min<LONG>(changed.top, y);
         changed.bottom = y + 1;
     }
@@ -34,7 +34,7 @@ RECT changeInPlace(const PixelBuffer& backBuffer, Frame& shown)
 
 }  // namespace
 
-HRESULT presentTo(const PixelBuffer& backBuffer, HWND window)
+HRESULT presentTo(PixelBuffer& backBuffer, HWND window)
 {
     if (!PresentTarget::isLive(window))
         return D3DERR_INVALIDCALL;
@@ -42,16 +42,22 @@ HRESULT presentTo(const PixelBuffer& backBuffer, HWND window)
     if (window->minimised())
         return D3D_OK;
     // Successive frames often differ in a small part (a sprite on a cleared background) or not
-    // at all (a paused animation): only that part is converted and painted again.
+    // at all (a paused animation): only that part is converted and painted again. While the window
+    // still shows what these pixels were last presented as, only the part written since can differ.
     if (Frame* shown = window->frameToChange(backBuffer.width(), backBuffer.height())) {
-        window->presentChanged(changeInPlace(backBuffer, *shown));
-        return D3D_OK;
+        const bool known = backBuffer.presentedAs != 0 && backBuffer.presentedAs == window->shownVersion();
+        const RECT look = known ? backBuffer.written() : RECT{0, 0, backBuffer.width(), backBuffer.height()};
+        window->presentChanged(changeInPlace(backBuffer, *shown, look));
+    } else {
+        auto frame = window->frameToFill(backBuffer.width(), backBuffer.height());
+        const PixelBuffer& pixels = backBuffer;
+        for (int y = 0; y < frame->height; ++y)
+            raster::rowToOpaqueArgb(pixels.row(y), pixels.format(),
+                                    frame->pixels.data() + std::size_t(y) * std::size_t(frame->width), frame->width);
+        window->presentFilled(std::move(frame));
     }
-    auto frame = window->frameToFill(backBuffer.width(), backBuffer.height());
-    for (int y = 0; y < frame->height; ++y)
-        raster::rowToOpaqueArgb(backBuffer.row(y), backBuffer.format(),
-                                frame->pixels.data() + std::size_t(y) * std::size_t(frame->width), frame->width);
-    window->presentFilled(std::move(frame));
+    backBuffer.forgetWritten();
+    backBuffer.presentedAs = window->shownVersion();
     return D3D_OK;
 }
 

@@ -9,7 +9,7 @@
 namespace vexil::d3d {
 
 // Hands a copy of the buffer to a live window. D3DERR_INVALIDCALL for a window that does not exist.
-HRESULT presentTo(const PixelBuffer& backBuffer, HWND window);
+HRESULT presentTo(PixelBuffer& backBuffer, HWND window);
 
 // Paints the desktop into an A8R8G8B8 buffer: opaque black, then every window that has shown a
 // frame, later windows on top: its client area in its background colour, the frame unscaled at

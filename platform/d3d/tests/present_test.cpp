@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cstring>
 #include <memory>
 
 namespace vexil::d3d::testing {
@@ -104,6 +105,54 @@ TEST_F(PresentTest, OnlyWhatChangedIsConvertedAndShownAgain)
             EXPECT_EQ(wide.lastFrame()->pixels, before);
         }
     }
+}
+
+TEST_F(PresentTest, EveryWriterAndEveryOtherPictureReachesTheWindow)
+{
+    // A present looks only at what was written since the window showed these pixels; each case
+    // here must make it look further.
+    HeadlessPresentTarget other({4, 3}, {50, 50});
+    auto device = createDevice(&window, windowedParameters(&window, 4, 3));
+    auto second = createDevice(&window, windowedParameters(&window, 4, 3));
+    auto present = [&](IDirect3DDevice8* d, HWND to = nullptr) {
+        ASSERT_EQ(d->Present(nullptr, nullptr, to, nullptr), D3D_OK);
+    };
+    auto clear = [&](IDirect3DDevice8* d, D3DCOLOR colour) {
+        ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK);
+    };
+    auto shows = [](const PresentTarget& target, std::uint32_t colour) {
+        for (std::uint32_t pixel : target.lastFrame()->pixels)
+            if (pixel != colour)
+                return false;
+        return true;
+    };
+
+    clear(device.get(), 0xFF112233u);
+    present(device.get());
+    // Another device shows its picture in the same window; the first one's comes back unchanged.
+    clear(second.get(), 0xFF445566u);
+    present(second.get());
+    EXPECT_TRUE(shows(window, 0xFF445566u));
+    present(device.get());
+    EXPECT_TRUE(shows(window, 0xFF112233u));
+
+    // Written by the program through a lock, not by a drawing call.
+    ComPtr<IDirect3DSurface8> backBuffer;
+    ASSERT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, backBuffer.put()), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(backBuffer->LockRect(&locked, nullptr, 0), D3D_OK);
+    const std::uint32_t green = 0xFF00FF00u;
+    std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + locked.Pitch + 8, &green, 4);
+    ASSERT_EQ(backBuffer->UnlockRect(), D3D_OK);
+    present(device.get());
+    EXPECT_EQ(window.lastFrame()->pixels[1 * 4 + 2], green);
+
+    // Presented to another window in between: this one still shows the older picture.
+    clear(device.get(), 0xFF778899u);
+    present(device.get(), &other);
+    EXPECT_TRUE(shows(other, 0xFF778899u));
+    present(device.get());
+    EXPECT_TRUE(shows(window, 0xFF778899u));
 }
 
 TEST_F(PresentTest, AMinimisedWindowShowsTheNextFrameAfterItIsRestored)

@@ -85,6 +85,31 @@ TEST_F(SpriteTest, ATileOfASheetIsCopiedWithItsTopLeftAtTheTranslation)
     EXPECT_EQ(picture(kLegend), expected);
 }
 
+TEST_F(SpriteTest, EveryDrawReachesTheWindowAtTheNextPresent)
+{
+    // Into the back buffer over a fresh clear each frame: copied tiles at two places, then a
+    // rotated one that is filtered. The window must show what the same draws give on the test's
+    // own target (the back buffer itself is not read: a lock counts as writing all of it).
+    ComPtr<IDirect3DSurface8> backBuffer;
+    ASSERT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, backBuffer.put()), D3D_OK);
+    auto texture = sheet(device.get());
+    auto drawFrame = [&](IDirect3DSurface8* into, D3DXVECTOR2 position, float rotation) {
+        ASSERT_EQ(device->SetRenderTarget(into, nullptr), D3D_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kBack, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(draw(texture.get(), &kTile4, nullptr, {1, 1}, rotation, position), D3D_OK);
+    };
+    const std::pair<D3DXVECTOR2, float> frames[] = {{{1, 1}, 0.0f}, {{5, 5}, 0.0f}, {{3, 2}, 0.5f}, {{5, 5}, 0.0f}};
+    for (const auto& [position, rotation] : frames) {
+        drawFrame(backBuffer.get(), position, rotation);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        drawFrame(target.get(), position, rotation);
+        std::vector<std::uint32_t> expected = readPixels(target.get());
+        for (std::uint32_t& pixel : expected)
+            pixel |= 0xFF000000u;
+        EXPECT_EQ(window.lastFrame()->pixels, expected) << "at " << position.x << ", " << position.y;
+    }
+}
+
 TEST_F(SpriteTest, QuarterAndHalfTurnsAboutTheTileCentreAreExact)
 {
     auto texture = sheet(device.get());

@@ -85,7 +85,7 @@ void rowToOpaqueArgb(const std::uint8_t* row, D3DFORMAT format, std::uint32_t* o
         orRow(row, out, count, 0xFF000000u);
 }
 
-Span changedSpan(const std::uint8_t* row, D3DFORMAT format, const std::uint32_t* shown, int count)
+PixelRun changedRun(const std::uint8_t* row, D3DFORMAT format, const std::uint32_t* shown, int count)
 {
     const int bytes = format == D3DFMT_R5G6B5 ? 2 : 4;
     auto differs = [&](int x) {

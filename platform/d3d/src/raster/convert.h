@@ -32,11 +32,11 @@ void rowToOpaqueArgb(const std::uint8_t* row, D3DFORMAT format, std::uint32_t* o
 // The pixels [begin, end) of a row outside which rowToOpaqueArgb would give exactly `shown`;
 // begin == end when it would give all of it. Found in blocks of a few pixels, so the span may
 // take in a few unchanged ones at its ends.
-struct Span {
+struct PixelRun {
     int begin = 0;
     int end = 0;
 };
-Span changedSpan(const std::uint8_t* row, D3DFORMAT format, const std::uint32_t* shown, int count);
+PixelRun changedRun(const std::uint8_t* row, D3DFORMAT format, const std::uint32_t* shown, int count);
 
 // One row of a render-target format as 0xAARRGGBB; formats without alpha give 0xFF.
 void rowToArgb(const std::uint8_t* row, D3DFORMAT format, std::uint32_t* out, int count);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -79,17 +81,89 @@ void fillRows(PixelBuffer& buffer, const RECT& rect, Fill fill)
         fill(reinterpret_cast<Pixel*>(buffer.row(y)) + area.left, width);
 }
 
+// Whether any of the 16 pixels at p differs from `value`.
+inline bool blockDiffers(const std::uint16_t* p, std::uint16_t value)
+{
+    bool any = false;
+    for (int i = 0; i < 16; ++i)
+        any |= p[i] != value;
+    return any;
+}
+
+inline bool blockDiffers(const std::uint32_t* p, std::uint32_t value)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(int(value));
+    __m128i differ = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), v);
+    differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)), v));
+    differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), v));
+    differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), v));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF;
+#else
+    bool any = false;
+    for (int i = 0; i < 16; ++i)
+        any |= p[i] != value;
+    return any;
+#endif
+}
+
+// Where p[0, n) differs from `value`, widened to whole blocks of 16 pixels: [first, last), empty
+// when nowhere.
+template <class Pixel>
+std::pair<std::size_t, std::size_t> differingRun(const Pixel* p, std::size_t n, Pixel value)
+{
+    constexpr std::size_t block = 16;
+    auto differs = [&](std::size_t at) {
+        if (at + block <= n)
+            return blockDiffers(p + at, value);
+        bool any = false;
+        for (std::size_t i = at; i < n; ++i)
+            any |= p[i] != value;
+        return any;
+    };
+    std::size_t first = 0;
+    while (first < n && !differs(first))
+        first += block;
+    if (first >= n)
+        return {0, 0};
+    std::size_t last = (n - 1) / block * block;
+    while (last > first && !differs(last))
+        last -= block;
+    return {first, std::min(last + block, n)};
+}
+
+// Fills the part of `rect` on the buffer, writing and reporting to it only the pixels that change:
+// a clear over the last frame's clear changes just where that frame drew, and a present then
+// looks at nothing else.
+template <class Pixel, class Fill>
+void fillChanging(PixelBuffer& buffer, const RECT& rect, Pixel value, Fill fill)
+{
+    const Rect area = Rect::of(rect).intersected(boundsOf(buffer));
+    if (area.empty())
+        return;
+    const auto width = std::size_t(area.width());
+    for (auto y = int(area.top); y < int(area.bottom); ++y) {
+        Pixel* p = reinterpret_cast<Pixel*>(buffer.rowToWrite(y)) + area.left;
+        const auto [first, last] = differingRun(p, width, value);
+        if (first == last)
+            continue;
+        fill(p + first, last - first);
+        buffer.wrote({LONG(area.left + std::int64_t(first)), y, LONG(area.left + std::int64_t(last)), y + 1});
+    }
+}
+
 }  // namespace
 
 void fillRect(PixelBuffer& target, RECT rect, D3DCOLOR colour)
 {
     if (target.format() == D3DFMT_R5G6B5) {
         const std::uint16_t value = packRgb565(colour);
-        fillRows<std::uint16_t>(target, rect, [value](std::uint16_t* p, std::size_t n) { std::fill_n(p, n, value); });
+        fillChanging<std::uint16_t>(target, rect, value,
+                                    [value](std::uint16_t* p, std::size_t n) { std::fill_n(p, n, value); });
         return;
     }
     const std::uint32_t value = target.format() == D3DFMT_X8R8G8B8 ? (colour | 0xFF000000u) : colour;
-    fillRows<std::uint32_t>(target, rect, [value](std::uint32_t* p, std::size_t n) { fill32(p, n, value); });
+    fillChanging<std::uint32_t>(target, rect, value, [value](std::uint32_t* p, std::size_t n) { fill32(p, n, value); });
 }
 
 void fillDepth(PixelBuffer& depth, RECT rect, float z)

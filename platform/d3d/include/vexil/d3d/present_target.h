@@ -61,6 +61,9 @@ public:
     Frame* frameToChange(int width, int height);
     // Shows the changes made within `area` of the frame on show; an empty area: none.
     void presentChanged(const RECT& area);
+    // Names the picture on show: it changes with every present, and no two pictures of any
+    // windows share it. 0 before the first present.
+    std::uint64_t shownVersion() const { return version_; }
 
 protected:
     PresentTarget();
@@ -74,6 +77,7 @@ private:
     std::shared_ptr<const Frame> shown_;
     std::shared_ptr<Frame> filled_;  // shown_ itself when it came from frameToFill
     std::shared_ptr<Frame> previous_;
+    std::uint64_t version_ = 0;
 };
 
 // Keeps the last presented frame; for tests and programs without a display.
