@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 CMAKE_FLAGS := -G Ninja -Wno-dev
 CTEST := ctest --output-on-failure --no-tests=error -j2
 
-.PHONY: all build run test test-plain test-asan bench install package clean
+.PHONY: all build run test test-plain test-asan bench install package format clean
 
 all: build
 
@@ -66,6 +66,11 @@ package:
 	@echo "== lintian =="
 	@lintian --fail-on error vexil-toolset_*_amd64.deb
 	@ls vexil-toolset_*_amd64.deb
+
+# Lays out every C++ file of the tree with its .clang-format (hand-laid tables are fenced).
+format:
+	@tools/bootstrap.sh format
+	@git ls-files '*.h' '*.hpp' '*.cpp' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) build-memcheck build-fuzz

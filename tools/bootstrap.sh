@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a target needs, and nothing when all are present.
-# Usage: tools/bootstrap.sh build|test|run|bench|fuzz|memcheck|package
+# Usage: tools/bootstrap.sh build|test|run|bench|fuzz|memcheck|package|format
 set -euo pipefail
 
 # libvulkan-dev for Vulkan's headers only: the loader is opened at run time where it exists.
@@ -15,6 +15,7 @@ bench=(libbenchmark-dev libpixman-1-dev libsdl2-dev)
 fuzz=(clang libclang-rt-14-dev)
 memcheck=(valgrind)
 package=(dpkg-dev lintian file "${validators[@]}")
+format=(clang-format git)
 
 wanted=("${build[@]}")
 case "${1:-build}" in
@@ -25,6 +26,7 @@ case "${1:-build}" in
   fuzz) wanted+=("${test[@]}" "${fuzz[@]}") ;;
   memcheck) wanted+=("${test[@]}" "${memcheck[@]}") ;;
   package) wanted+=("${package[@]}") ;;
+  format) wanted=("${format[@]}") ;;
   *) echo "bootstrap: unknown target '$1'" >&2; exit 2 ;;
 esac
 

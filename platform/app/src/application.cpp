@@ -71,6 +71,8 @@ private:
     // passes up to it only let the loop turn (handling events) without calling the handler.
     std::optional<TimePoint> due_;
     WakeLead lead_;
+
+    static constexpr std::chrono::nanoseconds finalWait{20'000};
 };
 
 class ApplicationPrivate {
@@ -138,10 +140,14 @@ void IdleDriver::pass()
         waiting_ = true;
         return;
     }
-    const TimePoint start = std::chrono::steady_clock::now();
+    TimePoint start = std::chrono::steady_clock::now();
     if (due_) {
-        if (start < *due_)
+        // The last few microseconds are waited out here: one more turn of the loop could take
+        // longer than that, and the frame would come late by the difference.
+        if (*due_ - start > finalWait)
             return;
+        while (start < *due_)
+            start = std::chrono::steady_clock::now();
         due_.reset();
     }
     owner_.wakeRequest.reset();

@@ -9,7 +9,7 @@ namespace vexil::app {
 // varying delay; the loop covers it by waking early by the lead and turning until the deadline,
 // and that turning costs processor time. A frame called late by d has its period stretched by d,
 // so the lead is chosen for each wait: just long enough that the lateness expected to be left
-// over stays under 1/2000 of the wait, half of the tenth of a percent a frame rate may be off.
+// over stays under 1/4000 of the wait, a quarter of the tenth of a percent a frame rate may be off.
 // Long waits (slow frame rates) then turn the loop far less than short ones.
 class WakeLead {
 public:
@@ -17,7 +17,7 @@ public:
 
     static constexpr Duration minimum{20'000};  // the pass after a wake-up comes a little later still
     static constexpr Duration maximum{500'000};
-    static constexpr int waitsPerLateness = 2000;
+    static constexpr int waitsPerLateness = 4000;
 
     // How late a wake-up came after the moment it was asked for.
     void record(Duration late);

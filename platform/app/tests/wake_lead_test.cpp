@@ -45,7 +45,7 @@ TEST(WakeLead, CoversJustEnoughOfTheDelaysForTheWait)
     // At one frame a second the delays themselves are well within the share: no turning.
     EXPECT_EQ(atOne, WakeLead::minimum);
     EXPECT_GT(at120, at20);
-    // What is left over is within 1/2000 of the wait.
+    // What is left over is within 1/4000 of the wait.
     for (auto [chosen, wait] : {std::pair{at120, 8'333us}, std::pair{at60, 16'667us}, std::pair{at20, 50'000us}}) {
         EXPECT_LE(leftOver(chosen), std::chrono::nanoseconds(wait) / WakeLead::waitsPerLateness) << wait.count();
         // And no more than that: a lead 2 us shorter would leave too much.
