@@ -102,11 +102,16 @@ struct OurScene {
     }
 };
 
+// Every clear here changes every pixel: two colours in turn. (Ours writes only the pixels that
+// change, so clearing again to the same colour would cost a read and no writes.)
+constexpr std::uint32_t kClearColours[2] = {0xFF102030u, 0xFF203040u};
+
 void oursClear(benchmark::State& state)
 {
     OurScene scene(kWidth, kHeight);
+    int turn = 0;
     for (auto _ : state)
-        scene.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+        scene.device->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColours[turn ^= 1], 1.0f, 0);
     countPixels(state, double(kWidth) * kHeight);
 }
 
@@ -165,8 +170,9 @@ struct PixmanScene {
 void pixmanClear(benchmark::State& state)
 {
     PixmanScene scene(kWidth, kHeight);
+    int turn = 0;
     for (auto _ : state)
-        pixman_fill(scene.targetPixels.data(), kWidth, 32, 0, 0, kWidth, kHeight, 0xFF102030u);
+        pixman_fill(scene.targetPixels.data(), kWidth, 32, 0, 0, kWidth, kHeight, kClearColours[turn ^= 1]);
     countPixels(state, double(kWidth) * kHeight);
 }
 
@@ -240,8 +246,10 @@ struct SdlScene {
 void sdlClear(benchmark::State& state)
 {
     SdlScene scene(kWidth, kHeight, Blend::over);
-    SDL_SetRenderDrawColor(scene.renderer, 0x10, 0x20, 0x30, 0xFF);
+    int turn = 0;
     for (auto _ : state) {
+        const std::uint32_t colour = kClearColours[turn ^= 1];
+        SDL_SetRenderDrawColor(scene.renderer, Uint8(colour >> 16), Uint8(colour >> 8), Uint8(colour), 0xFF);
         SDL_RenderClear(scene.renderer);
         SDL_RenderFlush(scene.renderer);
     }
