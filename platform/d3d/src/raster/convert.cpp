@@ -30,9 +30,7 @@ void orRow(const std::uint8_t* row, std::uint32_t* out, int count, std::uint32_t
     }
 }
 
-constexpr int spanBlock = 16;
-
-// Whether any of `count` (at most spanBlock) pixels of `row` differs from `shown` once converted.
+// Whether any of `count` (at most kRunBlock) pixels of `row` differs from `shown` once converted.
 bool blockDiffers(const std::uint8_t* row, D3DFORMAT format, const std::uint32_t* shown, int count)
 {
     if (format == D3DFMT_R5G6B5) {
@@ -46,10 +44,10 @@ bool blockDiffers(const std::uint8_t* row, D3DFORMAT format, const std::uint32_t
     }
     int i = 0;
 #if defined(__SSE2__)
-    if (count == spanBlock) {
+    if (count == kRunBlock) {
         const __m128i bits = _mm_set1_epi32(int(0xFF000000u));
         __m128i differ = _mm_setzero_si128();
-        for (; i < spanBlock; i += 4) {
+        for (; i < kRunBlock; i += 4) {
             const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * i));
             const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shown + i));
             differ = _mm_or_si128(differ, _mm_xor_si128(_mm_or_si128(pixels, bits), old));
@@ -88,18 +86,8 @@ void rowToOpaqueArgb(const std::uint8_t* row, D3DFORMAT format, std::uint32_t* o
 PixelRun changedRun(const std::uint8_t* row, D3DFORMAT format, const std::uint32_t* shown, int count)
 {
     const int bytes = format == D3DFMT_R5G6B5 ? 2 : 4;
-    auto differs = [&](int x) {
-        return blockDiffers(row + std::size_t(x) * bytes, format, shown + x, std::min(spanBlock, count - x));
-    };
-    int begin = 0;
-    while (begin < count && !differs(begin))
-        begin += spanBlock;
-    if (begin >= count)
-        return {};
-    int last = (count - 1) / spanBlock * spanBlock;
-    while (last > begin && !differs(last))
-        last -= spanBlock;
-    return {begin, std::min(last + spanBlock, count)};
+    return blockRun(count,
+                    [&](int at, int n) { return blockDiffers(row + std::size_t(at) * bytes, format, shown + at, n); });
 }
 
 void rowToArgb(const std::uint8_t* row, D3DFORMAT format, std::uint32_t* out, int count)

@@ -2,6 +2,8 @@
 
 // Conversions between the pixel formats the device stores and 0xAARRGGBB.
 
+#include "pixel_run.h"
+
 #include <vexil/d3d/types.h>
 
 #include <cstdint>
@@ -29,13 +31,8 @@ inline std::uint32_t unpackRgb565(std::uint16_t pixel)
 // One row of a render-target format as opaque 0xFFRRGGBB (what a window shows).
 void rowToOpaqueArgb(const std::uint8_t* row, D3DFORMAT format, std::uint32_t* out, int count);
 
-// The pixels [begin, end) of a row outside which rowToOpaqueArgb would give exactly `shown`;
-// begin == end when it would give all of it. Found in blocks of a few pixels, so the span may
-// take in a few unchanged ones at its ends.
-struct PixelRun {
-    int begin = 0;
-    int end = 0;
-};
+// The pixels of a row outside which rowToOpaqueArgb would give exactly `shown` (whole blocks,
+// so the run may take in a few unchanged ones at its ends); empty when it would give all of it.
 PixelRun changedRun(const std::uint8_t* row, D3DFORMAT format, const std::uint32_t* shown, int count);
 
 // One row of a render-target format as 0xAARRGGBB; formats without alpha give 0xFF.

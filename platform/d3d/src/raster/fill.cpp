@@ -1,12 +1,12 @@
 #include "fill.h"
 
 #include "convert.h"
+#include "pixel_run.h"
 #include "rect.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -81,7 +81,9 @@ void fillRows(PixelBuffer& buffer, const RECT& rect, Fill fill)
         fill(reinterpret_cast<Pixel*>(buffer.row(y)) + area.left, width);
 }
 
-// Whether any of the 16 pixels at p differs from `value`.
+static_assert(kRunBlock == 16, "the block tests below look at 16 pixels");
+
+// Whether any of the kRunBlock pixels at p differs from `value`.
 inline bool blockDiffers(const std::uint16_t* p, std::uint16_t value)
 {
     bool any = false;
@@ -107,31 +109,6 @@ inline bool blockDiffers(const std::uint32_t* p, std::uint32_t value)
 #endif
 }
 
-// Where p[0, n) differs from `value`, widened to whole blocks of 16 pixels: [first, last), empty
-// when nowhere.
-template <class Pixel>
-std::pair<std::size_t, std::size_t> differingRun(const Pixel* p, std::size_t n, Pixel value)
-{
-    constexpr std::size_t block = 16;
-    auto differs = [&](std::size_t at) {
-        if (at + block <= n)
-            return blockDiffers(p + at, value);
-        bool any = false;
-        for (std::size_t i = at; i < n; ++i)
-            any |= p[i] != value;
-        return any;
-    };
-    std::size_t first = 0;
-    while (first < n && !differs(first))
-        first += block;
-    if (first >= n)
-        return {0, 0};
-    std::size_t last = (n - 1) / block * block;
-    while (last > first && !differs(last))
-        last -= block;
-    return {first, std::min(last + block, n)};
-}
-
 // Fills the part of `rect` on the buffer, writing and reporting to it only the pixels that change:
 // a clear over the last frame's clear changes just where that frame drew, and a present then
 // looks at nothing else.
@@ -141,14 +118,17 @@ void fillChanging(PixelBuffer& buffer, const RECT& rect, Pixel value, Fill fill)
     const Rect area = Rect::of(rect).intersected(boundsOf(buffer));
     if (area.empty())
         return;
-    const auto width = std::size_t(area.width());
+    const auto width = int(area.width());
     for (auto y = int(area.top); y < int(area.bottom); ++y) {
         Pixel* p = reinterpret_cast<Pixel*>(buffer.rowToWrite(y)) + area.left;
-        const auto [first, last] = differingRun(p, width, value);
-        if (first == last)
+        const PixelRun run = blockRun(width, [&](int at, int n) {
+            return n == kRunBlock ? blockDiffers(p + at, value)
+                                  : std::any_of(p + at, p + at + n, [&](Pixel pixel) { return pixel != value; });
+        });
+        if (run.begin == run.end)
             continue;
-        fill(p + first, last - first);
-        buffer.wrote({LONG(area.left + std::int64_t(first)), y, LONG(area.left + std::int64_t(last)), y + 1});
+        fill(p + run.begin, std::size_t(run.end - run.begin));
+        buffer.wrote({LONG(area.left + run.begin), y, LONG(area.left + run.end), y + 1});
     }
 }
 
