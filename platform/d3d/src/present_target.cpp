@@ -73,8 +73,9 @@ void PresentTarget::presentFilled(std::shared_ptr<Frame> frame)
 
 Frame* PresentTarget::frameToChange(int width, int height)
 {
-    // Held by shown_ and filled_ only: no screenshot or caller has it.
-    if (!filled_ || filled_ != shown_ || filled_.use_count() != 2)
+    // filled_ is set only while it is the frame on show. Held by shown_ and filled_ only: no
+    // screenshot or caller has it.
+    if (!filled_ || filled_.use_count() != 2)
         return nullptr;
     if (filled_->width != width || filled_->height != height)
         return nullptr;

@@ -45,7 +45,8 @@ HRESULT presentTo(PixelBuffer& backBuffer, HWND window)
     // at all (a paused animation): only that part is converted and painted again. While the window
     // still shows what these pixels were last presented as, only the part written since can differ.
     if (Frame* shown = window->frameToChange(backBuffer.width(), backBuffer.height())) {
-        const bool known = backBuffer.presentedAs != 0 && backBuffer.presentedAs == window->shownVersion();
+        // A window on show has a version above 0; a buffer never presented has presentedAs 0.
+        const bool known = backBuffer.presentedAs == window->shownVersion();
         const RECT look = known ? backBuffer.written() : RECT{0, 0, backBuffer.width(), backBuffer.height()};
         window->presentChanged(changeInPlace(backBuffer, *shown, look));
     } else {
