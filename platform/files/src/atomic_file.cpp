@@ -1,9 +1,11 @@
 #include <vexil/files/atomic_file.h>
+#include <vexil/files/write_target.h>
 
 #include "write_all.h"
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,106 +22,219 @@ FileWriteError::FileWriteError(fs::path file, std::string reason)
 
 namespace {
 
-// Closes the descriptor and removes the temporary file unless the rename went through.
-class TempFile {
-public:
-    explicit TempFile(const fs::path& target)
-    {
-        std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-        name_.assign(pattern.begin(), pattern.end());
-        name_.push_back('\0');
-        fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
-    }
-    ~TempFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!committed_ && fd_ != -1)
-            ::unlink(name_.data());
-    }
-    int fd() const { return fd_; }
-    const char* name() const { return name_.data(); }
-    bool close()
-    {
-        int fd = fd_;
-        fd_ = -2;  // closed, but the file still exists until committed
-        return ::close(fd) == 0;
-    }
-    void committed() { committed_ = true; }
-
-private:
-    std::string name_;
-    int fd_ = -1;
-    bool committed_ = false;
-};
-
 std::string errnoText(int error)
 {
     return std::strerror(error);
 }
 
-// Whether the file at `file` may be replaced. A rename needs only the folder's write permission,
-// but a file the user could not overwrite in place must stay: the writer refuses it as the
-// platform the programs were written for did. The check is made on the opened file itself: an
-// open for writing (without truncating or creating) succeeds exactly when the user may overwrite
-// it, except for root, and the mode must hold a write bit (a read-only file is read-only for root
-// too). Returns the old file's mode, or nothing when there is no file yet.
-std::optional<mode_t> replaceableMode(const fs::path& file)
+int openRetrying(const char* path, int flags, mode_t mode = 0)
 {
     int fd;
     do
-        fd = ::open(file.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        fd = ::open(path, flags, mode);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT)
+    return fd;
+}
+
+// The file at `file` when it may be replaced, nothing when there is none yet. A rename needs only
+// the folder's write permission, but a file the user could not overwrite in place must stay: the
+// writer refuses it as the platform the programs were written for did. An open for writing
+// (without truncating or creating) succeeds exactly when the user may overwrite it, except for
+// root, and the mode must hold a write bit (a read-only file is read-only for root too). Only
+// regular files are replaced: a device, a pipe or a folder is not ours to turn into a file.
+// Errors name `shown`, the name the caller asked for.
+std::optional<struct stat> replaceableFile(const fs::path& file, const fs::path& shown)
+{
+    struct stat named {};
+    if (::lstat(file.c_str(), &named) != 0) {
+        if (errno == ENOENT)
             return std::nullopt;
-        if (error == EISDIR)
-            throw FileWriteError(file, "a folder is in the way");
-        throw FileWriteError(file, errnoText(error));
+        throw FileWriteError(shown, errnoText(errno));
     }
-    struct stat old {};
-    const bool known = ::fstat(fd, &old) == 0;
+    if (S_ISLNK(named.st_mode))
+        throw FileWriteError(shown, "it was replaced by a link while it was written");
+    if (std::string reason = notAFileReason(named.st_mode); !reason.empty())
+        throw FileWriteError(shown, reason);
+
+    const int fd = openRetrying(file.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        throw FileWriteError(shown,
+                             errno == ELOOP ? "it was replaced by a link while it was written" : errnoText(errno));
+    struct stat opened {};
+    const bool known = ::fstat(fd, &opened) == 0;
     const int error = errno;
     ::close(fd);
     if (!known)
-        throw FileWriteError(file, errnoText(error));
-    if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        throw FileWriteError(file, "the file is read-only");
-    return old.st_mode & 07777;
+        throw FileWriteError(shown, errnoText(error));
+    if (!S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+        throw FileWriteError(shown, "it was replaced while it was written");
+    if ((opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        throw FileWriteError(shown, "the file is read-only");
+    return opened;
+}
+
+// ".<name>.XXXXXX" beside the target, with six random letters and digits.
+std::string temporaryName(const fs::path& target)
+{
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::minstd_rand random(std::random_device{}());
+    std::string name = "." + target.filename().string() + ".";
+    for (int i = 0; i < 6; ++i)
+        name += letters[random() % (sizeof letters - 1)];
+    return (target.parent_path() / name).string();
+}
+
+// The new content on its way to the target's name. It is written into an unnamed file in the
+// target's folder (O_TMPFILE) that gets a name only when it is complete and flushed, right before
+// the rename, so a save killed half-way leaves nothing behind. Where the file system has no
+// unnamed files, it is a named ".<name>.XXXXXX" file from the start, removed again on failure.
+class PendingFile {
+public:
+    enum class Kind { unnamed, named };
+
+    PendingFile(const fs::path& target, Kind kind) : target_(target)
+    {
+        if (kind == Kind::unnamed) {
+            const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+            fd_ = openRetrying(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            // Kernels or file systems without unnamed files answer one of these.
+            if (fd_ >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+                return;
+        }
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            std::string name = temporaryName(target);
+            fd_ = openRetrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd_ >= 0)
+                name_ = std::move(name);
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    ~PendingFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!name_.empty() && !renamed_)
+            ::unlink(name_.c_str());
+    }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    int fd() const { return fd_; }
+
+    // Gives an unnamed file its temporary name; 0, or the errno (ENOENT where /proc is missing and
+    // the process may not link a descriptor directly).
+    int giveName()
+    {
+        if (!name_.empty())
+            return 0;
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = temporaryName(target_);
+            int result = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+            if (result != 0 && errno == ENOENT)
+                result = ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+            if (result == 0) {
+                name_ = std::move(name);
+                return 0;
+            }
+            if (errno != EEXIST)
+                return errno == EPERM ? ENOENT : errno;
+        }
+        return EEXIST;
+    }
+
+    // 0, or the errno of a delayed write error.
+    int close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+    // 0, or the errno.
+    int renameOverTarget()
+    {
+        if (::rename(name_.c_str(), target_.c_str()) != 0)
+            return errno;
+        renamed_ = true;
+        return 0;
+    }
+
+private:
+    fs::path target_;
+    std::string name_;
+    int fd_ = -1;
+    bool renamed_ = false;
+};
+
+// The old file's owner, group and permission bits for the new one; set-ID and sticky bits are
+// never copied. A file whose owner cannot be kept is not replaced: a user.reg that root gave to
+// root would be unreadable for the Wine of its owner.
+void keepOwnerAndMode(int fd, const std::optional<struct stat>& old, const fs::path& shown)
+{
+    if (old) {
+        struct stat now {};
+        if (::fstat(fd, &now) != 0)
+            throw FileWriteError(shown, errnoText(errno));
+        if ((now.st_uid != old->st_uid || now.st_gid != old->st_gid) && ::fchown(fd, old->st_uid, old->st_gid) != 0)
+            throw FileWriteError(shown, "its owner and group cannot be kept (" + errnoText(errno) + ")");
+    }
+    if (::fchmod(fd, old ? old->st_mode & 0777 : 0644) != 0)
+        throw FileWriteError(shown, errnoText(errno));
+}
+
+// So that the rename itself survives a crash too.
+void syncFolder(const fs::path& file)
+{
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const int fd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 }  // namespace
 
-void writeFileAtomically(const fs::path& file, std::string_view bytes)
+void writeFileAtomically(const fs::path& requested, std::string_view bytes)
 {
-    std::error_code ec;
-    if (fs::is_directory(file, ec))
-        throw FileWriteError(file, "a folder is in the way");
-    // Checked before anything is written, so a refused file leaves no temporary file behind.
-    const std::optional<mode_t> oldMode = replaceableMode(file);
+    const WriteTarget target = resolveWriteTarget(requested);
+    if (!target.refusal.empty())
+        throw FileWriteError(requested, target.refusal);
+    const fs::path& file = target.path;
+    // Checked before anything is written, so a refused file leaves nothing behind.
+    const std::optional<struct stat> old = replaceableFile(file, requested);
 
-    TempFile temp(file);
-    if (temp.fd() < 0)
-        throw FileWriteError(file, errnoText(errno));
-    ::fchmod(temp.fd(), oldMode.value_or(0644));
-
-    if (const int error = writeAllAndSync(temp.fd(), bytes))
-        throw FileWriteError(file, errnoText(error));
-    if (!temp.close())
-        throw FileWriteError(file, errnoText(errno));
-    // Once more right before the rename: the old file may have been made read-only, or put in
-    // place, while the new one was written.
-    (void)replaceableMode(file);
-    if (::rename(temp.name(), file.c_str()) != 0)
-        throw FileWriteError(file, errnoText(errno));
-    temp.committed();
+    for (PendingFile::Kind kind : {PendingFile::Kind::unnamed, PendingFile::Kind::named}) {
+        PendingFile pending(file, kind);
+        if (pending.fd() < 0)
+            throw FileWriteError(requested, errnoText(errno));
+        keepOwnerAndMode(pending.fd(), old, requested);
+        if (const int error = writeAllAndSync(pending.fd(), bytes))
+            throw FileWriteError(requested, errnoText(error));
+        if (const int error = pending.giveName()) {
+            if (error == ENOENT && kind == PendingFile::Kind::unnamed)
+                continue;  // no way to name an unnamed file here: write a named one
+            throw FileWriteError(requested, errnoText(error));
+        }
+        if (const int error = pending.close())
+            throw FileWriteError(requested, errnoText(error));
+        // Once more right before the rename: the old file may have been made read-only, or put
+        // in place, while the new one was written.
+        (void)replaceableFile(file, requested);
+        if (const int error = pending.renameOverTarget())
+            throw FileWriteError(requested, errnoText(error));
+        syncFolder(file);
+        return;
+    }
 }
 
-// Read in one piece of the size the file has: hives are megabytes.
+// Read in one piece of the size the file has: hives are megabytes. Opened without blocking, so a
+// pipe in the file's place is refused at once instead of waiting for a writer.
 std::optional<std::string> readWholeFile(const fs::path& file, struct stat* identity)
 {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openRetrying(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     std::optional<std::string> text;

@@ -1,6 +1,16 @@
 #include <vexil/files/file_system.h>
 
 #include <vexil/files/atomic_file.h>
+#include <vexil/files/new_file.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vexil::files {
 
@@ -41,6 +51,82 @@ bool FileSystem::deleteFile(std::string_view path) const
     if (!host || !fs::is_regular_file(fs::symlink_status(*host, ec)))
         return false;
     return fs::remove(*host, ec) && !ec;
+}
+
+namespace {
+
+// "C:\a\..\b\x.bpl" as "drive_c/b/x.bpl"; nothing for a path without a drive letter.
+std::optional<fs::path> belowTheDrive(std::string_view path)
+{
+    if (path.size() < 3 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0])))
+        return std::nullopt;
+    std::vector<std::string> parts;
+    size_t start = 2;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("\\/", start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.emplace_back(part);
+        }
+        start = end + 1;
+    }
+    if (parts.empty())
+        return std::nullopt;
+    fs::path relative = std::string("drive_") + static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
+    for (const std::string& part : parts)
+        relative /= part;
+    return relative;
+}
+
+// Makes `folder` and the folders above it up to `top`'s parent; each new one gets the owner of
+// the folder it was made in. False when one of them is a link or no folder.
+bool makeFolders(const fs::path& folder)
+{
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    if (folder.parent_path() == folder || !makeFolders(folder.parent_path()))
+        return false;
+    struct stat parent {};
+    if (::lstat(folder.parent_path().c_str(), &parent) != 0)
+        return false;
+    if (::mkdir(folder.c_str(), 0755) != 0)
+        return errno == EEXIST && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::geteuid() == 0)
+        (void)::lchown(folder.c_str(), parent.st_uid, parent.st_gid);
+    return true;
+}
+
+}  // namespace
+
+bool FileSystem::moveFileInto(std::string_view path, const fs::path& keep) const
+{
+    const std::optional<fs::path> host = paths_.toHost(path);
+    const std::optional<fs::path> relative = belowTheDrive(path);
+    struct stat st {};
+    if (!host || !relative || ::lstat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const fs::path target = keep / *relative;
+    if (!makeFolders(target.parent_path()))
+        return false;
+    if (::renameat2(AT_FDCWD, host->c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+    // Another file system: a copy with the file's owner and mode, then the original goes.
+    const std::optional<std::string> bytes = readWholeFile(*host);
+    try {
+        if (!bytes || !writeNewFile(target, *bytes, st.st_mode & 0777, FileOwner{st.st_uid, st.st_gid}))
+            return false;
+    } catch (const FileWriteError&) {
+        return false;
+    }
+    return ::unlink(host->c_str()) == 0;
 }
 
 bool FileSystem::copyFile(std::string_view from, std::string_view to) const

@@ -11,7 +11,8 @@
 
 namespace vexil::files {
 
-bool writeNewFile(const std::filesystem::path& file, std::string_view bytes, mode_t mode)
+bool writeNewFile(const std::filesystem::path& file, std::string_view bytes, mode_t mode,
+                  std::optional<FileOwner> owner)
 {
     mode &= 0777;
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -20,12 +21,18 @@ bool writeNewFile(const std::filesystem::path& file, std::string_view bytes, mod
             return false;
         throw FileWriteError(file, std::strerror(errno));
     }
-    auto fail = [&](int error) {
+    auto fail = [&](int error, std::string_view what = {}) {
         ::close(fd);
         ::unlink(file.c_str());
-        throw FileWriteError(file, std::strerror(error));
+        throw FileWriteError(file, what.empty() ? std::string(std::strerror(error))
+                                                : std::string(what) + " (" + std::strerror(error) + ")");
     };
-    // The umask may have taken bits away; giving them back never goes beyond `mode`.
+    struct stat made {};
+    if (::fstat(fd, &made) != 0)
+        fail(errno);
+    if (owner && (made.st_uid != owner->uid || made.st_gid != owner->gid) && ::fchown(fd, owner->uid, owner->gid) != 0)
+        fail(errno, "its owner and group cannot be set");
+    // The umask may have taken bits away (and a change of owner the set-ID bits); giving them back never goes beyond `mode`.
     if (::fchmod(fd, mode) != 0)
         fail(errno);
     if (const int error = writeAllAndSync(fd, bytes))

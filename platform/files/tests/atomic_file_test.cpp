@@ -1,17 +1,27 @@
 #include <vexil/files/atomic_file.h>
+#include <vexil/files/new_file.h>
 
+#include <vexil/testing/as_user.h>
 #include <vexil/testing/temp_dir.h>
 
 #include <gtest/gtest.h>
 
 #include <iterator>
 
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vexil::files;
 using vexil::testing::TempDir;
+using vexil::testing::canSwitchUser;
+using vexil::testing::nobodyId;
+using vexil::testing::runAsUser;
 using vexil::testing::readFile;
 using vexil::testing::writeFile;
 namespace fs = std::filesystem;
@@ -129,6 +139,166 @@ TEST(AtomicFile, RefusesAFolderOrAMissingFolder)
     }
     EXPECT_TRUE(fs::is_directory(tmp / "taken"));
     EXPECT_EQ(entries(tmp.path()), 1);
+}
+
+// The refusal's reason, or "written" when the write went through.
+std::string outcome(const fs::path& file, std::string_view bytes)
+{
+    try {
+        writeFileAtomically(file, bytes);
+        return "written";
+    } catch (const FileWriteError& error) {
+        return error.reason();
+    }
+}
+
+struct stat statusOf(const fs::path& file)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(file.c_str(), &st), 0) << file;
+    return st;
+}
+
+// Root saving another user's file (sudo, or root working in a user's Wine prefix): the new file is
+// still theirs, or their programs could no longer read it.
+TEST(AtomicFile, KeepsOwnerGroupAndModeButNeverSetIdBits)
+{
+    if (!canSwitchUser())
+        GTEST_SKIP() << "needs root to give a file to another user";
+    TempDir tmp;
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+    const fs::path file = tmp / "user.reg";
+    for (mode_t mode : {0600, 0640, 06755, 01666}) {
+        SCOPED_TRACE(mode);
+        writeFile(file, "old");
+        ASSERT_EQ(::chown(file.c_str(), nobodyId, nobodyId), 0);
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        writeFileAtomically(file, "new");
+        const struct stat st = statusOf(file);
+        EXPECT_EQ(st.st_uid, nobodyId);
+        EXPECT_EQ(st.st_gid, nobodyId);
+        EXPECT_EQ(st.st_mode & 07777, mode & 0777);
+        EXPECT_EQ(runAsUser(nobodyId, [&] { return readFile(file) == "new" ? 0 : 1; }), 0) << "its owner reads it";
+        EXPECT_EQ(entries(tmp.path()), 1);
+        fs::remove(file);
+    }
+}
+
+// A user who may write into another user's file, but may not give a file away: replacing it would
+// change its owner, so it is refused and stays.
+TEST(AtomicFile, RefusesAFileWhoseOwnerCannotBeKept)
+{
+    if (!canSwitchUser())
+        GTEST_SKIP() << "needs root to set up a second user";
+    TempDir tmp;
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0777), 0);
+    const fs::path file = tmp / "shared.ini";
+    writeFile(file, "[Paths]\r\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    EXPECT_EQ(runAsUser(nobodyId,
+                        [&] {
+                            try {
+                                writeFileAtomically(file, "mine now");
+                                return 1;
+                            } catch (const FileWriteError& error) {
+                                return error.reason().find("owner") != std::string::npos ? 0 : 2;
+                            }
+                        }),
+              0)
+        << "1: replaced it, 2: refused for another reason";
+    EXPECT_EQ(readFile(file), "[Paths]\r\n");
+    EXPECT_EQ(statusOf(file).st_uid, 0u);
+    EXPECT_EQ(entries(tmp.path()), 1) << "nothing left behind";
+}
+
+// One rule for links: the user's own (or root's) are followed and the file they name is replaced
+// in its own folder; a link that someone else put there is refused and nothing is written.
+TEST(AtomicFile, FollowsOwnLinksAndRefusesLinksOfOthers)
+{
+    TempDir tmp;
+    fs::create_directories(tmp / "real");
+    const fs::path target = tmp / "real" / "user.reg";
+    writeFile(target, "old");
+    const fs::path link = tmp / "user.reg";
+    fs::create_symlink("real/user.reg", link);
+    fs::create_symlink("user.reg", tmp / "second");  // a chain of two
+
+    EXPECT_EQ(outcome(tmp / "second", "new"), "written");
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(entries(tmp / "real"), 1) << "no temporary file beside the target";
+    EXPECT_EQ(entries(tmp.path()), 3) << "no temporary file beside the link";
+
+    fs::create_symlink("loop-b", tmp / "loop-a");
+    fs::create_symlink("loop-a", tmp / "loop-b");
+    EXPECT_NE(outcome(tmp / "loop-a", "x"), "written");
+
+    if (!canSwitchUser())
+        return;
+    ASSERT_EQ(::lchown(link.c_str(), nobodyId, nobodyId), 0);
+    EXPECT_EQ(outcome(link, "planted"), "it is a link owned by another user");
+    EXPECT_EQ(outcome(tmp / "second", "planted"), "it is a link owned by another user") << "anywhere in the chain";
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
+TEST(AtomicFile, ReplacesOnlyRegularFiles)
+{
+    TempDir tmp;
+    const fs::path pipe = tmp / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    EXPECT_EQ(outcome(pipe, "x"), "it is a pipe, not a file");
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    fs::create_symlink("pipe", tmp / "to-pipe");
+    EXPECT_EQ(outcome(tmp / "to-pipe", "x"), "it is a pipe, not a file");
+    if (!canSwitchUser())
+        return;
+    const fs::path device = tmp / "device";
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);  // the null device's numbers
+    EXPECT_EQ(outcome(device, "x"), "it is a device, not a file");
+    EXPECT_TRUE(fs::is_character_file(device));
+    EXPECT_EQ(entries(tmp.path()), 3);
+}
+
+// A save killed half-way (here by the file size limit's signal, which nothing catches) leaves
+// the old file and nothing else: the new content had no name yet.
+TEST(AtomicFile, ASaveKilledWhileWritingLeavesNothingBehind)
+{
+    TempDir tmp;
+    const fs::path file = tmp / "user.reg";
+    writeFile(file, "old");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit tiny{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+        std::signal(SIGXFSZ, SIG_DFL);
+        try {
+            writeFileAtomically(file, std::string(1 << 20, 'x'));
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the write was to be killed";
+    EXPECT_EQ(readFile(file), "old");
+    EXPECT_EQ(entries(tmp.path()), 1) << "nothing but the old file";
+}
+
+TEST(NewFile, GetsTheOwnerItIsGiven)
+{
+    if (!canSwitchUser())
+        GTEST_SKIP() << "needs root to give a file to another user";
+    TempDir tmp;
+    const fs::path file = tmp / "user.reg.bak";
+    ASSERT_TRUE(writeNewFile(file, "copy", 0640, FileOwner{nobodyId, nobodyId}));
+    const struct stat st = statusOf(file);
+    EXPECT_EQ(st.st_uid, nobodyId);
+    EXPECT_EQ(st.st_gid, nobodyId);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_FALSE(writeNewFile(file, "again", 0640, FileOwner{nobodyId, nobodyId})) << "never replaced";
+    EXPECT_EQ(readFile(file), "copy");
 }
 
 }  // namespace

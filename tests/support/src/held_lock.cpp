@@ -28,7 +28,7 @@ HeldLock::~HeldLock()
         ::close(fd_);
 }
 
-ServerLikeProcess::ServerLikeProcess(const std::filesystem::path& folder)
+ServerLikeProcess::ServerLikeProcess(const std::filesystem::path& folder, std::optional<unsigned> uid)
 {
     std::filesystem::create_directories(folder);
     int ready[2];
@@ -38,6 +38,8 @@ ServerLikeProcess::ServerLikeProcess(const std::filesystem::path& folder)
     if (pid_ == 0) {
         // Only async-signal-safe calls between fork and exit.
         ::close(ready[0]);
+        if (uid && (::setgid(*uid) != 0 || ::setuid(*uid) != 0))
+            ::_exit(1);
         if (::chdir(folder.c_str()) != 0)
             ::_exit(1);
         int fd = ::open("lock", O_RDWR | O_CREAT, 0600);

@@ -22,14 +22,19 @@ private:
     std::string reason_;
 };
 
-// Replaces `file` with `bytes`: written to a temporary file in the same folder, flushed to disk,
-// then renamed over the old one, so a reader sees either the old or the new file, never a mix.
-// An existing file's permission bits are kept. A file that could not be overwritten in place is
-// refused and stays as it is: one the user has no write permission for, and one without any write
-// bit in its mode (read-only, for root as well). Throws FileWriteError.
+// Replaces `file` with `bytes`: written to an unnamed file in the same folder, flushed to disk,
+// named and renamed over the old one, so a reader sees either the old or the new file, never a
+// mix, and a crash leaves nothing behind. The new file keeps the old one's owner, group and
+// permission bits (never its set-ID or sticky bits); where the owner cannot be kept, nothing is
+// written. Links are followed by the rule of resolveWriteTarget (write_target.h), and the file
+// they name is replaced in its own folder. Refused, leaving everything as it is: a link of
+// another user, anything but a regular file (a folder, a device, a pipe), a file the user has no
+// write permission for, and one without any write bit in its mode (read-only, for root as well).
+// Throws FileWriteError naming `file`.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
-// The whole content of a regular file, or nothing when it cannot be read. `identity`, when given,
+// The whole content of a regular file, or nothing when it cannot be read or is no regular file
+// (a pipe is refused without waiting for a writer). `identity`, when given,
 // receives the status of the file that was read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& file, struct stat* identity = nullptr);
 

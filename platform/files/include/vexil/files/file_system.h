@@ -25,6 +25,11 @@ public:
     std::optional<std::filesystem::path> existingFile(std::string_view path, LookupCache* cache = nullptr) const;
     // Deletes a regular file; folders, links and other kinds are left alone.
     bool deleteFile(std::string_view path) const;
+    // Takes a regular file away from its place by moving it below `keep`, with its folders from
+    // the drive down ("C:\dir\x.bpl" lands in <keep>/drive_c/dir/x.bpl), so that it can be put
+    // back. Folders made for it belong to the owner of the folder they are made in. A name that
+    // is taken there is never replaced. Folders, links and other kinds are left alone.
+    bool moveFileInto(std::string_view path, const std::filesystem::path& keep) const;
     // Copies a regular file, replacing the target (written beside it, then renamed).
     bool copyFile(std::string_view from, std::string_view to) const;
     std::optional<std::string> readFile(std::string_view path) const;

@@ -3,6 +3,7 @@
 #include <vexil/files/atomic_file.h>
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include <sys/types.h>
@@ -13,7 +14,13 @@ namespace vexil::files {
 // from its creation on (never readable by more users than `mode` allows, also while it is
 // written), and flushed to disk. Returns false, touching nothing, when the name is taken; an
 // existing file is never replaced. A file that cannot be written completely is removed again.
-// Throws FileWriteError.
-bool writeNewFile(const std::filesystem::path& file, std::string_view bytes, mode_t mode);
+// With `owner`, the file is given that owner and group before anything is written, and is removed
+// again when that cannot be done. Throws FileWriteError.
+struct FileOwner {
+    uid_t uid;
+    gid_t gid;
+};
+bool writeNewFile(const std::filesystem::path& file, std::string_view bytes, mode_t mode,
+                  std::optional<FileOwner> owner = std::nullopt);
 
 }  // namespace vexil::files

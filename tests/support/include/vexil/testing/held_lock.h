@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace vexil::testing {
@@ -23,10 +24,11 @@ private:
 
 // A child process that works in `folder` (made when missing) and holds the write lock on the
 // "lock" file there, as a running wineserver does in its server folder, until this object is
-// destroyed.
+// destroyed. With `uid`, the child runs as that user (and group of the same number), as another
+// user's Wine would; that needs root, and a folder the user may enter.
 class ServerLikeProcess {
 public:
-    explicit ServerLikeProcess(const std::filesystem::path& folder);
+    explicit ServerLikeProcess(const std::filesystem::path& folder, std::optional<unsigned> uid = std::nullopt);
     ~ServerLikeProcess();
     ServerLikeProcess(const ServerLikeProcess&) = delete;
     ServerLikeProcess& operator=(const ServerLikeProcess&) = delete;
