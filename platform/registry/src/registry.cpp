@@ -65,8 +65,10 @@ bool RegistryTransaction::hasChanges() const
 void RegistryTransaction::commit()
 {
     for (RootKey root : {RootKey::localMachine, RootKey::currentUser})
-        if (store_.hive(root).modified())
+        if (store_.hive(root).modified()) {
             store_.save(root);
+            ++savedHives_;
+        }
 }
 
 Registry::Registry(RegistryStore& store) : store_(store) {}

@@ -82,11 +82,20 @@ void WinePrefixStore::refuseWhileWineRuns() const
         throw RegistryStoreError({.kind = StoreFailureKind::wineRunning, .path = prefix_});
 }
 
-void WinePrefixStore::backUp(const fs::path& file, AsRead& asRead)
+std::string WinePrefixStore::backupStamp() const
+{
+    std::tm local{};
+    ::localtime_r(&runTime_, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+    return stamp;
+}
+
+std::optional<fs::path> WinePrefixStore::backUp(const fs::path& file, AsRead& asRead)
 {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0)
-        return;  // a hive that did not exist yet has nothing to keep
+        return std::nullopt;  // a hive that did not exist yet has nothing to keep
     // The file as it is now: the text read at opening when nothing has touched it since.
     std::optional<std::string> old;
     if (asRead.kept && S_ISREG(st.st_mode) && sameFile(st, asRead.identity))
@@ -97,20 +106,27 @@ void WinePrefixStore::backUp(const fs::path& file, AsRead& asRead)
     if (!old)
         throw files::FileWriteError(file, "the old file cannot be read for its backup");
 
-    std::tm local{};
-    ::localtime_r(&runTime_, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
-    const std::string base = file.string() + "." + stamp;
-    // Every earlier backup stays: a name that is taken gets the next counter.
+    const std::string base = file.string() + "." + backupStamp();
+    // Every earlier backup stays: a name that is taken gets the next counter. Whoever may read
+    // the hive may read its backup, and nobody else.
     for (int counter = 1; counter < 10000; ++counter) {
         fs::path backup = base + (counter == 1 ? "" : "-" + std::to_string(counter)) + ".bak";
-        if (files::writeNewFile(backup, *old, st.st_mode & 0777)) {
-            backups_.push_back(std::move(backup));
-            return;
+        if (files::writeNewFile(backup, *old, st.st_mode & 0777, files::FileOwner{st.st_uid, st.st_gid})) {
+            backups_.push_back(backup);
+            return backup;
         }
     }
     throw files::FileWriteError(base + ".bak", "every backup name of this second is taken");
+}
+
+std::optional<fs::path> WinePrefixStore::removedFilesFolder() const
+{
+    if (userBackup_) {
+        std::string name = userBackup_->string();
+        name.replace(name.size() - 4, 4, ".removed");
+        return fs::path(name);
+    }
+    return fileOf(RootKey::currentUser).string() + "." + backupStamp() + ".removed";
 }
 
 void WinePrefixStore::save(RootKey root)
@@ -124,20 +140,34 @@ void WinePrefixStore::save(RootKey root)
     refuseWhileWineRuns();
 
     const fs::path file = fileOf(root);
+    bool& backedUp = root == RootKey::localMachine ? machineBackedUp_ : userBackedUp_;
+    std::optional<fs::path>& backup = root == RootKey::localMachine ? machineBackup_ : userBackup_;
+    const bool firstWrite = !backedUp;
     try {
-        bool& backedUp = root == RootKey::localMachine ? machineBackedUp_ : userBackedUp_;
-        if (!backedUp) {
-            backUp(file, root == RootKey::localMachine ? machineAsRead_ : userAsRead_);
+        if (firstWrite) {
+            backup = backUp(file, root == RootKey::localMachine ? machineAsRead_ : userAsRead_);
             backedUp = true;
         }
+        if (beforeWrite_)
+            beforeWrite_();
         files::writeFileAtomically(file, changed.serialize());
     } catch (const files::FileWriteError& error) {
+        // A backup of a file that stays as it was keeps nothing worth keeping.
+        if (firstWrite && backup) {
+            ::unlink(backup->c_str());
+            std::erase(backups_, *backup);
+            backup.reset();
+            backedUp = false;
+        }
         throw RegistryStoreError({.kind = StoreFailureKind::unwritableFile,
                                   .path = file,
                                   .failedFile = error.file(),
                                   .problem = error.reason()});
     }
     changed.markSaved();
+    // A Wine that started between the look above and the rename has the old hive in memory.
+    if (wineServerRunning(prefix_, places_))
+        lateWine_.push_back({file, backup.value_or(fs::path())});
 }
 
 }  // namespace vexil::registry

@@ -97,19 +97,22 @@ std::vector<int> wineServerProcesses(const fs::path& prefix, const WineServerPla
     const std::optional<std::string> name = serverFolderName(prefix);
     if (!name)
         return found;
+    // Root may work on anyone's prefix, so every user's Wine counts; anyone else can see the
+    // working folders of their own processes only.
+    const bool everyone = places.processUid == 0;
+    const std::string deleted = *name + " (deleted)";
     std::error_code ec;
     for (fs::directory_iterator it(places.proc, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string pid = it->path().filename().string();
         if (!isProcessId(pid))
             continue;
-        // Only our own processes: another user's server serves another user's prefix, and
-        // their links are not ours to read.
         struct stat owner {};
-        if (::stat(it->path().c_str(), &owner) != 0 || owner.st_uid != places.processUid)
+        if (!everyone && (::stat(it->path().c_str(), &owner) != 0 || owner.st_uid != places.processUid))
             continue;
         std::error_code linkError;
         const fs::path cwd = fs::read_symlink(it->path() / "cwd", linkError);
-        if (!linkError && cwd.filename() == *name)
+        // A server whose folder was removed under it (its TMPDIR deleted) still runs.
+        if (!linkError && (cwd.filename() == *name || cwd.filename() == deleted))
             found.push_back(std::stoi(pid));
     }
     return found;
@@ -130,6 +133,14 @@ std::vector<fs::path> wineServerFolders(const fs::path& prefix, const WineServer
     if (std::string root = debianServerRoot(prefix); !root.empty())
         folders.push_back(places.tmp / root / name);
     folders.push_back(places.upstreamTmp / (".wine-" + std::to_string(places.uid)) / name);
+    // The prefix's owner runs its Wine, and that need not be who runs us (root, say).
+    struct stat prefixStatus {};
+    if (::stat(prefix.c_str(), &prefixStatus) == 0 && prefixStatus.st_uid != places.uid) {
+        const std::string owner = std::to_string(prefixStatus.st_uid);
+        if (fs::is_directory(places.runUser / owner, ec))
+            folders.push_back(places.runUser / owner / "wine" / name);
+        folders.push_back(places.upstreamTmp / (".wine-" + owner) / name);
+    }
     return folders;
 }
 

@@ -1,5 +1,6 @@
 #include <vexil/registry/wine_prefix.h>
 
+#include <vexil/testing/as_user.h>
 #include <vexil/testing/held_lock.h>
 #include <vexil/testing/temp_dir.h>
 
@@ -39,7 +40,15 @@ protected:
         places.runUser = tmp / "run/user";
         places.tmp = tmp / "tmpdir";
         places.upstreamTmp = tmp / "tmp";
-        places.uid = 1000;
+        // The user whose Wine serves the prefix: its owner.
+        places.uid = ownerOf(prefix);
+        uid = std::to_string(places.uid);
+    }
+
+    static unsigned ownerOf(const fs::path& file)
+    {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_uid : 0;
     }
 
     // The files beside the hives whose names end in ".bak", by name.
@@ -66,6 +75,7 @@ protected:
     TempDir tmp;
     fs::path prefix;
     WineServerPlaces places;
+    std::string uid;
 };
 
 TEST_F(WinePrefixTest, PrefixComesFromWinePrefixElseHome)
@@ -85,13 +95,13 @@ TEST_F(WinePrefixTest, PrefixComesFromWinePrefixElseHome)
 TEST_F(WinePrefixTest, ServerFoldersFollowWinesConventions)
 {
     const std::string name = serverName();
-    EXPECT_EQ(wineServerFolders(prefix, places), (std::vector<fs::path>{tmp / "tmp/.wine-1000" / name}));
+    EXPECT_EQ(wineServerFolders(prefix, places), (std::vector<fs::path>{tmp / "tmp" / (".wine-" + uid) / name}));
 
-    fs::create_directories(tmp / "run/user/1000");
+    fs::create_directories(tmp / "run/user" / uid);
     writeFile(prefix / "wineserver", "wine-Ab12Cd\n");
     EXPECT_EQ(wineServerFolders(prefix, places),
-              (std::vector<fs::path>{tmp / "run/user/1000/wine" / name, tmp / "tmpdir/wine-Ab12Cd" / name,
-                                     tmp / "tmp/.wine-1000" / name}));
+              (std::vector<fs::path>{tmp / "run/user" / uid / "wine" / name, tmp / "tmpdir/wine-Ab12Cd" / name,
+                                     tmp / "tmp" / (".wine-" + uid) / name}));
 
     // The name in that file is a folder name and nothing else.
     for (const char* bad : {"../../etc\n", "..\n", "\n", "a/b\n"}) {
@@ -103,7 +113,7 @@ TEST_F(WinePrefixTest, ServerFoldersFollowWinesConventions)
 
 TEST_F(WinePrefixTest, ARunningServerIsTheOneHoldingTheLock)
 {
-    const fs::path folder = tmp / "tmp/.wine-1000" / serverName();
+    const fs::path folder = tmp / "tmp" / (".wine-" + uid) / serverName();
     EXPECT_FALSE(wineServerRunning(prefix, places)) << "no server folder";
 
     // What a server leaves behind when it is gone: a socket and an unlocked lock file.
@@ -250,7 +260,7 @@ TEST_F(WinePrefixTest, ServerIsFoundByItsWorkingFolderWhereverItLies)
 
 TEST_F(WinePrefixTest, RefusesToWriteWhileWineRuns)
 {
-    HeldLock lock(tmp / "tmp/.wine-1000" / serverName() / "lock");
+    HeldLock lock(tmp / "tmp" / (".wine-" + uid) / serverName() / "lock");
     ASSERT_TRUE(lock.held());
     try {
         WinePrefixStore::open(prefix, Access::readWrite, places);
@@ -265,7 +275,7 @@ TEST_F(WinePrefixTest, RefusesToWriteWhileWineRuns)
 TEST_F(WinePrefixTest, ServerStartedAfterOpeningStopsTheSave)
 {
     auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
-    HeldLock lock(tmp / "tmp/.wine-1000" / serverName() / "lock");
+    HeldLock lock(tmp / "tmp" / (".wine-" + uid) / serverName() / "lock");
     ASSERT_TRUE(lock.held());
     Registry reg(*store);
     ASSERT_TRUE(reg.openKey("Software\\Borland\\Delphi\\7.0\\Known Packages"));
@@ -303,6 +313,104 @@ TEST_F(WinePrefixTest, UnwritableBackupLeavesTheHiveAlone)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(readFile(prefix / "user.reg"), kUser);
     EXPECT_EQ(std::distance(fs::directory_iterator(prefix), {}), 2) << "no partial backup or temporary file left";
+}
+
+// Root working on a user's prefix: user.reg and its backup stay the user's, with their mode, so
+// that the user's Wine still reads its settings and the backup stays private to that user.
+TEST_F(WinePrefixTest, RootWritingAUsersPrefixLeavesEveryFileTheUsers)
+{
+    using vexil::testing::nobodyId;
+    if (!vexil::testing::canSwitchUser())
+        GTEST_SKIP() << "needs root to act on another user's prefix";
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+    for (const fs::path& file : {prefix, prefix / "user.reg", prefix / "system.reg"})
+        ASSERT_EQ(::chown(file.c_str(), nobodyId, nobodyId), 0);
+    ASSERT_EQ(::chmod((prefix / "user.reg").c_str(), 0600), 0);
+    fs::path backup;
+    {
+        auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
+        deleteKnownPackage(*store, "a.bpl");
+        ASSERT_EQ(store->backups().size(), 1u);
+        backup = store->backups()[0];
+    }
+    for (const fs::path& file : {prefix / "user.reg", backup}) {
+        SCOPED_TRACE(file);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, nobodyId);
+        EXPECT_EQ(st.st_gid, nobodyId);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        // The owner reads it, as its Wine will, and finds a hive it can parse.
+        EXPECT_EQ(vexil::testing::runAsUser(nobodyId,
+                                            [&] {
+                                                const std::string text = readFile(file);
+                                                try {
+                                                    (void)Hive::parse(text, file.string());
+                                                } catch (const HiveParseError&) {
+                                                    return 2;
+                                                }
+                                                return text.empty() ? 1 : 0;
+                                            }),
+                  0)
+            << "1: unreadable, 2: no hive";
+    }
+    EXPECT_EQ(readFile(backup), kUser);
+}
+
+// A write that is refused changes nothing, so it leaves no backup either.
+TEST_F(WinePrefixTest, ARefusedWriteLeavesNoNewBackup)
+{
+    auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
+    ASSERT_EQ(::chmod((prefix / "user.reg").c_str(), 0444), 0);
+    Registry reg(*store);
+    ASSERT_TRUE(reg.openKey("Software\\Borland\\Delphi\\7.0\\Known Packages"));
+    reg.deleteValue("a.bpl");
+    EXPECT_THROW(reg.closeKey(), RegistryStoreError);
+    EXPECT_TRUE(backups().empty());
+    EXPECT_TRUE(store->backups().empty());
+    ::chmod((prefix / "user.reg").c_str(), 0644);
+    EXPECT_EQ(readFile(prefix / "user.reg"), kUser);
+
+    // Writable again: the next save of the same store makes its backup then.
+    store->save(RootKey::currentUser);
+    EXPECT_EQ(backups().size(), 1u);
+}
+
+TEST_F(WinePrefixTest, AWineStartedJustBeforeTheRenameIsReported)
+{
+    auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
+    std::unique_ptr<HeldLock> wine;
+    store->setBeforeWrite(
+        [&] { wine = std::make_unique<HeldLock>(tmp / "tmp" / (".wine-" + uid) / serverName() / "lock"); });
+    deleteKnownPackage(*store, "a.bpl");
+    ASSERT_TRUE(wine && wine->held());
+    ASSERT_EQ(store->wineStartedWhileSaving().size(), 1u);
+    EXPECT_EQ(store->wineStartedWhileSaving()[0].file, prefix / "user.reg");
+    EXPECT_EQ(store->wineStartedWhileSaving()[0].backup, store->backups().at(0));
+    EXPECT_EQ(store->removedFilesFolder(),
+              fs::path(store->backups()[0].string().substr(0, store->backups()[0].string().size() - 4) + ".removed"));
+}
+
+// Root sees every user's Wine; and a server whose folder was deleted under it still runs.
+TEST_F(WinePrefixTest, ServersOfOtherUsersAndInDeletedFoldersAreFound)
+{
+    const fs::path folder = tmp / "elsewhere/wine-x7Yz" / serverName();
+    {
+        vexil::testing::ServerLikeProcess server(folder);
+        ASSERT_TRUE(server.started());
+        fs::remove_all(tmp / "elsewhere");
+        EXPECT_EQ(wineServerProcesses(prefix, places), std::vector<int>{server.pid()}) << "working in a deleted folder";
+    }
+    if (!vexil::testing::canSwitchUser())
+        return;
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+    fs::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), vexil::testing::nobodyId, vexil::testing::nobodyId), 0);
+    vexil::testing::ServerLikeProcess theirs(folder, vexil::testing::nobodyId);
+    ASSERT_TRUE(theirs.started());
+    places.processUid = 0;
+    EXPECT_EQ(wineServerProcesses(prefix, places), std::vector<int>{theirs.pid()});
+    EXPECT_THROW(WinePrefixStore::open(prefix, Access::readWrite, places), RegistryStoreError);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <vexil/registry/hive.h>
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -55,6 +56,13 @@ private:
     StoreFailure failure_;
 };
 
+// A hive written while Wine started in its prefix, in the moment between the last look and the
+// rename: that Wine may write its own copy back when it saves. `backup` holds the hive as it was.
+struct WineStartedWhileSaving {
+    std::filesystem::path file;
+    std::filesystem::path backup;
+};
+
 // Where the hives of one registry access live. Opened for one run: a read-write store writes a
 // changed hive when asked (save) and keeps a backup of the file before its first write.
 class RegistryStore {
@@ -65,6 +73,11 @@ public:
     virtual void save(RootKey root) = 0;
     virtual bool writable() const = 0;
     virtual FileTime now() const { return fileTimeNow(); }
+    // The saves that Wine may undo (see WineStartedWhileSaving); none for a store without Wine.
+    virtual std::vector<WineStartedWhileSaving> wineStartedWhileSaving() const { return {}; }
+    // The folder that keeps the files a run removes, so that they can be put back; nothing where
+    // the store has no place for them (they are deleted).
+    virtual std::optional<std::filesystem::path> removedFilesFolder() const { return std::nullopt; }
 };
 
 // The changes of one run, held in memory until they are committed: the Registry objects that
@@ -78,14 +91,22 @@ public:
     void save(RootKey) override {}
     bool writable() const override { return store_.writable(); }
     FileTime now() const override { return store_.now(); }
+    std::vector<WineStartedWhileSaving> wineStartedWhileSaving() const override
+    {
+        return store_.wineStartedWhileSaving();
+    }
+    std::optional<std::filesystem::path> removedFilesFolder() const override { return store_.removedFilesFolder(); }
 
     bool hasChanges() const;
     // Saves the changed hives, the machine hive first. Throws RegistryStoreError; a hive whose
     // save failed is not written, and neither is one after it.
     void commit();
+    // How many hives the commits so far have written.
+    int savedHives() const { return savedHives_; }
 
 private:
     RegistryStore& store_;
+    int savedHives_ = 0;
 };
 
 // Registry access in the shape of the platform's registry class: a root key, one open key at a

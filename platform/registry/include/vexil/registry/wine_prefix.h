@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,10 +53,12 @@ std::vector<int> wineServerProcesses(const std::filesystem::path& prefix, const 
 // The registry of a Wine prefix: system.reg (HKEY_LOCAL_MACHINE) and user.reg
 // (HKEY_CURRENT_USER), both read when the store opens. A read-write store refuses to open, and
 // to save, while Wine runs in the prefix; it writes a changed hive through a temporary file and
-// a rename. Before the first write of a hive, the store copies the old file to a new backup
-// "<name>.<local date and time of the run>.bak" (for example user.reg.2026-12-16-101530.bak,
-// then ...-101530-2.bak when that name is taken), with the hive's permission bits; a backup is
-// never overwritten or deleted.
+// a rename, keeping its owner, group and mode. Before the first write of a hive, the store copies
+// the old file to a new backup "<name>.<local date and time of the run>.bak" (for example
+// user.reg.2026-12-16-101530.bak, then ...-101530-2.bak when that name is taken), with the hive's
+// owner, group and permission bits; a backup is never overwritten, and is removed again only
+// when the write it was made for did not happen. Right after a write the store looks for Wine
+// once more, and reports a Wine that started in between (wineStartedWhileSaving).
 class WinePrefixStore : public RegistryStore {
 public:
     // Throws RegistryStoreError: no prefix there, Wine running (read-write), a file that cannot
@@ -72,8 +75,15 @@ public:
 
     // The time that names this store's backups; the moment it was opened unless set.
     void setRunTime(std::time_t when) { runTime_ = when; }
+    // Called between the last look for Wine and the write of a hive: where tests start a Wine in
+    // that moment.
+    void setBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
     // The backups this store has made, in the order made.
     const std::vector<std::filesystem::path>& backups() const { return backups_; }
+    std::vector<WineStartedWhileSaving> wineStartedWhileSaving() const override { return lateWine_; }
+    // "user.reg.<date and time>.removed" beside the user hive's backup of this run (the same
+    // name but for ".removed" in place of ".bak"), for the files that a run removes.
+    std::optional<std::filesystem::path> removedFilesFolder() const override;
 
     // A hive file's text as read at opening and what the file was then (stat), kept for its
     // backup until the first write.
@@ -86,7 +96,9 @@ public:
 private:
     WinePrefixStore(std::filesystem::path prefix, Access access, WineServerPlaces places);
     void refuseWhileWineRuns() const;
-    void backUp(const std::filesystem::path& file, AsRead& asRead);
+    // Makes the backup of `file` and returns its name, or nothing when there is no file yet.
+    std::optional<std::filesystem::path> backUp(const std::filesystem::path& file, AsRead& asRead);
+    std::string backupStamp() const;
 
     std::filesystem::path prefix_;
     Access access_;
@@ -94,6 +106,9 @@ private:
     std::time_t runTime_;
     Hive machine_, user_;
     bool machineBackedUp_ = false, userBackedUp_ = false;
+    std::optional<std::filesystem::path> machineBackup_, userBackup_;
+    std::vector<WineStartedWhileSaving> lateWine_;
+    std::function<void()> beforeWrite_;
     AsRead machineAsRead_, userAsRead_;
     std::vector<std::filesystem::path> backups_;
 };
