@@ -1,5 +1,7 @@
 #include "line_file.h"
 
+#include <vexil/files/write_target.h>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,23 +20,38 @@ int openWithRetry(const char* path, int flags, mode_t mode = 0)
     return fd;
 }
 
+// Links are followed only when they belong to the user or root, and the last name is opened
+// without following a link, so a link planted in between is refused too. Never blocks on a pipe.
+constexpr int openFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+
+// A regular file with a write bit (a read-only file is read-only for root too), or -1 with the
+// descriptor closed: devices, pipes and sockets are never written.
+int writableRegularFile(int fd)
+{
+    struct stat st {};
+    if (fd >= 0 &&
+        (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // The file emptied for writing from its start, or -1 with the file untouched. The existing file is
-// opened first and emptied only after its mode was seen, so a read-only report is never cut.
+// opened first and emptied only after its kind and mode were seen, so a read-only report is never
+// cut.
 int openToReplace(const char* path)
 {
     for (;;) {
-        int fd = openWithRetry(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        int fd = openWithRetry(path, openFlags);
         if (fd < 0 && errno == ENOENT) {
-            fd = openWithRetry(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+            fd = openWithRetry(path, openFlags | O_CREAT | O_EXCL, 0666);
             if (fd < 0 && errno == EEXIST)
                 continue;  // made by someone else in between: look at that one
             return fd;
         }
-        if (fd < 0)
-            return -1;
-        struct stat st {};
-        const bool readOnly = ::fstat(fd, &st) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-        if (readOnly || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+        fd = writableRegularFile(fd);
+        if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
             ::close(fd);
             return -1;
         }
@@ -46,8 +63,12 @@ int openToReplace(const char* path)
 
 WriteResult writeFile(const char* path, std::string_view bytes, WriteMode mode)
 {
-    const int fd = mode == WriteMode::Replace ? openToReplace(path)
-                                              : openWithRetry(path, O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    const files::WriteTarget target = files::resolveWriteTarget(path);
+    if (!target.refusal.empty())
+        return WriteResult::notOpened;
+    const int fd = mode == WriteMode::Replace
+                       ? openToReplace(target.path.c_str())
+                       : writableRegularFile(openWithRetry(target.path.c_str(), openFlags | O_APPEND));
     if (fd < 0)
         return WriteResult::notOpened;
 

@@ -18,8 +18,9 @@ enum class WriteResult {
     notWritten,  // it was opened (and, to replace it, emptied), but not all of the bytes arrived
 };
 
-// Opens `path`, writes all of `bytes`, closes it. An existing file without any write bit is
-// read-only, for root too, and is not replaced: it cannot be opened.
+// Opens `path`, writes all of `bytes`, closes it. Only regular files are written. A link is
+// followed when it belongs to the user or root; one of anyone else is refused. An existing file
+// without any write bit is read-only, for root too: it is neither replaced nor appended to.
 WriteResult writeFile(const char* path, std::string_view bytes, WriteMode mode);
 
 // Deletes the file `path`; a folder of that name is left alone and counts as a failure.

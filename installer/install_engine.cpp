@@ -120,6 +120,35 @@ std::string storeFailureMessage(const registry::RegistryStoreError& error)
     return error.what();
 }
 
+std::string lateWineMessage(const registry::WineStartedWhileSaving& late)
+{
+    return "Wine started while the registry file \"" + late.file.string() +
+           "\" was written. It may undo the change when it saves its registry. The file as it was before is kept "
+           "in \"" +
+           late.backup.string() + "\".";
+}
+
+std::string notWrittenLine(const registry::RegistryStoreError& error, bool anyWritten)
+{
+    const registry::StoreFailure& failure = error.failure();
+    std::string why;
+    switch (failure.kind) {
+    case registry::StoreFailureKind::wineRunning:
+        why = "Wine is running in the prefix \"" + failure.path.string() + "\".";
+        break;
+    case registry::StoreFailureKind::unwritableFile:
+        why = "the registry file \"" + failure.path.string() + "\" cannot be written (" + failure.problem + ").";
+        break;
+    case registry::StoreFailureKind::noPrefix:
+    case registry::StoreFailureKind::readOnly:
+    case registry::StoreFailureKind::unreadableFile:
+    case registry::StoreFailureKind::unparsableFile:
+        why = error.what();
+        break;
+    }
+    return (anyWritten ? "Not every change was written: " : "Nothing was changed: ") + why;
+}
+
 // A finding's line in each kind of run; "%s" stands for what was found.
 struct InstallEngine::Wording {
     const char* preview;
@@ -277,10 +306,22 @@ void InstallEngine::commitRun(registry::RegistryTransaction& transaction)
 {
     if (!transaction.writable())
         return;
-    transaction.commit();
+    try {
+        transaction.commit();
+    } catch (const registry::RegistryStoreError& error) {
+        // The lines above say what the run would have done; this one says that it did not.
+        Log(notWrittenLine(error, transaction.savedHives() > 0));
+        throw;
+    }
+    // Removed package files are kept beside the run's backup, so that they can be put back.
+    const std::optional<fs::path> keep = transaction.removedFilesFolder();
     for (const std::string& file : pendingDeletes_)
-        files_.deleteFile(file);
+        keep ? files_.moveFileInto(file, *keep) : files_.deleteFile(file);
     pendingDeletes_.clear();
+    app::Application& application = app::Application::instance();
+    for (const registry::WineStartedWhileSaving& late : transaction.wineStartedWhileSaving())
+        application.messageBox(
+            {lateWineMessage(late), application.title(), app::MessageIcon::warning, app::MessageButtons::ok, nullptr});
 }
 
 bool InstallEngine::probeExists(const std::string& path)

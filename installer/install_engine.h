@@ -19,6 +19,11 @@ namespace vexil::installer {
 std::string noPrefixMessage(const std::filesystem::path& prefix);
 std::string wineRunningMessage(const std::filesystem::path& prefix);
 std::string storeFailureMessage(const registry::RegistryStoreError& error);
+// A write that Wine, started in the moment before the rename, may undo.
+std::string lateWineMessage(const registry::WineStartedWhileSaving& late);
+// The log's last line when the run's write was refused: that nothing (or not everything) was
+// changed, and why.
+std::string notWrittenLine(const registry::RegistryStoreError& error, bool anyWritten);
 
 // Opens the registry for one run: read-only for a preview, read-write for an apply run.
 using RegistryOpener = std::function<std::unique_ptr<registry::RegistryStore>(registry::Access)>;
@@ -33,9 +38,10 @@ enum class RunMode { preview, apply };
 //
 // An apply run is one transaction: its registry changes are held in memory and each changed
 // hive is written once, at the end of the run or where an error ends it (what was done before
-// the error stays done). The store checks for a running Wine immediately before it writes.
-// Package files are deleted only after the hives that stop naming them are written; a failed
-// write deletes none.
+// the error stays done). The store checks for a running Wine immediately before it writes, and
+// once more right after. Package files are taken away only after the hives that stop naming them
+// are written, moved beside the run's backup where the store has a place for them; a failed
+// write takes none away and ends the log with a line that says so.
 class InstallEngine {
 public:
     InstallEngine(EngineHost& host, const files::FileSystem& files, RegistryOpener openRegistry);

@@ -274,6 +274,11 @@ TEST_P(EngineRun, ApplyLogsTheSameFindingsAndMakesTheChanges)
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(readFile(backups[0]), originalUser);
     EXPECT_TRUE(backups[0].filename().string().starts_with("user.reg.20")) << backups[0];
+    // The removed package files wait beside the backup, from the drive down, to be put back.
+    const fs::path removed = fs::path(backups[0]).replace_extension(".removed");
+    for (const char* file : {"drive_c/Program Files/Borland/Delphi5/Projects/Bpl/dxdraw50.bpl",
+                             "drive_c/old/vexilold.bpl", "drive_c/old/both.bpl"})
+        EXPECT_EQ(readFile(removed / file), "x") << file;
     EXPECT_EQ(readFile(prefix.path() / "system.reg"), originalSystem);
 }
 
@@ -385,10 +390,13 @@ TEST_P(EngineRefusal, FailedWriteDeletesNoPackageFile)
                   "Cannot write the registry file \"/p/user.reg\" (/p/.user.reg.XXXXXX: No "
                   "space left on device). The file was left as it was.");
     }
-    ASSERT_GE(host.log.size(), 2u);
-    EXPECT_EQ(host.log[host.log.size() - 2], "New Vexil and DirectX JEDI paths added to Delphi Search  path")
+    ASSERT_GE(host.log.size(), 3u);
+    EXPECT_EQ(host.log[host.log.size() - 3], "New Vexil and DirectX JEDI paths added to Delphi Search  path")
         << "the run got to its end";
-    EXPECT_EQ(host.log.back(), "") << "and \"All done.\" is not said";
+    EXPECT_EQ(host.log[host.log.size() - 2], "") << "and \"All done.\" is not said";
+    EXPECT_EQ(host.log.back(),
+              "Nothing was changed: the registry file \"/p/user.reg\" cannot be written (No space left on device).")
+        << "the log agrees with the message";
     EXPECT_FALSE(host.busy);
     EXPECT_EQ(prefix.snapshot(), before);
     expectPackageFilesKept();
@@ -416,7 +424,8 @@ TEST_P(EngineRefusal, WineStartedDuringTheRunWritesNothing)
         InstallEngine run = engine(files);
         expectWineRunningRefusal(run);
         ASSERT_TRUE(wine && wine->held());
-        EXPECT_NE(host.log.back(), "All done.");
+        EXPECT_EQ(host.log.back(),
+                  "Nothing was changed: Wine is running in the prefix \"" + prefix.path().string() + "\".");
         EXPECT_FALSE(host.busy);
         wine.reset();
         host.onLog = nullptr;
@@ -462,6 +471,31 @@ TEST_P(EngineRefusal, MissingPrefixIsSaidAsSuch)
     }
     EXPECT_EQ(host.log, std::vector<std::string>{"Welcome"});
     EXPECT_FALSE(fs::exists(prefix.path()));
+}
+
+// Wine started in the moment between the last look and the rename: the run ends as it does,
+// and the user hears that Wine may undo it, and where the old registry is kept.
+TEST_P(EngineRefusal, WineStartedJustBeforeTheRenameIsToldWithTheBackup)
+{
+    files::FileSystem files = prefix.fileSystem(prefixArch());
+    std::unique_ptr<HeldLock> wine;
+    InstallEngine run(host, files, [&](Access access) {
+        auto store = registry::WinePrefixStore::open(prefix.path(), access, prefix.places());
+        store->setBeforeWrite([&] { wine = prefix.startWineServer(); });
+        return store;
+    });
+    run.RunInstall(true);
+    ASSERT_TRUE(wine && wine->held());
+    EXPECT_EQ(host.log.back(), "All done.");
+    const std::vector<fs::path> backups = backupsIn(prefix.path());
+    ASSERT_EQ(backups.size(), 1u);
+    ASSERT_EQ(messages->shown().size(), 2u);
+    const app::MessageRequest& warning = messages->shown()[1];
+    EXPECT_EQ(warning.icon, app::MessageIcon::warning);
+    EXPECT_EQ(warning.text, "Wine started while the registry file \"" + (prefix.path() / "user.reg").string() +
+                                "\" was written. It may undo the change when it saves its registry. The file as it "
+                                "was before is kept in \"" +
+                                backups[0].string() + "\".");
 }
 
 INSTANTIATE_TEST_SUITE_P(Win64Prefix, EngineRefusal, ::testing::Values("win64"), vexil::testing::RowName());

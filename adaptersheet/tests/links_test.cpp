@@ -1,0 +1,92 @@
+// AdapterSheet's report and error file follow the writers' one rule for links and special files:
+// a link of the user's own (or root's) is followed, a link that anyone else planted is refused,
+// only regular files are written, and a read-only file is neither replaced nor appended to.
+
+#include "report_test_support.h"
+
+#include "report_driver.h"
+#include "report_writer.h"
+
+#include <vexil/testing/as_user.h>
+
+#include <sstream>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace vexil::adaptersheet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeAdapters;
+using testing::ScopedFakeDirect3D;
+using vexil::testing::readFile;
+using vexil::testing::writeFile;
+
+class ReportLinksTest : public testing::ReportFolderTest {
+protected:
+    int run(std::optional<FakeAdapters> adapters = FakeAdapters{})
+    {
+        ScopedFakeDirect3D fake(adapters);
+        std::ostringstream console;
+        return runAdapterSheet(console);
+    }
+};
+
+TEST_F(ReportLinksTest, OwnLinksAreFollowedAndStayLinks)
+{
+    fs::create_directory("kept");
+    fs::create_symlink("kept/report.html", reportFileName);
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(fs::is_symlink(reportFileName));
+    EXPECT_TRUE(readFile("kept/report.html").starts_with("<html>\r\n"));
+
+    fs::create_symlink("kept/errors.txt", errorFileName);
+    EXPECT_EQ(run(std::nullopt), -1);
+    EXPECT_TRUE(fs::is_symlink(errorFileName));
+    EXPECT_TRUE(readFile("kept/errors.txt").starts_with("Error creating Direct3D8 object."));
+}
+
+// Run as root in a folder of another user, who planted links to files that are not theirs.
+TEST_F(ReportLinksTest, LinksOfAnotherUserAreRefusedAndTheirTargetsKept)
+{
+    if (!vexil::testing::canSwitchUser())
+        GTEST_SKIP() << "needs root to plant a link as another user";
+    const std::string precious = "root's own file\n";
+    writeFile("precious", precious);
+    for (const char* name : {reportFileName, errorFileName}) {
+        fs::create_symlink("precious", name);
+        ASSERT_EQ(::lchown(name, vexil::testing::nobodyId, vexil::testing::nobodyId), 0);
+    }
+    EXPECT_EQ(run(), -4) << "the report cannot be written";
+    EXPECT_EQ(readFile("precious"), precious);
+    EXPECT_TRUE(fs::is_symlink(reportFileName)) << "not this run's report: left alone";
+    EXPECT_EQ(run(std::nullopt), -1);
+    EXPECT_EQ(readFile("precious"), precious);
+}
+
+TEST_F(ReportLinksTest, OnlyRegularFilesAreWritten)
+{
+    ASSERT_EQ(::mkfifo(reportFileName, 0666), 0);
+    EXPECT_EQ(run(), -4) << "and no wait for a reader";
+    EXPECT_TRUE(fs::is_fifo(reportFileName));
+    fs::remove(reportFileName);
+    if (!vexil::testing::canSwitchUser())
+        return;
+    ASSERT_EQ(::mknod(reportFileName, S_IFCHR | 0666, ::makedev(1, 3)), 0);  // the null device's numbers
+    EXPECT_EQ(run(), -4);
+    EXPECT_TRUE(fs::is_character_file(reportFileName));
+}
+
+TEST_F(ReportLinksTest, AReadOnlyErrorFileIsNotAppendedTo)
+{
+    const std::string old = "an earlier run's error\r\n";
+    writeFile(errorFileName, old);
+    ASSERT_EQ(::chmod(errorFileName, 0444), 0);
+    EXPECT_EQ(run(std::nullopt), -1) << "no report to delete: the deletion line would be appended";
+    EXPECT_EQ(readFile(errorFileName), old);
+}
+
+}  // namespace
+}  // namespace vexil::adaptersheet
