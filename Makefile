@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 CMAKE_FLAGS := -G Ninja -Wno-dev
 CTEST := ctest --output-on-failure --no-tests=error -j2
 
-.PHONY: all build run test test-plain test-asan bench install package format clean
+.PHONY: all build run test test-plain test-asan bench bench-build bench-smoke install package format clean
 
 all: build
 
@@ -41,11 +41,19 @@ test-asan:
 	@echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer) =="
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 $(CTEST) --test-dir $(ASAN_BUILD)
 
-bench:
+# Every benchmark program, each case against its peers or floors, and one summary table at the end.
+bench: bench-build
+	@tools/bench.sh $(BENCH_BUILD)
+
+# Every benchmark once, briefly: fails when a benchmark no longer builds or runs (CI); no figure
+# is checked.
+bench-smoke: bench-build
+	@tools/bench.sh $(BENCH_BUILD) --benchmark_min_time=0.01 --benchmark_repetitions=1
+
+bench-build:
 	@tools/bootstrap.sh bench
 	@tools/configure.sh $(BENCH_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DVEXIL_BUILD_TESTS=OFF -DVEXIL_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD)
-	@tools/bench.sh $(BENCH_BUILD)
 
 # `make install PREFIX=/opt/vexil DESTDIR=/tmp/stage`: the programs, demo sheets, README, desktop
 # entries, icons, AppStream metadata and manual pages under PREFIX (default /usr/local).

@@ -1,39 +1,47 @@
-// GenerateFlare at each size against its floor: one profile evaluation (two logl, two expl and the
-// products) for each of the N(N+1)/2 distinct distances of a quadrant, since (r, c) and (c, r)
-// lie at the same distance. Prints the ratio of the two at each size.
+// GenerateFlare at each size against its floor and a peer.
+// Floor: one profile evaluation (two logl, two expl and the products) for each of the N(N+1)/2
+// distinct distances of a quadrant, since (r, c) and (c, r) lie at the same distance.
+// Peer: ImageMagick's per-pixel expression (-fx) computing the same grey levels over the whole
+// square, on one thread as ours runs; at 64 only, as it takes seconds at the larger sizes.
 
 #include "flare.h"
+#include "peer_ratio_reporter.h"
 
+#include <Magick++.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
-
-#include <unistd.h>
 
 using namespace vexil::glowsmith;
 
 namespace {
 
 const FlareInputs initial{256, 1, 30, false, 0};
+constexpr int sizes[] = {64, 256, 512};
 
-void generateFlare(benchmark::State& state)
+void countPixels(benchmark::State& state, int size)
+{
+    state.counters["Mpix/s"] =
+        benchmark::Counter(double(size) * size / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void generateFlare(benchmark::State& state, int size)
 {
     FlareInputs inputs = initial;
-    inputs.size = static_cast<int>(state.range(0));
+    inputs.size = size;
     vexil::bitmap::Dib dib;
     for (auto _ : state) {
         GenerateFlare(inputs, dib);
         benchmark::DoNotOptimize(dib.pixels().data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * inputs.size * inputs.size);
+    countPixels(state, size);
 }
 
-void profileFloor(benchmark::State& state)
+void profileFloor(benchmark::State& state, int size)
 {
-    const int n = static_cast<int>(state.range(0)) / 2;
+    const int n = size / 2;
     const FlareProfile profile = flareProfile(initial.p1, initial.p2);
     const float inv = 1.0f / static_cast<float>(n);
     for (auto _ : state) {
@@ -48,42 +56,59 @@ void profileFloor(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
+    countPixels(state, size);
 }
 
-BENCHMARK(generateFlare)->Name("GenerateFlare")->Arg(64)->Arg(256)->Arg(512)->Unit(benchmark::kMicrosecond);
-BENCHMARK(profileFloor)->Name("Floor")->Arg(64)->Arg(256)->Arg(512)->Unit(benchmark::kMicrosecond);
+// The profile as an -fx expression: grey level min(255, floor(g * 256)) / 255 inside the circle,
+// black outside, with g = d2^A (1 - d2)^B S and d2 the squared distance in half-widths.
+std::string flareExpression(int size)
+{
+    const FlareProfile profile = flareProfile(initial.p1, initial.p2);
+    const int n = size / 2;
+    char d2[128];
+    std::snprintf(d2, sizeof d2, "(((i+0.5-%d)/%d)^2+((j+0.5-%d)/%d)^2)", n, n, n, n);
+    char expression[512];
+    std::snprintf(expression, sizeof expression, "%s<1 ? min(255,floor(pow(%s,%.9g)*pow(1-%s,%.9g)*%.9g*256))/255 : 0",
+                  d2, d2, double(profile.a), d2, double(profile.b), double(profile.s));
+    return expression;
+}
 
-// Shows every run as usual and keeps the CPU time per iteration of each for the ratios (CPU time:
-// wall time swings with whatever else shares the machine).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
+void imageMagickFlare(benchmark::State& state, int size)
+{
+    const std::string expression = flareExpression(size);
+    const Magick::Image blank(Magick::Geometry{std::size_t(size), std::size_t(size)}, Magick::Color("black"));
+    for (auto _ : state) {
+        Magick::Image image = blank;
+        image.fx(expression);
+        benchmark::DoNotOptimize(image.getConstPixels(0, 0, 1, 1));
     }
-    std::map<std::string, double> seconds;
-};
+    countPixels(state, size);
+}
+
+void registerAll()
+{
+    for (int size : sizes) {
+        const std::string name = "flare_" + std::to_string(size);
+        benchmark::RegisterBenchmark((name + "/ours").c_str(), generateFlare, size)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((name + "/floor").c_str(), profileFloor, size)->Unit(benchmark::kMicrosecond);
+        // The profile's normalisation search (1000 samples) weighs most at the smallest size.
+        vexil::bench::setGoal(name, size == 64 ? 0.25 : 0.8, "floor");
+    }
+    benchmark::RegisterBenchmark("flare_64/imagemagick", imageMagickFlare, 64)->Unit(benchmark::kMicrosecond);
+    vexil::bench::setGoal("flare_64", 10, "imagemagick");
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    Magick::InitializeMagick(argv[0]);
+    Magick::ResourceLimits::thread(1);
+    registerAll();
+    if (!vexil::bench::initialize(argc, argv))
         return 1;
-    RatioReporter reporter;
+    PeerRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* size : {"64", "256", "512"}) {
-        const auto flare = reporter.seconds.find(std::string("GenerateFlare/") + size);
-        const auto floor = reporter.seconds.find(std::string("Floor/") + size);
-        if (flare != reporter.seconds.end() && floor != reporter.seconds.end() && floor->second > 0)
-            std::printf("GenerateFlare / floor at %s (CPU time): %.2f\n", size, flare->second / floor->second);
-    }
     benchmark::Shutdown();
     return 0;
 }

@@ -6,8 +6,11 @@
 // of 30,001 entries each (a few hundred folders on disk, most entries naming folders that do not
 // exist, a third spelled in other letter cases), 4,001 Known Packages values and a few hundred
 // disabled packages whose files exist. Every Go! starts from the same files.
+//
+// Goal: each within 3x of the floor (the ratio table prints floor / ours, so at least 0.33).
 
 #include "install_engine.h"
+#include "peer_ratio_reporter.h"
 
 #include <vexil/app/application.h>
 #include <vexil/app/scripted_messages.h>
@@ -20,8 +23,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,6 @@ constexpr int kKnownPackages = 4001;
 constexpr int kDisabledPackages = 400;
 constexpr int kFolders = 300;
 constexpr size_t kUserHiveBytes = 5'400'000;
-// A machine shared with other work times a run now and then much too long: each figure is the
-// median of several runs.
-constexpr int kRepetitions = 7;
 const char* const kMarker = "ppSegmentState: PIDirectMusicSegmentState";
 
 std::string escape(const std::string& s)
@@ -210,44 +208,6 @@ void Run(benchmark::State& state, bool apply)
     state.counters["log_lines"] = static_cast<double>(host.lines);
 }
 
-// Google Benchmark's table, then each run against the floor.
-class FloorRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& run : reports)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                seconds_[run.run_name.function_name] = {run.GetAdjustedRealTime() / 1e3,
-                                                        run.GetAdjustedCPUTime() / 1e3};
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        auto floor = seconds_.find("Installer/Floor");
-        if (floor == seconds_.end() || floor->second.wall <= 0 || floor->second.cpu <= 0)
-            return;
-        std::printf(
-            "\nMedians of %d runs. user.reg %.2f MB; floor (read, parse, write both hives) %.3f s "
-            "(CPU %.3f s)\n",
-            kRepetitions, bigPrefix().userBytes() / 1e6, floor->second.wall, floor->second.cpu);
-        for (const char* name : {"Installer/Preview", "Installer/Go"}) {
-            auto it = seconds_.find(name);
-            if (it != seconds_.end())
-                std::printf("%-18s %.3f s = %.2f x floor; CPU %.3f s = %.2f x floor (goal: within 3 x)\n", name,
-                            it->second.wall, it->second.wall / floor->second.wall, it->second.cpu,
-                            it->second.cpu / floor->second.cpu);
-        }
-    }
-
-private:
-    struct Seconds {
-        double wall = 0;
-        double cpu = 0;
-    };
-    std::map<std::string, Seconds> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -257,13 +217,21 @@ int main(int argc, char** argv)
     application.initialize(argc, argv);
     // Go! asks before it runs; the scripted box answers Yes.
     application.setMessagePresenter(std::make_shared<app::ScriptedMessagePresenter>());
-    benchmark::Initialize(&argc, argv);
-
-    for (auto* bench : {benchmark::RegisterBenchmark("Installer/Floor", Floor),
-                        benchmark::RegisterBenchmark("Installer/Preview", [](benchmark::State& s) { Run(s, false); }),
-                        benchmark::RegisterBenchmark("Installer/Go", [](benchmark::State& s) { Run(s, true); })})
-        bench->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
-    FloorRatioReporter reporter;
+    if (!vexil::bench::initialize(argc, argv))
+        return 1;
+    // Each run against the floor, real time: what the user waits for, disk writes included.
+    for (const char* name : {"installer_preview", "installer_go"}) {
+        const std::string caseName = name;
+        const bool apply = caseName == "installer_go";
+        benchmark::RegisterBenchmark((caseName + "/ours").c_str(), [apply](benchmark::State& s) { Run(s, apply); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((caseName + "/floor").c_str(), Floor)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        vexil::bench::setGoal(caseName, 1.0 / 3);
+    }
+    PeerRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     application.shutdown();

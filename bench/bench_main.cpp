@@ -1,11 +1,10 @@
-// Runs every registered benchmark and prints how ours compares with the peers.
+// Runs every registered benchmark and prints how ours compares with the peers and floors.
 
 #include "peer_ratio_reporter.h"
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!vexil::bench::initialize(argc, argv))
         return 1;
     PeerRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

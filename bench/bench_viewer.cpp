@@ -9,7 +9,7 @@
 // Scenes: playing; loaded (one busy process per core, started and stopped here); minimised;
 // paused; bare (the timer alone, nothing drawn). After the table, the four comparisons are printed side by side.
 // IdlePassGaps: the gaps between idle passes of the bare loop.
-// DrawImage: one frame at 640 x 480 with one 256 x 256 tile (clear, sprite draw, present).
+// What one frame costs is measured by bench_frame.
 
 #include "Form1.h"
 #include "ui_Form1.h"
@@ -320,6 +320,7 @@ void registerViewerCases()
                                              state.counters["vcsw_per_s"] = m.voluntarySwitchesPerSecond;
                                          })
                 ->Iterations(1)
+                ->Repetitions(1)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
@@ -401,22 +402,7 @@ void IdlePassGaps(benchmark::State& state)
     state.counters["p99_gap_us"] = gaps[std::size_t(double(gaps.size()) * 0.99)] / 1000.0;
     state.counters["max_gap_us"] = gaps.back() / 1000.0;
 }
-BENCHMARK(IdlePassGaps)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void DrawImage(benchmark::State& state)
-{
-    auto form = makeViewer(sheetPath());
-    form->VexilTimer().SetEnabled(false);
-    std::int32_t frame = 0;
-    for (auto _ : state) {
-        form->DrawImage(frame);
-        frame ^= 1;
-    }
-    const auto presented = form->ui().Panel1->lastFrame();
-    state.counters["width"] = presented ? presented->width : 0;
-    state.counters["height"] = presented ? presented->height : 0;
-}
-BENCHMARK(DrawImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(IdlePassGaps)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

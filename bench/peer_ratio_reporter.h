@@ -1,9 +1,13 @@
 #pragma once
 
-// Console output of Google Benchmark plus, at the end, a table of each case against its peers.
-// Benchmarks are named "<case>/<library>", our own library being "ours". A case's figure is its
-// "Mpix/s" counter when it has one, else its time per iteration; the ratio says how many times
-// faster ours is (above 1: faster).
+// The common way a benchmark program runs and reports. Benchmarks are named "<case>/<side>",
+// our own side being "ours" and the others peers (another library doing the same work) or floors
+// (the least any way of doing it costs). After Google Benchmark's own table comes one table of
+// each case: ours, each other side, the ratio and the goal the case is held to. A case's figure is
+// its "Mpix/s" counter when it has one, else its time per iteration (real time where the
+// benchmark asks for it, else CPU time); the ratio says how many times faster ours is (above 1:
+// faster). With repetitions, the figures are medians. The rows also go to the file named by
+// VEXIL_BENCH_SUMMARY, where tools/bench.sh gathers every program's rows into one table.
 
 #include <benchmark/benchmark.h>
 
@@ -11,8 +15,28 @@
 #include <string>
 #include <vector>
 
+namespace vexil::bench {
+
+// Holds a case to a goal: ours at least `minimum` times as fast as the other side named, or as
+// each other side without a goal of its own when none is named.
+void setGoal(const std::string& caseName, double minimum, const std::string& side = {});
+// Holds a case without another side to a goal: ours within `seconds` per iteration.
+void setTimeGoal(const std::string& caseName, double seconds);
+
+// Initialises Google Benchmark with this project's defaults before the flags given (which win):
+// a warm-up of 0.1 s that is not counted, five repetitions of every benchmark that does not fix
+// its own, interleaved at random so that both sides of a case meet the same load, and only their
+// aggregates on the console. False, with a message, when an argument is not a flag of Google
+// Benchmark. Every benchmark must be time-based (no fixed iteration count): the warm-up of
+// Google Benchmark 1.7 runs a fixed-count benchmark for as many iterations as fit in its time.
+[[nodiscard]] bool initialize(int argc, char** argv);
+
+}  // namespace vexil::bench
+
 class PeerRatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal.
+    PeerRatioReporter();
     void ReportRuns(const std::vector<Run>& reports) override;
     void Finalize() override;
 
@@ -22,5 +46,5 @@ private:
         double seconds = 0;  // per iteration
     };
     std::vector<std::string> cases_;
-    std::map<std::string, std::map<std::string, Figure>> figures_;  // case -> library -> figure
+    std::map<std::string, std::map<std::string, Figure>> figures_;  // case -> side -> figure
 };

@@ -5,13 +5,18 @@
 // rebuilds the texture from the picture already held, as the viewer does when the user ticks
 // "Transparent".
 //
-// Goals: a load within 3x of the floor (the ratio table prints floor / ours, so at least 0.33),
-// a toggle under 150 ms.
+// Cold: what a user waits for when opening a sheet, the file not in the page cache and every
+// buffer new to the process (each load is timed alone, the file dropped from the cache before
+// it). Warm: the file cached, loaded again and again, the floor reusing its buffers.
+//
+// Goals: a load within 3x of its floor, cold and warm (the ratio table prints floor / ours, so
+// at least 0.33), a toggle under 150 ms.
 
 #include "device_entry.h"
 #include "peer_ratio_reporter.h"
 
 #include <vexil/app/picture.h>
+#include <vexil/bitmap/large_buffer.h>
 #include <vexil/d3d/d3dx8.h>
 #include <vexil/d3d/present_target.h>
 #include <vexil/d3d/unknown.h>
@@ -76,6 +81,17 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
+    // Drops the file's pages from the page cache, so that the next read comes from the disk.
+    void dropFromCache() const
+    {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+
 private:
     std::filesystem::path path_;
 };
@@ -122,45 +138,94 @@ void setPixels(benchmark::State& state)
         benchmark::Counter(double(side) * side * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
+// One read() of the whole file into `bytes`.
+void readWhole(const std::string& path, std::uint8_t* bytes, std::size_t size)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::size_t done = 0;
+    while (fd >= 0 && done < size) {
+        const ssize_t got = ::read(fd, bytes + done, size - done);
+        if (got <= 0)
+            break;
+        done += std::size_t(got);
+    }
+    ::close(fd);
+}
+
+// One pass turning the file's BGR bytes into 32-bit texels.
+void convertOnce(const std::uint8_t* bytes, std::uint32_t* texels)
+{
+    const std::uint8_t* p = bytes + 54;
+    for (std::size_t i = 0; i < std::size_t(side) * side; ++i, p += 3)
+        texels[i] = 0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+    benchmark::DoNotOptimize(texels);
+    benchmark::ClobberMemory();
+}
+
 // The floor: one read() of the whole file and one pass turning its BGR bytes into 32-bit texels.
-void floorReadAndOnePass(benchmark::State& state)
+void floorWarm(benchmark::State& state)
 {
     const std::string path = sheet().path().string();
     const auto size = std::filesystem::file_size(sheet().path());
     std::vector<std::uint8_t> bytes(size);
     std::vector<std::uint32_t> texels(std::size_t(side) * side);
     for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t got = ::read(fd, bytes.data() + done, size - done);
-            if (got <= 0)
-                break;
-            done += std::size_t(got);
-        }
-        ::close(fd);
-        const std::uint8_t* p = bytes.data() + 54;
-        std::uint32_t* t = texels.data();
-        for (std::size_t i = 0; i < texels.size(); ++i, p += 3)
-            t[i] = 0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-        benchmark::DoNotOptimize(texels.data());
-        benchmark::ClobberMemory();
+        readWhole(path, bytes.data(), size);
+        convertOnce(bytes.data(), texels.data());
     }
     setPixels(state);
 }
 
-void loadSheet(benchmark::State& state)
+// The same into buffers new to the process, from a file read from the disk. New memory is taken
+// in huge pages, as ours takes it: with 4 KiB pages, faulting it in costs more than the rest.
+void floorCold(benchmark::State& state)
+{
+    using vexil::bitmap::LargeBuffer;
+    const std::string path = sheet().path().string();
+    const auto size = std::filesystem::file_size(sheet().path());
+    for (auto _ : state) {
+        state.PauseTiming();
+        sheet().dropFromCache();
+        state.ResumeTiming();
+        const auto bytes = LargeBuffer::allocate(size, LargeBuffer::Contents::uninitialised);
+        const auto texels = LargeBuffer::allocate(std::size_t(side) * side * 4, LargeBuffer::Contents::uninitialised);
+        readWhole(path, bytes.data(), size);
+        convertOnce(bytes.data(), reinterpret_cast<std::uint32_t*>(texels.data()));
+    }
+    setPixels(state);
+}
+
+// Ours: a picture loaded and built into a texture, both let go before the next load.
+bool loadOnce(benchmark::State& state, IDirect3DDevice8* device)
+{
+    vexil::d3d::ComPtr<IDirect3DTexture8> texture;
+    vexil::app::TPicture picture;
+    picture.LoadFromFile(sheet().path().string());
+    if (FAILED(buildTexture(device, picture, 0, texture))) {
+        state.SkipWithError("the sheet did not become a texture");
+        return false;
+    }
+    return true;
+}
+
+void loadWarm(benchmark::State& state)
 {
     Device device;
-    vexil::d3d::ComPtr<IDirect3DTexture8> texture;
-    for (auto _ : state) {
-        vexil::app::TPicture picture;
-        picture.LoadFromFile(sheet().path().string());
-        if (FAILED(buildTexture(device.device.get(), picture, 0, texture))) {
-            state.SkipWithError("the sheet did not become a texture");
+    for (auto _ : state)
+        if (!loadOnce(state, device.device.get()))
             break;
-        }
-        texture.reset();
+    setPixels(state);
+}
+
+void loadCold(benchmark::State& state)
+{
+    Device device;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sheet().dropFromCache();
+        state.ResumeTiming();
+        if (!loadOnce(state, device.device.get()))
+            break;
     }
     setPixels(state);
 }
@@ -185,6 +250,14 @@ void toggleColourKey(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(floorReadAndOnePass)->Name("sheet_load_8192/floor")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(loadSheet)->Name("sheet_load_8192/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(floorCold)->Name("sheet_load_8192_cold/floor")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(loadCold)->Name("sheet_load_8192_cold/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(floorWarm)->Name("sheet_load_8192_warm/floor")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(loadWarm)->Name("sheet_load_8192_warm/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(toggleColourKey)->Name("colour_key_toggle_8192/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+const bool goalsSet = (vexil::bench::setGoal("sheet_load_8192_cold", 1.0 / 3),
+                       vexil::bench::setGoal("sheet_load_8192_warm", 1.0 / 3),
+                       vexil::bench::setTimeGoal("colour_key_toggle_8192", 0.150), true);
+}  // namespace

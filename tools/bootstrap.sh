@@ -11,7 +11,8 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-de
 validators=(desktop-file-utils appstream man-db)
 test=(googletest libgtest-dev libgmock-dev libvulkan1 mesa-vulkan-drivers "${validators[@]}")
 run=(xvfb xauth fonts-dejavu-extra fonts-liberation2 libvulkan1 mesa-vulkan-drivers vulkan-tools)
-bench=(libbenchmark-dev libpixman-1-dev libsdl2-dev)
+# The peers the benchmarks compare with: pixman, SDL2, ImageMagick (Magick++) for the flare.
+bench=(libbenchmark-dev libpixman-1-dev libsdl2-dev libmagick++-6.q16-dev)
 fuzz=(clang libclang-rt-14-dev)
 memcheck=(valgrind)
 package=(dpkg-dev lintian file "${validators[@]}")
