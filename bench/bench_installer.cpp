@@ -231,9 +231,7 @@ int main(int argc, char** argv)
             ->UseRealTime();
         vexil::bench::setGoal(caseName, 1.0 / 3);
     }
-    PeerRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int code = vexil::bench::runAll();
     application.shutdown();
-    return 0;
+    return code;
 }

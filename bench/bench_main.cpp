@@ -6,8 +6,5 @@ int main(int argc, char** argv)
 {
     if (!vexil::bench::initialize(argc, argv))
         return 1;
-    PeerRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return vexil::bench::runAll();
 }

@@ -231,8 +231,5 @@ int main(int argc, char** argv)
     registerAll();
     if (!vexil::bench::initialize(argc, argv))
         return 1;
-    PeerRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return vexil::bench::runAll();
 }

@@ -68,6 +68,14 @@ bool initialize(int argc, char** argv)
     return !benchmark::ReportUnrecognizedArguments(count, arguments.data());
 }
 
+int runAll()
+{
+    PeerRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace vexil::bench
 
 namespace {

@@ -31,6 +31,10 @@ void setTimeGoal(const std::string& caseName, double seconds);
 // Google Benchmark 1.7 runs a fixed-count benchmark for as many iterations as fit in its time.
 [[nodiscard]] bool initialize(int argc, char** argv);
 
+// Runs every registered benchmark with the reporter below and shuts Google Benchmark down; the
+// program's exit code (initialize must have succeeded).
+int runAll();
+
 }  // namespace vexil::bench
 
 class PeerRatioReporter : public benchmark::ConsoleReporter {
