@@ -35,7 +35,7 @@ void rowPalette(const std::uint8_t* source, std::uint32_t* target, int width, co
 {
     constexpr int perByte = 8 / Bits;
     constexpr unsigned indexMask = (1u << Bits) - 1;
-    const std::uint32_t* palette = context.palette->data();
+    const std::uint32_t* palette = context.palette.data();
     int x = 0;
     for (; x + perByte <= width; x += perByte) {
         const unsigned byte = *source++;
@@ -183,12 +183,16 @@ RowConverter::Function bitFieldsFunction(const BmpFormat& format, bool wide)
 
 }  // namespace
 
-RowConverter RowConverter::create(const BmpFormat& format)
+RowConverter RowConverter::create(const BmpFormat& format, std::uint32_t colourKey)
 {
     RowConverter converter;
-    converter.m_context.palette = &format.palette;
     switch (format.encoding) {
     case BmpEncoding::palette:
+        for (std::size_t i = 0; i < format.palette.size(); ++i) {
+            const std::uint32_t colour = format.palette[i];
+            converter.m_context.palette[i] = colourKey != 0 && colour == colourKey ? 0 : colour;
+        }
+        converter.m_keysItself = true;
         switch (format.bitCount) {
         case 1:
             converter.m_function = rowPalette<1>;
