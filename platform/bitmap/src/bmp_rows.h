@@ -23,6 +23,7 @@ struct RowContext {
     std::array<std::uint32_t, 256> palette{};  // with the colour key applied
     std::array<ChannelScale, 4> channels;      // red, green, blue, alpha
     std::uint32_t opaque = 0;                  // 0xFF000000 when the format has no alpha
+    std::uint32_t key = 0;                     // the colour key of converters that apply it
 };
 
 class RowConverter {

@@ -159,6 +159,29 @@ TEST(BmpDecoder, LongRowsGoThroughTheBlockLoopsExactly)
     }
 }
 
+TEST(BmpDecoder, TheColourKeyReachesEveryPixelOfALongRow)
+{
+    // 11 pixels: red at 0, 3 (first block), 5 (second block), 9 and 10 (after the blocks).
+    const int width = 11;
+    const std::vector<int> keyedAt = {0, 3, 5, 9, 10};
+    Bytes row;
+    std::vector<std::uint32_t> expected;
+    for (int x = 0; x < width; ++x) {
+        const bool isRed = std::find(keyedAt.begin(), keyedAt.end(), x) != keyedAt.end();
+        const std::uint8_t other = static_cast<std::uint8_t>(x);
+        row.insert(row.end(), {isRed ? std::uint8_t{0} : other, 0, isRed ? std::uint8_t{255} : other});
+        expected.push_back(isRed ? 0u : 0xFF000000u | std::uint32_t{other} << 16 | other);
+    }
+    row.resize(36, 0);
+    const Bytes file = buildBmp({.width = width, .height = 1, .bitCount = 24, .pixels = row});
+    std::vector<std::uint32_t> pixels(width, 0xDEADBEEF);
+    const Result<void> decoded = decodePictureInto(file, {}, red, [&](int, int) {
+        return Result<PixelRows>::success({pixels.data(), static_cast<std::size_t>(width)});
+    });
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(pixels, expected);
+}
+
 TEST(BmpDecoder, PaletteIndexesBeyondTheTableAreOpaqueBlack)
 {
     // Two colours listed; indexes 2 and 255 have none.
