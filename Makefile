@@ -85,11 +85,15 @@ clean:
 	rm -f vexil-toolset_*_amd64.deb
 
 # BMP decoder checks outside CI: the decoder's tests under valgrind memcheck, and a short
-# libFuzzer run seeded with the BMP corpus. Crash inputs land in build-fuzz/bmp-crashes/; keep
-# each one in platform/bitmap/tests/regressions/ once it is fixed.
+# libFuzzer run seeded with the BMP corpus. The fuzzer decodes with the programs' own limits, so
+# an input that takes over 2 GiB or FUZZ_INPUT_SECONDS counts as a crash (a size bomb). Crash
+# inputs land in build-fuzz/bmp-crashes/; keep each one in platform/bitmap/tests/regressions/
+# once it is fixed.
 MEMCHECK_BUILD := build-memcheck
 FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS := 60
+FUZZ_INPUT_SECONDS := 10
+FUZZ_RSS_MB := 2048
 BMP_CORPUS := ../shared/testdata/bmpsuite
 VALGRIND := valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite --track-origins=yes
 
@@ -110,5 +114,6 @@ fuzz:
 	@cmake --build $(FUZZ_BUILD) --target bmp_decoder_fuzz
 	@mkdir -p $(FUZZ_BUILD)/bmp-corpus $(FUZZ_BUILD)/bmp-crashes
 	@$(FUZZ_BUILD)/platform/bitmap/bmp_decoder_fuzz -max_total_time=$(FUZZ_SECONDS) \
+	  -rss_limit_mb=$(FUZZ_RSS_MB) -malloc_limit_mb=$(FUZZ_RSS_MB) -timeout=$(FUZZ_INPUT_SECONDS) \
 	  -artifact_prefix=$(FUZZ_BUILD)/bmp-crashes/ $(FUZZ_BUILD)/bmp-corpus \
 	  $(wildcard $(BMP_CORPUS)/g $(BMP_CORPUS)/q $(BMP_CORPUS)/b) platform/bitmap/tests/regressions

@@ -3,6 +3,7 @@
 #include "anchors.h"
 #include "caption_fit.h"
 #include "path_field.h"
+#include "sheet_loader.h"
 #include "ui_Form1.h"
 
 #include <vexil/app/application.h>
@@ -75,11 +76,15 @@ TForm1::TForm1(ViewerServices services, QWidget* parent)
     openDialog1_.filter = "Bitmaps (*.bmp)|*.bmp|All pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif";
     openDialog1_.owner = this;
 
+    loader_ = new SheetLoader(this);
     connectHandlers();
 }
 
 TForm1::~TForm1()
 {
+    // A load still running stops first: its texture belongs to the screen's device.
+    delete loader_;
+    loader_ = nullptr;
     FormDestroy(this);
     // The components go with the window: the timer gives up the idle handler, the image list
     // frees its (now empty) collection and its sprite, the screen its device.
@@ -112,6 +117,16 @@ void TForm1::connectHandlers()
 kit::TImageListItem& TForm1::sheet()
 {
     return *imageList_->ImageList().Items(0);
+}
+
+kit::TImageListItem* TForm1::sheetIfAny()
+{
+    return imageList_->ImageList().Count() > 0 ? &sheet() : nullptr;
+}
+
+void TForm1::WaitForLoad()
+{
+    loader_->waitUntilIdle();
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -159,7 +174,7 @@ void TForm1::changeEvent(QEvent* event)
         applyPathFieldColors(ui_->Edit1);
 }
 
-void TForm1::FormShow(QObject* Sender)
+void TForm1::FormShow(QObject*)
 {
     if (playback_.Started)
         return;
@@ -167,14 +182,39 @@ void TForm1::FormShow(QObject* Sender)
     screen_->SetWindowHandle(ui_->Panel1);
     screen_->Initialize();
     imageList_->Initialize();
-    if (services_.startFile.empty() || !loadStartFile())
-        Button1Click(Sender);
-    if (ui_->Edit1->text().isEmpty()) {
-        // No sheet: the window closes and, as the main window, ends the program.
-        closeRequested_ = true;
-        app::Application::instance().terminate();
+    // The sheet loads on the worker; sheetLoaded takes the start-up on from there.
+    if (!services_.startFile.empty()) {
+        // Shown and remembered as a full path, like a file chosen in the dialog.
+        const std::filesystem::path file = std::filesystem::absolute(services_.startFile).lexically_normal();
+        openDialog1_.initialFolder = file.parent_path().string();
+        loadSheet(file.string(), LoadOrigin::startFile);
         return;
     }
+    askForStartSheet();
+}
+
+void TForm1::askForStartSheet()
+{
+    const std::optional<std::string> chosen = services_.openDialog.execute(openDialog1_);
+    if (!chosen) {
+        endForNoSheet();
+        return;
+    }
+    openDialog1_.initialFolder = std::filesystem::path(*chosen).parent_path().string();
+    loadSheet(*chosen, LoadOrigin::startDialog);
+}
+
+void TForm1::endForNoSheet()
+{
+    // No sheet: the window closes and, as the main window, ends the program.
+    closeRequested_ = true;
+    timer_->SetEnabled(false);  // a resize may have started it meanwhile
+    app::Application::instance().terminate();
+    QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TForm1::startTimer()
+{
     const std::int32_t rate = ui_->SpinEdit4->value();
     timer_->SetMaxFPS(rate);
     timer_->SetMinFPS(rate);
@@ -200,49 +240,111 @@ void TForm1::FormDestroy(QObject*)
         imageList_->ImageList().Delete(0);
 }
 
-bool TForm1::loadStartFile()
-{
-    try {
-        // Shown and remembered as a full path, like a file chosen in the dialog.
-        const std::filesystem::path file = std::filesystem::absolute(services_.startFile).lexically_normal();
-        openDialog1_.initialFolder = file.parent_path().string();
-        loadSheet(file.string());
-        return true;
-    } catch (const std::exception& error) {
-        app::Application::instance().showException(error);
-    }
-    // As if nothing had been loaded: the open dialog follows, and cancelling it ends the program.
-    ui_->Edit1->clear();
-    imageList_->ImageList().Clear();
-    return false;
-}
-
 void TForm1::Button1Click(QObject*)
 {
     const std::optional<std::string> chosen = services_.openDialog.execute(openDialog1_);
     if (!chosen)
         return;
     openDialog1_.initialFolder = std::filesystem::path(*chosen).parent_path().string();
-    loadSheet(*chosen);
+    loadSheet(*chosen, LoadOrigin::button);
 }
 
-void TForm1::loadSheet(const std::string& fileName)
+D3DCOLOR TForm1::requestedColorKey() const
+{
+    if (!ui_->CheckBox1->isChecked())
+        return 0;
+    return app::Color(std::uint32_t(toTColor(ui_->Panel3->color()))).toD3D(0xFF);
+}
+
+void TForm1::loadSheet(const std::string& fileName, LoadOrigin origin)
 {
     ui_->Edit1->setText(QString::fromStdString(fileName));
+    kit::TextureJob job;
+    job.fileName = fileName;
+    job.device = d3d::ComPtr<IDirect3DDevice8>::share(screen_->Device());
+    job.colorKey = requestedColorKey();
+    const D3DCOLOR key = job.colorKey;
+    loadingSheet_ = true;
+    const QString label =
+        QStringLiteral("Loading %1").arg(QString::fromStdString(std::filesystem::path(fileName).filename().string()));
+    loader_->start(std::move(job), label, [this, fileName, key, origin](kit::TextureJobResult& result) {
+        loadingSheet_ = false;
+        app::guarded([&] { sheetLoaded(result, fileName, key, origin); })();
+    });
+}
+
+void TForm1::sheetLoaded(kit::TextureJobResult& result, const std::string& fileName, D3DCOLOR colorKey,
+                         LoadOrigin origin)
+{
     kit::TImageListCollection& items = imageList_->ImageList();
+    const bool starting = origin != LoadOrigin::button;
+    if (result.cancelled) {
+        // As if no file had been chosen: the sheet on show stays, and so does its path.
+        ui_->Edit1->setText(QString::fromStdString(shownPath_));
+        if (starting)
+            askForStartSheet();
+        return;
+    }
+    if (!result.error.empty()) {
+        // The old sheet stays; a window that has none keeps an item without a picture.
+        if (items.Count() == 0)
+            items.Add();
+        if (origin == LoadOrigin::startFile) {
+            ui_->Edit1->clear();
+            items.Clear();
+        }
+        app::Application::instance().showException(result.error);
+        // A start file that failed is followed by the dialog; a chosen one skips the rest of the
+        // start-up.
+        if (origin == LoadOrigin::startFile)
+            askForStartSheet();
+        return;
+    }
     items.Clear();
     kit::TImageListItem& item = *items.Add();
-    // A file that is no picture raises the platform's error here; the rest is skipped.
-    item.Picture().LoadFromFile(fileName);
+    item.SetPicture(result.picture);
     // Both are still 0 on the new item, so the tile becomes the whole picture.
     item.SetTileHeight(item.ImageHeight());
     item.SetTileWidth(item.ImageWidth());
     item.SetTransparent(ui_->CheckBox1->isChecked());
     item.SetTransparentColor(toTColor(ui_->Panel3->color()));
-    item.BuildTexture();
+    item.AdoptTexture(result.picture, std::move(result.texture));
+    shownPath_ = fileName;
     ui_->SpinEdit1->setValue(item.TileWidth());
     ui_->SpinEdit2->setValue(item.TileHeight());
     playback_.loaded();
+    // The transparency controls changed while the sheet loaded.
+    if (item.ColorKey() != colorKey)
+        rebuildTexture();
+    if (starting)
+        startTimer();
+}
+
+void TForm1::rebuildTexture()
+{
+    kit::TImageListItem* item = sheetIfAny();
+    // A sheet still loading takes the controls' key when it ends; an item without a picture
+    // has no texture to rebuild.
+    if (!item || loadingSheet_ || item->Picture().Empty())
+        return;
+    kit::TextureJob job;
+    job.fileName = shownPath_;
+    job.picture = item->Picture();
+    job.device = d3d::ComPtr<IDirect3DDevice8>::share(screen_->Device());
+    job.colorKey = item->ColorKey();
+    const D3DCOLOR key = job.colorKey;
+    const QString label = QStringLiteral("Rebuilding %1")
+                              .arg(QString::fromStdString(std::filesystem::path(shownPath_).filename().string()));
+    loader_->start(std::move(job), label, [this, item, key](kit::TextureJobResult& result) {
+        // The item may have gone with a later load, or its key changed again meanwhile.
+        if (result.cancelled || sheetIfAny() != item || item->ColorKey() != key)
+            return;
+        if (!result.error.empty()) {
+            app::Application::instance().showException(result.error);
+            return;
+        }
+        item->AdoptTexture(result.picture, std::move(result.texture));
+    });
 }
 
 void TForm1::Button2Click(QObject*)
@@ -272,9 +374,10 @@ void TForm1::Button6Click(QObject*)
 
 void TForm1::CheckBox1Click(QObject*)
 {
-    kit::TImageListItem& item = sheet();
-    item.SetTransparent(ui_->CheckBox1->isChecked());
-    item.BuildTexture();
+    if (kit::TImageListItem* item = sheetIfAny()) {
+        item->SetTransparent(ui_->CheckBox1->isChecked());
+        rebuildTexture();
+    }
 }
 
 void TForm1::CheckBox2Click(QObject*)
@@ -298,19 +401,22 @@ void TForm1::Panel3Click(QObject*)
     if (!chosen)
         return;
     ui_->Panel3->setColor(chosen->toQColor());
-    kit::TImageListItem& item = sheet();
-    item.SetTransparentColor(toTColor(ui_->Panel3->color()));
-    item.BuildTexture();
+    if (kit::TImageListItem* item = sheetIfAny()) {
+        item->SetTransparentColor(toTColor(ui_->Panel3->color()));
+        rebuildTexture();
+    }
 }
 
 void TForm1::SpinEdit1Change(QObject*)
 {
-    sheet().SetTileWidth(ui_->SpinEdit1->value());
+    if (kit::TImageListItem* item = sheetIfAny())
+        item->SetTileWidth(ui_->SpinEdit1->value());
 }
 
 void TForm1::SpinEdit2Change(QObject*)
 {
-    sheet().SetTileHeight(ui_->SpinEdit2->value());
+    if (kit::TImageListItem* item = sheetIfAny())
+        item->SetTileHeight(ui_->SpinEdit2->value());
 }
 
 void TForm1::SpinEdit4Change(QObject*)

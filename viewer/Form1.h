@@ -10,6 +10,7 @@
 #include <vexil/kit/VexilImageList.h>
 #include <vexil/kit/VexilScreen.h>
 #include <vexil/kit/VexilTimer.h>
+#include <vexil/kit/texture_job.h>
 
 #include <QWidget>
 
@@ -23,6 +24,7 @@ class TForm1;
 namespace vexil::viewer {
 
 class Anchors;
+class SheetLoader;
 
 // What the window takes from outside: main() gives the desktop's dialogs and the file named on the
 // command line, tests scripted dialogs and a clock of their own.
@@ -67,6 +69,10 @@ public:
     // The file-open dialog's settings.
     const app::OpenFileRequest& OpenDialog1() const { return openDialog1_; }
     const Playback& playback() const { return playback_; }
+    // Loading and rebuilding run on a worker thread; these let tests (and a user's Cancel) in.
+    SheetLoader& Loader() { return *loader_; }
+    // Processes events until no load or rebuild runs.
+    void WaitForLoad();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -75,12 +81,26 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Where a load was started from: the start-up's steps go on when it ends.
+    enum class LoadOrigin { startFile, startDialog, button };
+
     kit::TImageListItem& sheet();
-    // Button1Click after the dialog: show the path, load the sheet into a new item 0 and set the
-    // tiles as the loaded picture gives them. A file that is no picture raises the platform's error.
-    void loadSheet(const std::string& fileName);
-    // The sheet named on the command line; false (after the error box) when it could not be loaded.
-    bool loadStartFile();
+    // Item 0, or nullptr while the first sheet is still loading.
+    kit::TImageListItem* sheetIfAny();
+    // Button1Click after the dialog: show the path and start loading the sheet on the worker;
+    // the old sheet stays on show until sheetLoaded.
+    void loadSheet(const std::string& fileName, LoadOrigin origin);
+    // The load has ended: a new item 0 with the tiles as the loaded picture gives them, or the
+    // error box and the old sheet.
+    void sheetLoaded(kit::TextureJobResult& result, const std::string& fileName, D3DCOLOR colorKey, LoadOrigin origin);
+    // Rebuilds item 0's texture with its current colour key on the worker.
+    void rebuildTexture();
+    // The colour key the transparency controls ask for.
+    D3DCOLOR requestedColorKey() const;
+    // The start-up's first dialog; cancelled, the program ends.
+    void askForStartSheet();
+    void endForNoSheet();
+    void startTimer();
     void connectHandlers();
 
     std::unique_ptr<Ui::TForm1> ui_;
@@ -92,6 +112,9 @@ private:
     kit::TVexilImageList* imageList_;
     kit::TVexilTimer* timer_;
     Playback playback_;
+    SheetLoader* loader_;
+    bool loadingSheet_ = false;  // a sheet load (not a rebuild) runs
+    std::string shownPath_;      // the path of the sheet on show
     bool shownBefore_ = false;
     bool closeRequested_ = false;
 };

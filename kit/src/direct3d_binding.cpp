@@ -24,6 +24,13 @@ HRESULT Direct3DBinding::D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* d
                                                  filter, mipFilter, colorKey, info, palette, texture);
 }
 
+HRESULT Direct3DBinding::CreateTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size,
+                                                      D3DCOLOR colorKey, bitmap::DecodeControl* control,
+                                                      IDirect3DTexture8** texture, UINT* width, UINT* height)
+{
+    return d3d::createTextureFromFileWatched(device, data, size, colorKey, control, texture, width, height);
+}
+
 HRESULT Direct3DBinding::D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format,
                                                 IDirect3DSurface8* surface, const PALETTEENTRY* palette,
                                                 const RECT* rect)

@@ -46,40 +46,68 @@ void TImageListItem::SetTileWidth(std::int32_t value)
     tileWidth_ = value == 0 ? picture_->Width() : value;
 }
 
+void TImageListItem::takeReferences()
+{
+    TVexilImageList* list = imageList();
+    TVexilScreen* screen = list ? list->VexilScreen() : nullptr;
+    device_ = d3d::ComPtr<IDirect3DDevice8>::share(screen ? screen->Device() : nullptr);
+    sprite_ = d3d::ComPtr<ID3DXSprite>::share(list ? list->Sprite() : nullptr);
+}
+
+void TImageListItem::defaultTiles()
+{
+    if (tileHeight_ <= 0)
+        tileHeight_ = picture_->Height();
+    if (tileWidth_ <= 0)
+        tileWidth_ = picture_->Width();
+}
+
+void TImageListItem::recordImageSize()
+{
+    imageHeight_ = picture_->Height() == 0 ? 1 : picture_->Height();
+    imageWidth_ = picture_->Width() == 0 ? 1 : picture_->Width();
+}
+
+D3DCOLOR TImageListItem::ColorKey() const
+{
+    // The transparent colour as an opaque Direct3D colour; 0 is no colour key.
+    return transparent_ ? app::Color(std::uint32_t(transparentColor_)).toD3D(0xFF) : 0;
+}
+
 void TImageListItem::BuildTexture()
 {
     if (picture_->Empty())
         return;
 
-    TVexilImageList* list = imageList();
-    TVexilScreen* screen = list ? list->VexilScreen() : nullptr;
-    device_ = d3d::ComPtr<IDirect3DDevice8>::share(screen ? screen->Device() : nullptr);
-    sprite_ = d3d::ComPtr<ID3DXSprite>::share(list ? list->Sprite() : nullptr);
-
+    takeReferences();
     // The picture's own file image: the texture loader reads it like a file.
     const std::span<const std::uint8_t> stream = picture_->FileImage();
+    defaultTiles();
 
-    if (tileHeight_ <= 0)
-        tileHeight_ = picture_->Height();
-    if (tileWidth_ <= 0)
-        tileWidth_ = picture_->Width();
-
-    // The transparent colour as an opaque Direct3D colour; 0 is no colour key.
-    const D3DCOLOR colorKey = transparent_ ? app::Color(std::uint32_t(transparentColor_)).toD3D(0xFF) : 0;
     texture_.reset();
     HRESULT result = D3DERR_INVALIDCALL;
     if (device_)
         result = Direct3DBinding::current().D3DXCreateTextureFromFileInMemoryEx(
             device_.get(), stream.data(), static_cast<UINT>(stream.size()), 0, 0, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-            D3DX_FILTER_NONE, D3DX_FILTER_NONE, colorKey, nullptr, nullptr, texture_.put());
+            D3DX_FILTER_NONE, D3DX_FILTER_NONE, ColorKey(), nullptr, nullptr, texture_.put());
     if (FAILED(result)) {
         texture_.reset();
         showKitError(textureFailedMessage + name_);
         terminateApplication();
     }
 
-    imageHeight_ = picture_->Height() == 0 ? 1 : picture_->Height();
-    imageWidth_ = picture_->Width() == 0 ? 1 : picture_->Width();
+    recordImageSize();
+}
+
+void TImageListItem::AdoptTexture(const app::TPicture& picture, d3d::ComPtr<IDirect3DTexture8> texture)
+{
+    picture_->Assign(picture);
+    if (picture_->Empty())
+        return;
+    takeReferences();
+    defaultTiles();
+    texture_ = std::move(texture);
+    recordImageSize();
 }
 
 void TImageListItem::ReleaseResources()

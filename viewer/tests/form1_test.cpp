@@ -156,6 +156,7 @@ TEST_F(ViewerFixture, StartUpAsksForASheetAndStartsTheTimerAtTheFrameRate)
     // Showing again does not run the start-up again.
     form->hide();
     form->show();
+    form->WaitForLoad();
     EXPECT_EQ(open.requests().size(), 1u);
 }
 
@@ -192,6 +193,7 @@ TEST_F(ViewerFixture, AFileThatIsNoPictureIsReportedAndTheProgramCarriesOn)
     EXPECT_EQ(shown(6, 6), 0x000000u);
     open.queue(fourTileSheet());
     ui().Button1->click();
+    form->WaitForLoad();
     EXPECT_EQ(messages->shown().size(), 1u);
     EXPECT_TRUE(form->VexilImageList().ImageList().Items(0)->Picture().HasGraphic());
 }
@@ -203,6 +205,7 @@ TEST_F(ViewerFixture, CancellingALaterLoadChangesNothing)
     auto* item = form->VexilImageList().ImageList().Items(0);
     open.queue(std::nullopt);
     ui().Button1->click();
+    form->WaitForLoad();
     EXPECT_EQ(form->VexilImageList().ImageList().Items(0), item);
     EXPECT_EQ(form->playback().FrameIndex, 1);
     EXPECT_FALSE(vexil::app::Application::instance().terminated());
@@ -218,6 +221,7 @@ TEST_F(ViewerFixture, LoadingASheetStopsAndReturnsToFrameZeroKeepingTheOtherFiel
     EXPECT_EQ(form->playback().FrameIndex, 2);
     open.queue(writeSheet("big.bmp", 20, 10, [](int, int) { return 0x123456u; }));
     ui().Button1->click();
+    form->WaitForLoad();
     EXPECT_EQ(form->playback().FrameIndex, 0);
     EXPECT_FALSE(form->playback().Playing);
     EXPECT_EQ(ui().SpinEdit1->value(), 20);

@@ -29,6 +29,7 @@ TEST_F(ViewerFixture, AFileOnTheCommandLineIsLoadedInPlaceOfTheFirstDialog)
         open.clear();
         recreateWithStartFile(given);
         form->show();
+        form->WaitForLoad();
         EXPECT_TRUE(open.requests().empty()) << given << ": no dialog";
         EXPECT_EQ(ui().Edit1->text().toStdString(), sheet) << given;
         ASSERT_EQ(form->VexilImageList().ImageList().Count(), 1);
@@ -50,6 +51,7 @@ TEST_F(ViewerFixture, AFileOnTheCommandLineIsLoadedInPlaceOfTheFirstDialog)
     tick();
     EXPECT_EQ(shown(6, 5), 0xFF0000u);
     ui().Button1->click();
+    form->WaitForLoad();
     ASSERT_EQ(open.requests().size(), 1u);
     EXPECT_EQ(open.requests()[0].initialFolder, scratch.path().string());
 }
@@ -71,6 +73,7 @@ TEST_F(ViewerFixture, AnUnreadableFileOnTheCommandLineIsReportedThenTheDialogAsk
         const std::string sheet = fourTileSheet();
         open.queue(c.chooseASheet ? std::optional<std::string>(sheet) : std::nullopt);
         form->show();
+        form->WaitForLoad();
 
         ASSERT_EQ(messages->shown().size(), 1u) << c.startFile;
         EXPECT_EQ(messages->shown()[0].icon, vexil::app::MessageIcon::error);
@@ -98,9 +101,12 @@ TEST_F(ViewerFixture, TheOpenDialogStartsInTheFolderLastUsedInThisRun)
     start(fourTileSheet());
     open.queue(elsewhere);
     ui().Button1->click();
+    form->WaitForLoad();
     open.queue(std::nullopt);
     ui().Button1->click();
+    form->WaitForLoad();
     ui().Button1->click();
+    form->WaitForLoad();
     ASSERT_EQ(open.requests().size(), 4u);
     EXPECT_EQ(open.requests()[0].initialFolder, "");
     EXPECT_EQ(open.requests()[1].initialFolder, scratch.path().string());

@@ -16,11 +16,13 @@ TEST_F(ViewerFixture, TogglingTheColourKeyRebuildsTheTexture)
     tick();
     EXPECT_EQ(shown(5, 5), 0x000000u) << "keyed: the background shows";
     ui().CheckBox1->click();
+    form->WaitForLoad();
     EXPECT_FALSE(form->VexilImageList().ImageList().Items(0)->Transparent());
     tick();
     EXPECT_EQ(shown(5, 5), magenta);
     EXPECT_EQ(shown(6, 5), 0xFF0000u);
     ui().CheckBox1->click();
+    form->WaitForLoad();
     tick();
     EXPECT_EQ(shown(5, 5), 0x000000u);
     EXPECT_TRUE(messages->shown().empty());
@@ -30,13 +32,18 @@ TEST_F(ViewerFixture, TheTransparentSwatchWorksOnlyWhileTheKeyIsOn)
 {
     startOnFourTiles(4);
     ui().CheckBox1->click();  // off
+    form->WaitForLoad();
     ui().Panel3->OnClick(ui().Panel3);
+    form->WaitForLoad();
     EXPECT_TRUE(color.requests().empty()) << "no dialog while unchecked";
     EXPECT_EQ(ui().Panel3->color(), QColor(255, 0, 255));
 
     ui().CheckBox1->click();  // on
+
+    form->WaitForLoad();
     color.queue(Color::fromRgb(255, 0, 0));
     ui().Panel3->OnClick(ui().Panel3);
+    form->WaitForLoad();
     ASSERT_EQ(color.requests().size(), 1u);
     EXPECT_EQ(color.requests()[0].color, Color::fromRgb(255, 0, 255)) << "preset to the swatch";
     EXPECT_EQ(ui().Panel3->color(), QColor(255, 0, 0));
@@ -47,6 +54,7 @@ TEST_F(ViewerFixture, TheTransparentSwatchWorksOnlyWhileTheKeyIsOn)
 
     // Cancelled: nothing changes.
     ui().Panel3->OnClick(ui().Panel3);
+    form->WaitForLoad();
     EXPECT_EQ(ui().Panel3->color(), QColor(255, 0, 0));
 }
 

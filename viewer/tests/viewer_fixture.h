@@ -71,6 +71,7 @@ protected:
     {
         open.queue(sheet);
         form->show();
+        form->WaitForLoad();
     }
     // Starts on the four-tile sheet with 8 x 8 tiles and the given frame count.
     void startOnFourTiles(int frameCount)

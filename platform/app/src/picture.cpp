@@ -39,20 +39,39 @@ private:
     int fd_;
 };
 
+// Why a file of this kind cannot be a picture; empty for a regular file.
+std::string notAFile(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISDIR(mode))
+        return "it is a folder, not a file";
+    if (S_ISFIFO(mode))
+        return "it is a named pipe, not a file";
+    if (S_ISSOCK(mode))
+        return "it is a socket, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "it is a device, not a file";
+    return "it is not a file";
+}
+
 }  // namespace
 
 void TPicture::LoadFromFile(const std::string& fileName)
 {
-    const FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    // A pipe, socket or device would block the open or the read until someone else writes to it:
+    // refused by its kind first, and opened without blocking in case it was swapped meanwhile.
+    struct stat status {};
+    if (::stat(fileName.c_str(), &status) == 0)
+        if (std::string reason = notAFile(status.st_mode); !reason.empty())
+            fail(fileName, reason);
+    const FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0)
         fail(fileName, std::strerror(errno));
-    struct stat status {};
     if (::fstat(file.get(), &status) != 0)
         fail(fileName, std::strerror(errno));
-    if (S_ISDIR(status.st_mode))
-        fail(fileName, "it is a folder, not a file");
-    if (!S_ISREG(status.st_mode))
-        fail(fileName, "it is not a file");
+    if (std::string reason = notAFile(status.st_mode); !reason.empty())
+        fail(fileName, reason);
     if (std::uint64_t(status.st_size) > maxFileSize)
         fail(fileName, "the file is larger than 4 GiB");
 
@@ -90,6 +109,8 @@ void TPicture::LoadFromBytes(std::span<const std::uint8_t> bytes, const std::str
 
 void TPicture::adopt(std::shared_ptr<const std::uint8_t> file, std::size_t size, const std::string& name)
 {
+    // The headers only (and a pass over a run-length stream's codes): the pixels are decoded once,
+    // into the texture.
     const bitmap::Result<bitmap::PictureSize> checked = bitmap::checkPicture({file.get(), size});
     if (!checked.ok)
         fail(name, checked.error.empty() ? "it is not a picture" : checked.error);

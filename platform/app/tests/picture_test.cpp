@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -77,6 +83,23 @@ TEST(Picture, AnUnreadableFileNamesTheFileAndTheReasonAndKeepsTheOldGraphic)
     std::filesystem::create_directories(folder);
     EXPECT_EQ(loadError(folder.string()),
               "Cannot load the picture \"" + folder.string() + "\": it is a folder, not a file");
+
+    // A named pipe with no writer would block the open and the read; a socket cannot be opened.
+    // Both are refused by their kind at once, before anything is read.
+    const auto fifo = dir / "pipe.bmp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(loadError(fifo.string()),
+              "Cannot load the picture \"" + fifo.string() + "\": it is a named pipe, not a file");
+    const auto socketPath = dir / "socket.bmp";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(loadError(socketPath.string()),
+              "Cannot load the picture \"" + socketPath.string() + "\": it is a socket, not a file");
+    ::close(listener);
+    EXPECT_EQ(loadError("/dev/zero"), "Cannot load the picture \"/dev/zero\": it is a device, not a file");
 
     const auto truncated = dir / "truncated.bmp";
     writeFile(truncated, bytes(tinyBmp, 30));

@@ -9,27 +9,72 @@ namespace vexil::bitmap {
 namespace detail {
 namespace {
 
+bool runLength(const BmpFormat& format)
+{
+    switch (format.encoding) {
+    case BmpEncoding::rle4:
+    case BmpEncoding::rle8:
+    case BmpEncoding::rle24:
+        return true;
+    case BmpEncoding::palette:
+    case BmpEncoding::rgb24:
+    case BmpEncoding::bitFields:
+        break;
+    }
+    return false;
+}
+
+// The headers and, for run-length pixels, the pass over the codes: everything that can refuse
+// the file, before any pixel memory exists.
+Result<BmpFormat> readChecked(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, DecodeControl* control)
+{
+    Result<BmpFormat> header = readBmpFormat(bytes, limits);
+    if (!header.ok || !runLength(header.value)) {
+        return header;
+    }
+    const BmpFormat& format = header.value;
+    const Result<std::int64_t> described = scanRle(format, bytes.subspan(format.dataOffset), control);
+    if (!described.ok) {
+        return Result<BmpFormat>::failure(described.error);
+    }
+    const std::int64_t pixels = std::int64_t{format.width} * format.height;
+    if (pixels > sparsePictureFloor && (pixels - described.value) * 2 > pixels) {
+        return Result<BmpFormat>::failure("the file describes only " + std::to_string(described.value) +
+                                          " of the picture's " + std::to_string(pixels) + " pixels");
+    }
+    return header;
+}
+
 // One pass over the file's rows: each row is converted into its place and keyed while it is
 // still in the cache.
-void decodeRows(const BmpFormat& format, const std::uint8_t* data, const PixelRows& rows, std::uint32_t colourKey)
+Result<void> decodeRows(const BmpFormat& format, const std::uint8_t* data, const PixelRows& rows,
+                        std::uint32_t colourKey, DecodeControl* control)
 {
-    const RowConverter converter = RowConverter::create(format);
+    const RowConverter converter = RowConverter::create(format, colourKey);
+    const bool keyRows = colourKey != 0 && !converter.keysItself();
     for (int row = 0; row < format.height; ++row) {
+        if (control) {
+            if (control->cancelled()) {
+                return Result<void>::failure(decodeCancelledReason);
+            }
+            control->report(row, format.height);
+        }
         const int targetRow = format.topDown ? row : format.height - 1 - row;
         std::uint32_t* target = rows.pixels + rows.stride * static_cast<std::size_t>(targetRow);
         converter.convert(data + format.rowStride * static_cast<std::size_t>(row), target, format.width);
-        if (colourKey != 0) {
+        if (keyRows) {
             applyColourKey(target, format.width, colourKey);
         }
     }
+    return Result<void>::success();
 }
 
 }  // namespace
 
 Result<void> decodeBmpInto(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colourKey,
-                           const RowsFor& rowsFor)
+                           const RowsFor& rowsFor, DecodeControl* control)
 {
-    Result<BmpFormat> header = readBmpFormat(bytes, limits);
+    Result<BmpFormat> header = readChecked(bytes, limits, control);
     if (!header.ok) {
         return Result<void>::failure(std::move(header.error));
     }
@@ -38,68 +83,35 @@ Result<void> decodeBmpInto(std::span<const std::uint8_t> bytes, const DecodeLimi
     if (!rows.ok) {
         return Result<void>::failure(std::move(rows.error));
     }
-
-    switch (format.encoding) {
-    case BmpEncoding::palette:
-    case BmpEncoding::rgb24:
-    case BmpEncoding::bitFields:
-        decodeRows(format, bytes.data() + format.dataOffset, rows.value, colourKey);
-        break;
-    case BmpEncoding::rle4:
-    case BmpEncoding::rle8:
-    case BmpEncoding::rle24:
-        if (Result<void> decoded =
-                decodeRle(format, bytes.subspan(format.dataOffset), rows.value.pixels, rows.value.stride);
-            !decoded.ok) {
-            return decoded;
-        }
-        if (colourKey != 0) {
-            for (int y = 0; y < format.height; ++y) {
-                applyColourKey(rows.value.pixels + rows.value.stride * static_cast<std::size_t>(y), format.width,
-                               colourKey);
-            }
-        }
-        break;
+    if (runLength(format)) {
+        return decodeRle(format, bytes.subspan(format.dataOffset), rows.value.pixels, rows.value.stride, colourKey,
+                         control);
     }
-    return Result<void>::success();
+    return decodeRows(format, bytes.data() + format.dataOffset, rows.value, colourKey, control);
 }
 
 Result<PictureSize> checkBmp(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
 {
-    Result<BmpFormat> header = readBmpFormat(bytes, limits);
-    if (!header.ok) {
-        return Result<PictureSize>::failure(std::move(header.error));
+    const Result<BmpFormat> format = readChecked(bytes, limits, nullptr);
+    if (!format.ok) {
+        return Result<PictureSize>::failure(format.error);
     }
-    const BmpFormat& format = header.value;
-    switch (format.encoding) {
-    case BmpEncoding::palette:
-    case BmpEncoding::rgb24:
-    case BmpEncoding::bitFields:
-        // The header check found the rows all there; converting them cannot fail.
-        return Result<PictureSize>::success({format.width, format.height});
-    case BmpEncoding::rle4:
-    case BmpEncoding::rle8:
-    case BmpEncoding::rle24:
-        break;
-    }
-    // Runs can break anywhere: only decoding them tells.
-    DecodeResult decoded = decodeBmp(bytes, limits);
-    if (!decoded.ok) {
-        return Result<PictureSize>::failure(std::move(decoded.error));
-    }
-    return Result<PictureSize>::success({decoded.value.width, decoded.value.height});
+    return Result<PictureSize>::success({format.value.width, format.value.height});
 }
 
 DecodeResult decodeBmpPrefilled(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t prefill)
 {
     Picture picture;
-    Result<void> decoded = decodeBmpInto(bytes, limits, 0, [&](int width, int height) {
-        picture.width = width;
-        picture.height = height;
-        // readBmpFormat kept width x height within the limits.
-        picture.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), prefill);
-        return Result<PixelRows>::success({picture.pixels.data(), static_cast<std::size_t>(width)});
-    });
+    Result<void> decoded = decodeBmpInto(
+        bytes, limits, 0,
+        [&](int width, int height) {
+            picture.width = width;
+            picture.height = height;
+            // readBmpFormat kept width x height within the limits.
+            picture.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), prefill);
+            return Result<PixelRows>::success({picture.pixels.data(), static_cast<std::size_t>(width)});
+        },
+        nullptr);
     if (!decoded.ok) {
         return DecodeResult::failure(std::move(decoded.error));
     }

@@ -2,6 +2,7 @@
 
 // The BMP decoder's entry points behind decodePicture and friends, and its test seam.
 
+#include "vexil/bitmap/decode_control.h"
 #include "vexil/bitmap/picture.h"
 
 #include <cstdint>
@@ -9,11 +10,17 @@
 
 namespace vexil::bitmap::detail {
 
+// A run-length encoded picture of more pixels than this must have at least half of them written
+// by its runs. Skips and an early end are legitimate, but a few bytes that claim a gigabyte of
+// picture and describe none of it are a size bomb.
+inline constexpr std::int64_t sparsePictureFloor = std::int64_t{1} << 24;
+
 // decodePictureInto for BMP file bytes.
 Result<void> decodeBmpInto(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colourKey,
-                           const RowsFor& rowsFor);
+                           const RowsFor& rowsFor, DecodeControl* control);
 
-// checkPicture for BMP file bytes.
+// checkPicture for BMP file bytes: the headers, and for run-length encoded pixels one pass over
+// the codes that writes no pixel.
 Result<PictureSize> checkBmp(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
 
 // decodeBmp, but the pixel buffer starts out filled with `prefill` instead of zero. Two decodes

@@ -113,6 +113,23 @@ struct DibHeader {
     std::uint32_t colorsUsed = 0;
 };
 
+// A picture file of another format that the pixel data holds, told by its signature.
+enum class Embedded { none, jpeg, png };
+
+Embedded embeddedFormat(std::span<const std::uint8_t> bytes, std::uint32_t dataOffset)
+{
+    static constexpr std::array<std::uint8_t, 8> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (dataOffset >= bytes.size())
+        return Embedded::none;
+    const std::span<const std::uint8_t> data = bytes.subspan(dataOffset);
+    // Start of image, then the first marker.
+    if (data.size() >= 4 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF && data[3] >= 0xC0 && data[3] != 0xFF)
+        return Embedded::jpeg;
+    if (data.size() >= png.size() && std::equal(png.begin(), png.end(), data.begin()))
+        return Embedded::png;
+    return Embedded::none;
+}
+
 struct Encoding {
     BmpEncoding kind = BmpEncoding::palette;
     std::array<std::uint32_t, 4> masks{};
@@ -177,7 +194,7 @@ Result<DibHeader> readDibHeader(std::span<const std::uint8_t> bytes)
 }
 
 // Maps compression and bit count to an encoding, or gives the reason it is not supported.
-Result<Encoding> chooseEncoding(const DibHeader& header)
+Result<Encoding> chooseEncoding(const DibHeader& header, Embedded embedded)
 {
     const std::uint32_t bits = header.bitCount;
     const std::string bitsText = std::to_string(bits);
@@ -216,7 +233,11 @@ Result<Encoding> chooseEncoding(const DibHeader& header)
         }
         return Result<Encoding>::success({BmpEncoding::bitFields, {}});
     case compressionJpeg:
-        // OS/2 uses the code for 24-bit run-length encoding; a 40-byte header is shared by both.
+        // OS/2 uses the code for 24-bit run-length encoding; a 40-byte header is shared by both,
+        // so the data's signature tells.
+        if (embedded == Embedded::jpeg) {
+            return fail<Encoding>("JPEG-compressed BMP files are not supported");
+        }
         if (bits == 24 && (header.family == HeaderFamily::os2 || header.size == 40)) {
             return Result<Encoding>::success({BmpEncoding::rle24, {}});
         }
@@ -225,7 +246,7 @@ Result<Encoding> chooseEncoding(const DibHeader& header)
         }
         break;
     case compressionPng:
-        if (header.family == HeaderFamily::windows) {
+        if (header.family == HeaderFamily::windows || embedded == Embedded::png) {
             return fail<Encoding>("PNG-compressed BMP files are not supported");
         }
         break;
@@ -344,7 +365,7 @@ Result<BmpFormat> readBmpFormat(std::span<const std::uint8_t> bytes, const Decod
     }
     const DibHeader& header = dib.value;
 
-    const Result<Encoding> encoding = chooseEncoding(header);
+    const Result<Encoding> encoding = chooseEncoding(header, embeddedFormat(bytes, file.value.dataOffset));
     if (!encoding.ok) {
         return fail<BmpFormat>(encoding.error);
     }

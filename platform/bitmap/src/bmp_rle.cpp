@@ -1,39 +1,97 @@
 #include "bmp_rle.h"
 
 #include <algorithm>
+#include <array>
+#include <type_traits>
 
 namespace vexil::bitmap::detail {
 namespace {
 
-// The write position of a bottom-up image. Runs past the end of a row are dropped (some
-// encoders overshoot odd widths); every pixel the cursor passes without a run is filled with
-// skippedPixel, so all pixels before the cursor have been written.
-class RleCanvas {
+// The position of the next pixel of a bottom-up image. Runs past the end of a row are dropped
+// (some encoders overshoot odd widths). The walk below moves it; what happens to the pixels it
+// passes is the business of the class that derives from it.
+class RleCursor {
 public:
-    RleCanvas(std::uint32_t* pixels, std::size_t stride, int width, int height)
-        : m_pixels(pixels), m_stride(stride), m_width(width), m_height(height)
-    {
-    }
+    RleCursor(int width, int height) : m_width(width), m_height(height) {}
 
     bool done() const { return m_y >= m_height; }
 
     // The last row is full, although no end-of-line or end-of-bitmap code followed.
     bool complete() const { return done() || (m_y == m_height - 1 && m_x >= m_width); }
 
+    int row() const { return m_y; }
+
+protected:
+    // Pixels of a run of `count` from the cursor that land inside the row.
+    int inRow(int count) const
+    {
+        return m_x < m_width ? static_cast<int>(std::min<std::int64_t>(count, m_width - m_x)) : 0;
+    }
+
+    int m_width;
+    int m_height;
+    std::int64_t m_x = 0;
+    int m_y = 0;
+};
+
+// Counts the pixels runs write; writes nothing. Every move is O(1), whatever it skips.
+class RleCounter : public RleCursor {
+public:
+    using RleCursor::RleCursor;
+
+    std::int64_t described() const { return m_described; }
+
+    void run(std::uint32_t, int count)
+    {
+        m_described += inRow(count);
+        m_x += count;
+    }
+    template <typename Pixel>
+    void pixels(int count, const Pixel&)
+    {
+        run(0, count);
+    }
+    void endLine()
+    {
+        m_x = 0;
+        ++m_y;
+    }
+    void endBitmap() { m_y = m_height; }
+    void delta(int dx, int dy)
+    {
+        m_y = static_cast<int>(std::min<std::int64_t>(std::int64_t{m_y} + dy, m_height));
+        m_x += dx;
+    }
+
+private:
+    std::int64_t m_described = 0;
+};
+
+// Writes the pixels: every pixel the cursor passes without a run is filled with skippedPixel, so
+// all pixels before the cursor have been written.
+class RleCanvas : public RleCursor {
+public:
+    RleCanvas(std::uint32_t* pixels, std::size_t stride, int width, int height)
+        : RleCursor(width, height), m_pixels(pixels), m_stride(stride)
+    {
+    }
+
     void run(std::uint32_t color, int count)
     {
-        if (m_x < m_width) {
-            std::fill_n(row() + m_x, std::min<std::int64_t>(count, m_width - m_x), color);
-        }
+        if (const int n = inRow(count); n > 0)
+            std::fill_n(rowPixels() + m_x, n, color);
         m_x += count;
     }
 
-    void put(std::uint32_t color)
+    // An absolute run: pixel(i) gives the colour of its i-th pixel.
+    template <typename Pixel>
+    void pixels(int count, const Pixel& pixel)
     {
-        if (m_x < m_width) {
-            row()[m_x] = color;
-        }
-        ++m_x;
+        std::uint32_t* target = rowPixels() + m_x;
+        const int n = inRow(count);
+        for (int i = 0; i < n; ++i)
+            target[i] = pixel(i);
+        m_x += count;
     }
 
     void endLine()
@@ -45,18 +103,16 @@ public:
 
     void endBitmap()
     {
-        while (!done()) {
+        while (!done())
             endLine();
-        }
     }
 
     // Moves right by dx and up the image (to later stored rows) by dy.
     void delta(int dx, int dy)
     {
         const std::int64_t targetX = m_x + dx;
-        for (int i = 0; i < dy && !done(); ++i) {
+        for (int i = 0; i < dy && !done(); ++i)
             endLine();
-        }
         if (!done()) {
             fillTo(targetX);
             m_x = targetX;
@@ -64,22 +120,17 @@ public:
     }
 
 private:
-    std::uint32_t* row() const { return m_pixels + static_cast<std::size_t>(m_height - 1 - m_y) * m_stride; }
+    std::uint32_t* rowPixels() const { return m_pixels + static_cast<std::size_t>(m_height - 1 - m_y) * m_stride; }
 
     void fillTo(std::int64_t endX)
     {
         endX = std::min<std::int64_t>(endX, m_width);
-        if (m_x < endX) {
-            std::fill(row() + m_x, row() + endX, skippedPixel);
-        }
+        if (m_x < endX)
+            std::fill(rowPixels() + m_x, rowPixels() + endX, skippedPixel);
     }
 
     std::uint32_t* m_pixels;
     std::size_t m_stride;
-    int m_width;
-    int m_height;
-    std::int64_t m_x = 0;
-    int m_y = 0;
 };
 
 std::uint32_t bgr(const std::uint8_t* p)
@@ -87,22 +138,28 @@ std::uint32_t bgr(const std::uint8_t* p)
     return 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
 }
 
+std::uint32_t keyed(std::uint32_t colour, std::uint32_t key)
+{
+    return colour == key && key != 0 ? 0u : colour;
+}
+
 // How each encoding spells its runs: the bytes of an encoded run's colour, and the bytes of an
-// absolute run of n pixels before padding to a 16-bit boundary.
+// absolute run of n pixels before padding to a 16-bit boundary. `colours` is the palette with
+// the colour key already applied.
 struct Rle8 {
     static constexpr std::size_t runValueBytes = 1;
     static std::size_t absoluteBytes(std::size_t n) { return n; }
 
-    static void run(RleCanvas& canvas, const BmpFormat& format, const std::uint8_t* value, int count)
+    template <typename Sink>
+    static void run(Sink& sink, const std::uint32_t* colours, std::uint32_t, const std::uint8_t* value, int count)
     {
-        canvas.run(format.palette[*value], count);
+        sink.run(colours[*value], count);
     }
 
-    static void absolute(RleCanvas& canvas, const BmpFormat& format, const std::uint8_t* data, int count)
+    template <typename Sink>
+    static void absolute(Sink& sink, const std::uint32_t* colours, std::uint32_t, const std::uint8_t* data, int count)
     {
-        for (int i = 0; i < count; ++i) {
-            canvas.put(format.palette[data[i]]);
-        }
+        sink.pixels(count, [&](int i) { return colours[data[i]]; });
     }
 };
 
@@ -110,25 +167,25 @@ struct Rle4 {
     static constexpr std::size_t runValueBytes = 1;
     static std::size_t absoluteBytes(std::size_t n) { return (n + 1) / 2; }
 
-    static void run(RleCanvas& canvas, const BmpFormat& format, const std::uint8_t* value, int count)
+    template <typename Sink>
+    static void run(Sink& sink, const std::uint32_t* colours, std::uint32_t, const std::uint8_t* value, int count)
     {
-        const std::uint32_t high = format.palette[*value >> 4];
-        const std::uint32_t low = format.palette[*value & 0x0F];
+        const std::uint32_t high = colours[*value >> 4];
+        const std::uint32_t low = colours[*value & 0x0F];
         if (high == low) {
-            canvas.run(high, count);
+            sink.run(high, count);
             return;
         }
-        for (int i = 0; i < count; ++i) {
-            canvas.put(i % 2 == 0 ? high : low);
-        }
+        sink.pixels(count, [&](int i) { return i % 2 == 0 ? high : low; });
     }
 
-    static void absolute(RleCanvas& canvas, const BmpFormat& format, const std::uint8_t* data, int count)
+    template <typename Sink>
+    static void absolute(Sink& sink, const std::uint32_t* colours, std::uint32_t, const std::uint8_t* data, int count)
     {
-        for (int i = 0; i < count; ++i) {
+        sink.pixels(count, [&](int i) {
             const std::uint8_t byte = data[i / 2];
-            canvas.put(format.palette[i % 2 == 0 ? byte >> 4 : byte & 0x0F]);
-        }
+            return colours[i % 2 == 0 ? byte >> 4 : byte & 0x0F];
+        });
     }
 };
 
@@ -136,16 +193,16 @@ struct Rle24 {
     static constexpr std::size_t runValueBytes = 3;
     static std::size_t absoluteBytes(std::size_t n) { return n * 3; }
 
-    static void run(RleCanvas& canvas, const BmpFormat&, const std::uint8_t* value, int count)
+    template <typename Sink>
+    static void run(Sink& sink, const std::uint32_t*, std::uint32_t key, const std::uint8_t* value, int count)
     {
-        canvas.run(bgr(value), count);
+        sink.run(keyed(bgr(value), key), count);
     }
 
-    static void absolute(RleCanvas& canvas, const BmpFormat&, const std::uint8_t* data, int count)
+    template <typename Sink>
+    static void absolute(Sink& sink, const std::uint32_t*, std::uint32_t key, const std::uint8_t* data, int count)
     {
-        for (int i = 0; i < count; ++i) {
-            canvas.put(bgr(data + 3 * i));
-        }
+        sink.pixels(count, [&](int i) { return keyed(bgr(data + 3 * i), key); });
     }
 };
 
@@ -154,51 +211,58 @@ Result<void> truncated()
     return Result<void>::failure("The run-length encoded pixels end before the end of the image");
 }
 
-template <typename Encoding>
-Result<void> decode(const BmpFormat& format, std::span<const std::uint8_t> data, std::uint32_t* pixels,
-                    std::size_t stride)
+// How often, in codes, the walk looks at the cancel flag.
+constexpr unsigned cancelCheckCodes = 4096;
+
+// The one walk over the codes, for counting and for decoding alike, so that both accept and
+// refuse exactly the same streams.
+template <typename Encoding, typename Sink>
+Result<void> walk(Sink& sink, const std::uint32_t* colours, std::uint32_t key, std::span<const std::uint8_t> data,
+                  DecodeControl* control, int height)
 {
-    RleCanvas canvas(pixels, stride, format.width, format.height);
     const std::size_t size = data.size();
     std::size_t pos = 0;
-    while (!canvas.done()) {
+    unsigned codes = 0;
+    while (!sink.done()) {
+        if (control && codes++ % cancelCheckCodes == 0) {
+            if (control->cancelled())
+                return Result<void>::failure(decodeCancelledReason);
+            if constexpr (std::is_same_v<Sink, RleCanvas>)
+                control->report(sink.row(), height);
+        }
         if (size - pos < 2) {
-            if (canvas.complete()) {
+            if (sink.complete())
                 break;
-            }
             return truncated();
         }
         const int first = data[pos];
         const int second = data[pos + 1];
         if (first > 0) {
-            if (size - pos - 1 < Encoding::runValueBytes) {
+            if (size - pos - 1 < Encoding::runValueBytes)
                 return truncated();
-            }
-            Encoding::run(canvas, format, data.data() + pos + 1, first);
+            Encoding::run(sink, colours, key, data.data() + pos + 1, first);
             pos += 1 + Encoding::runValueBytes;
             continue;
         }
         pos += 2;
         switch (second) {
         case 0:
-            canvas.endLine();
+            sink.endLine();
             break;
         case 1:
-            canvas.endBitmap();
+            sink.endBitmap();
             break;
         case 2:
-            if (size - pos < 2) {
+            if (size - pos < 2)
                 return truncated();
-            }
-            canvas.delta(data[pos], data[pos + 1]);
+            sink.delta(data[pos], data[pos + 1]);
             pos += 2;
             break;
         default: {
             const std::size_t bytes = Encoding::absoluteBytes(static_cast<std::size_t>(second));
-            if (size - pos < bytes) {
+            if (size - pos < bytes)
                 return truncated();
-            }
-            Encoding::absolute(canvas, format, data.data() + pos, second);
+            Encoding::absolute(sink, colours, key, data.data() + pos, second);
             // Absolute runs are padded to 16 bits; the pad of the file's last run may be missing.
             pos = std::min(size, pos + bytes + bytes % 2);
             break;
@@ -208,24 +272,74 @@ Result<void> decode(const BmpFormat& format, std::span<const std::uint8_t> data,
     return Result<void>::success();
 }
 
+// The palette with the colour key applied once, instead of at every pixel.
+std::array<std::uint32_t, 256> keyedPalette(const BmpFormat& format, std::uint32_t key)
+{
+    std::array<std::uint32_t, 256> colours = format.palette;
+    for (std::uint32_t& colour : colours)
+        colour = keyed(colour, key);
+    return colours;
+}
+
+template <typename Encoding>
+Result<std::int64_t> scanAs(const BmpFormat& format, std::span<const std::uint8_t> data, DecodeControl* control)
+{
+    RleCounter counter(format.width, format.height);
+    if (Result<void> walked = walk<Encoding>(counter, format.palette.data(), 0, data, control, format.height);
+        !walked.ok)
+        return Result<std::int64_t>::failure(std::move(walked.error));
+    return Result<std::int64_t>::success(counter.described());
+}
+
+template <typename Encoding>
+Result<void> decodeAs(const BmpFormat& format, std::span<const std::uint8_t> data, std::uint32_t* pixels,
+                      std::size_t stride, std::uint32_t key, DecodeControl* control)
+{
+    RleCanvas canvas(pixels, stride, format.width, format.height);
+    const std::array<std::uint32_t, 256> colours = keyedPalette(format, key);
+    return walk<Encoding>(canvas, colours.data(), key, data, control, format.height);
+}
+
+Result<void> notRunLength()
+{
+    return Result<void>::failure("Not a run-length encoded format");
+}
+
 }  // namespace
 
-Result<void> decodeRle(const BmpFormat& format, std::span<const std::uint8_t> data, std::uint32_t* pixels,
-                       std::size_t stride)
+Result<std::int64_t> scanRle(const BmpFormat& format, std::span<const std::uint8_t> data, DecodeControl* control)
 {
     switch (format.encoding) {
     case BmpEncoding::rle4:
-        return decode<Rle4>(format, data, pixels, stride);
+        return scanAs<Rle4>(format, data, control);
     case BmpEncoding::rle8:
-        return decode<Rle8>(format, data, pixels, stride);
+        return scanAs<Rle8>(format, data, control);
     case BmpEncoding::rle24:
-        return decode<Rle24>(format, data, pixels, stride);
+        return scanAs<Rle24>(format, data, control);
     case BmpEncoding::palette:
     case BmpEncoding::rgb24:
     case BmpEncoding::bitFields:
         break;
     }
-    return Result<void>::failure("Not a run-length encoded format");
+    return Result<std::int64_t>::failure(notRunLength().error);
+}
+
+Result<void> decodeRle(const BmpFormat& format, std::span<const std::uint8_t> data, std::uint32_t* pixels,
+                       std::size_t stride, std::uint32_t colourKey, DecodeControl* control)
+{
+    switch (format.encoding) {
+    case BmpEncoding::rle4:
+        return decodeAs<Rle4>(format, data, pixels, stride, colourKey, control);
+    case BmpEncoding::rle8:
+        return decodeAs<Rle8>(format, data, pixels, stride, colourKey, control);
+    case BmpEncoding::rle24:
+        return decodeAs<Rle24>(format, data, pixels, stride, colourKey, control);
+    case BmpEncoding::palette:
+    case BmpEncoding::rgb24:
+    case BmpEncoding::bitFields:
+        break;
+    }
+    return notRunLength();
 }
 
 }  // namespace vexil::bitmap::detail

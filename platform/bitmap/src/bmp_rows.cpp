@@ -35,7 +35,7 @@ void rowPalette(const std::uint8_t* source, std::uint32_t* target, int width, co
 {
     constexpr int perByte = 8 / Bits;
     constexpr unsigned indexMask = (1u << Bits) - 1;
-    const std::uint32_t* palette = context.palette->data();
+    const std::uint32_t* palette = context.palette.data();
     int x = 0;
     for (; x + perByte <= width; x += perByte) {
         const unsigned byte = *source++;
@@ -84,6 +84,26 @@ __attribute__((target("ssse3"))) void rowBgr24Ssse3(const std::uint8_t* source, 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(_mm_shuffle_epi8(bytes, shuffle), alpha));
     }
     rowBgr24(source + 3 * x, target + x, width - x, context);
+}
+
+// The same with the colour key applied in the same registers, so the row is written once.
+__attribute__((target("ssse3"))) void rowBgr24Ssse3Keyed(const std::uint8_t* source, std::uint32_t* target, int width,
+                                                         const RowContext& context)
+{
+    const __m128i shuffle = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(opaqueAlpha));
+    const __m128i key = _mm_set1_epi32(static_cast<int>(context.key));
+    int x = 0;
+    for (; 3 * x + 16 <= 3 * width; x += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 3 * x));
+        const __m128i pixels = _mm_or_si128(_mm_shuffle_epi8(bytes, shuffle), alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x),
+                         _mm_andnot_si128(_mm_cmpeq_epi32(pixels, key), pixels));
+    }
+    rowBgr24(source + 3 * x, target + x, width - x, context);
+    for (; x < width; ++x) {
+        target[x] = target[x] == context.key ? 0u : target[x];
+    }
 }
 #endif
 
@@ -183,12 +203,16 @@ RowConverter::Function bitFieldsFunction(const BmpFormat& format, bool wide)
 
 }  // namespace
 
-RowConverter RowConverter::create(const BmpFormat& format)
+RowConverter RowConverter::create(const BmpFormat& format, std::uint32_t colourKey)
 {
     RowConverter converter;
-    converter.m_context.palette = &format.palette;
     switch (format.encoding) {
     case BmpEncoding::palette:
+        for (std::size_t i = 0; i < format.palette.size(); ++i) {
+            const std::uint32_t colour = format.palette[i];
+            converter.m_context.palette[i] = colourKey != 0 && colour == colourKey ? 0 : colour;
+        }
+        converter.m_keysItself = true;
         switch (format.bitCount) {
         case 1:
             converter.m_function = rowPalette<1>;
@@ -209,6 +233,11 @@ RowConverter RowConverter::create(const BmpFormat& format)
 #ifdef VEXIL_BMP_SSSE3
         if (__builtin_cpu_supports("ssse3")) {
             converter.m_function = rowBgr24Ssse3;
+            if (colourKey != 0) {
+                converter.m_function = rowBgr24Ssse3Keyed;
+                converter.m_context.key = colourKey;
+                converter.m_keysItself = true;
+            }
         }
 #endif
         break;

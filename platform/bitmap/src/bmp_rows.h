@@ -20,15 +20,20 @@ struct ChannelScale {
 };
 
 struct RowContext {
-    const std::array<std::uint32_t, 256>* palette = nullptr;
-    std::array<ChannelScale, 4> channels;  // red, green, blue, alpha
-    std::uint32_t opaque = 0;              // 0xFF000000 when the format has no alpha
+    std::array<std::uint32_t, 256> palette{};  // with the colour key applied
+    std::array<ChannelScale, 4> channels;      // red, green, blue, alpha
+    std::uint32_t opaque = 0;                  // 0xFF000000 when the format has no alpha
+    std::uint32_t key = 0;                     // the colour key of converters that apply it
 };
 
 class RowConverter {
 public:
-    // format.encoding must be palette, rgb24 or bitFields.
-    static RowConverter create(const BmpFormat& format);
+    // format.encoding must be palette, rgb24 or bitFields. A palette converter applies
+    // `colourKey` (0: none) through its table, for free; the others leave it to the caller.
+    static RowConverter create(const BmpFormat& format, std::uint32_t colourKey = 0);
+
+    // Whether converted rows already have the colour key applied.
+    bool keysItself() const { return m_keysItself; }
 
     void convert(const std::uint8_t* source, std::uint32_t* target, int width) const
     {
@@ -40,6 +45,7 @@ public:
 private:
     Function m_function = nullptr;
     RowContext m_context;
+    bool m_keysItself = false;
 };
 
 // Scales a channel value of 0..max to 0..255 with rounding to the nearest.

@@ -30,42 +30,70 @@ std::string sizeError(std::int64_t width, std::int64_t height, const DecodeLimit
     return checkImageSize(width, height, limits).error;
 }
 
+// A reader over the bytes that has told its format and the size its header claims, both checked.
+class QtReader {
+public:
+    explicit QtReader(std::span<const std::uint8_t> bytes)
+        : data_(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                        static_cast<qsizetype>(bytes.size())))
+    {
+        buffer_.setData(data_);
+        buffer_.open(QIODevice::ReadOnly);
+        reader_.setDevice(&buffer_);
+        reader_.setDecideFormatFromContent(true);
+    }
+
+    // The format's name, or the reason the picture is refused from its header alone.
+    Result<std::string> check(const DecodeLimits& limits)
+    {
+        using R = Result<std::string>;
+        const QByteArray format = reader_.format();
+        if (format.isEmpty()) {
+            return R::failure("Unknown picture format");
+        }
+        std::string formatName(format.constData(), static_cast<std::size_t>(format.size()));
+        if (std::find(qtFormats.begin(), qtFormats.end(), formatName) == qtFormats.end()) {
+            return R::failure("Unsupported picture format " + formatName);
+        }
+        // The size the header claims, checked before the reader allocates anything.
+        claimed_ = reader_.size();
+        if (claimed_.isValid()) {
+            if (std::string reason = sizeError(claimed_.width(), claimed_.height(), limits); !reason.empty()) {
+                return R::failure(std::move(reason));
+            }
+        }
+        return R::success(std::move(formatName));
+    }
+
+    QSize claimed() const { return claimed_; }
+    QImageReader& reader() { return reader_; }
+
+private:
+    QByteArray data_;
+    QBuffer buffer_;
+    QImageReader reader_;
+    QSize claimed_;
+};
+
 Result<QImage> readWithQt(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
 {
     using R = Result<QImage>;
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())) {
         return R::failure("The picture file is too large");
     }
-    const QByteArray data =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-
-    const QByteArray format = reader.format();
-    if (format.isEmpty()) {
-        return R::failure("Unknown picture format");
+    QtReader qt(bytes);
+    const Result<std::string> format = qt.check(limits);
+    if (!format.ok) {
+        return R::failure(format.error);
     }
-    const std::string_view formatName(format.constData(), static_cast<std::size_t>(format.size()));
-    if (std::find(qtFormats.begin(), qtFormats.end(), formatName) == qtFormats.end()) {
-        return R::failure("Unsupported picture format " + std::string(formatName));
-    }
-    // The size the header claims, checked before the reader allocates anything.
-    if (const QSize claimed = reader.size(); claimed.isValid()) {
-        if (std::string reason = sizeError(claimed.width(), claimed.height(), limits); !reason.empty()) {
-            return R::failure(std::move(reason));
-        }
-    }
+    QImageReader& reader = qt.reader();
     // Qt's own ceiling in MiB, for what its readers allocate on the way.
     const std::int64_t limitMiB = std::max<std::int64_t>(1, (limits.maxPixels * 8) >> 20);
     reader.setAllocationLimit(static_cast<int>(std::min<std::int64_t>(limitMiB, std::numeric_limits<int>::max())));
 
     QImage image = reader.read();
     if (image.isNull()) {
-        return R::failure("Cannot read the " + std::string(formatName) +
-                          " picture: " + reader.errorString().toStdString());
+        return R::failure("Cannot read the " + format.value + " picture: " + reader.errorString().toStdString());
     }
     if (std::string reason = sizeError(image.width(), image.height(), limits); !reason.empty()) {
         return R::failure(std::move(reason));
@@ -78,14 +106,21 @@ Result<QImage> readWithQt(std::span<const std::uint8_t> bytes, const DecodeLimit
     return R::success(std::move(image));
 }
 
+// Qt's readers cannot be stopped half-way: a cancel takes effect before and after them.
 Result<void> decodeWithQt(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colourKey,
-                          const RowsFor& rowsFor)
+                          const RowsFor& rowsFor, DecodeControl* control)
 {
+    if (control && control->cancelled()) {
+        return Result<void>::failure(decodeCancelledReason);
+    }
     Result<QImage> image = readWithQt(bytes, limits);
     if (!image.ok) {
         return Result<void>::failure(std::move(image.error));
     }
     const QImage& read = image.value;
+    if (control && control->cancelled()) {
+        return Result<void>::failure(decodeCancelledReason);
+    }
     Result<PixelRows> rows = rowsFor(read.width(), read.height());
     if (!rows.ok) {
         return Result<void>::failure(std::move(rows.error));
@@ -114,12 +149,15 @@ DecodeResult decodePicture(std::span<const std::uint8_t> bytes, const DecodeLimi
         return decodeBmp(bytes, limits);
     }
     Picture picture;
-    Result<void> decoded = decodeWithQt(bytes, limits, 0, [&](int width, int height) {
-        picture.width = width;
-        picture.height = height;
-        picture.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-        return Result<PixelRows>::success({picture.pixels.data(), static_cast<std::size_t>(width)});
-    });
+    Result<void> decoded = decodeWithQt(
+        bytes, limits, 0,
+        [&](int width, int height) {
+            picture.width = width;
+            picture.height = height;
+            picture.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+            return Result<PixelRows>::success({picture.pixels.data(), static_cast<std::size_t>(width)});
+        },
+        nullptr);
     if (!decoded.ok) {
         return DecodeResult::failure(std::move(decoded.error));
     }
@@ -127,12 +165,12 @@ DecodeResult decodePicture(std::span<const std::uint8_t> bytes, const DecodeLimi
 }
 
 Result<void> decodePictureInto(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colourKey,
-                               const RowsFor& rowsFor)
+                               const RowsFor& rowsFor, DecodeControl* control)
 {
     if (isBmp(bytes)) {
-        return detail::decodeBmpInto(bytes, limits, colourKey, rowsFor);
+        return detail::decodeBmpInto(bytes, limits, colourKey, rowsFor, control);
     }
-    return decodeWithQt(bytes, limits, colourKey, rowsFor);
+    return decodeWithQt(bytes, limits, colourKey, rowsFor, control);
 }
 
 Result<PictureSize> checkPicture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
@@ -140,11 +178,23 @@ Result<PictureSize> checkPicture(std::span<const std::uint8_t> bytes, const Deco
     if (isBmp(bytes)) {
         return detail::checkBmp(bytes, limits);
     }
-    Result<QImage> image = readWithQt(bytes, limits);
-    if (!image.ok) {
-        return Result<PictureSize>::failure(std::move(image.error));
+    using R = Result<PictureSize>;
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())) {
+        return R::failure("The picture file is too large");
     }
-    return Result<PictureSize>::success({image.value.width(), image.value.height()});
+    QtReader qt(bytes);
+    const Result<std::string> format = qt.check(limits);
+    if (!format.ok) {
+        return R::failure(format.error);
+    }
+    const QSize claimed = qt.claimed();
+    if (!claimed.isValid()) {
+        return R::failure("Cannot read the " + format.value + " picture: its header is broken");
+    }
+    if (claimed.isEmpty()) {
+        return R::failure("The picture has no pixels");
+    }
+    return R::success({claimed.width(), claimed.height()});
 }
 
 }  // namespace vexil::bitmap

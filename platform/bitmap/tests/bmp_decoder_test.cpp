@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -158,6 +159,29 @@ TEST(BmpDecoder, LongRowsGoThroughTheBlockLoopsExactly)
     }
 }
 
+TEST(BmpDecoder, TheColourKeyReachesEveryPixelOfALongRow)
+{
+    // 11 pixels: red at 0, 3 (first block), 5 (second block), 9 and 10 (after the blocks).
+    const int width = 11;
+    const std::vector<int> keyedAt = {0, 3, 5, 9, 10};
+    Bytes row;
+    std::vector<std::uint32_t> expected;
+    for (int x = 0; x < width; ++x) {
+        const bool isRed = std::find(keyedAt.begin(), keyedAt.end(), x) != keyedAt.end();
+        const std::uint8_t other = static_cast<std::uint8_t>(x);
+        row.insert(row.end(), {isRed ? std::uint8_t{0} : other, 0, isRed ? std::uint8_t{255} : other});
+        expected.push_back(isRed ? 0u : 0xFF000000u | std::uint32_t{other} << 16 | other);
+    }
+    row.resize(36, 0);
+    const Bytes file = buildBmp({.width = width, .height = 1, .bitCount = 24, .pixels = row});
+    std::vector<std::uint32_t> pixels(width, 0xDEADBEEF);
+    const Result<void> decoded = decodePictureInto(file, {}, red, [&](int, int) {
+        return Result<PixelRows>::success({pixels.data(), static_cast<std::size_t>(width)});
+    });
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(pixels, expected);
+}
+
 TEST(BmpDecoder, PaletteIndexesBeyondTheTableAreOpaqueBlack)
 {
     // Two colours listed; indexes 2 and 255 have none.
@@ -202,6 +226,10 @@ TEST(BmpDecoder, RunLengthEncodingFillsSkippedPixels)
          {.width = 5, .height = 1, .bitCount = 24, .compression = 4, .headerSize = 64,
           .pixels = {2, 0, 0, 255, 0, 3, 255, 0, 0, 0, 255, 0, 255, 255, 255, 0, 0, 1}},
          5, 1, {red, red, blue, green, white}},
+        // The same code with the 40-byte header, whose data is no JPEG.
+        {"RLE24 with a 40-byte header",
+         {.width = 2, .height = 1, .bitCount = 24, .compression = 4, .pixels = {2, 255, 0, 0, 0, 1}},
+         2, 1, {blue, blue}},
         {"no end-of-bitmap after the last full row",
          {.width = 2, .height = 1, .bitCount = 8, .compression = 1, .palette = {0xFF0000}, .pixels = {2, 0}},
          2, 1, {red, red}},
@@ -256,6 +284,21 @@ TEST(BmpDecoder, MalformedFilesAreRejectedWithTheReason)
          "The run-length encoded pixels end before the end of the image"},
         {"embedded JPEG", buildBmp({.bitCount = 0, .compression = 4, .headerSize = 124, .pixels = {0xFF, 0xD8}}),
          "JPEG-compressed BMP files are not supported"},
+        // Compression 4 with a 40-byte header is JPEG on Windows and RLE24 on OS/2: the data says.
+        {"JPEG data behind a 40-byte header",
+         buildBmp({.bitCount = 24, .compression = 4, .pixels = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}}),
+         "JPEG-compressed BMP files are not supported"},
+        {"JPEG data behind an OS/2 header",
+         buildBmp({.bitCount = 24, .compression = 4, .headerSize = 64, .pixels = {0xFF, 0xD8, 0xFF, 0xDB, 0, 0x43}}),
+         "JPEG-compressed BMP files are not supported"},
+        {"embedded PNG", buildBmp({.bitCount = 0, .compression = 5, .pixels = {0x89, 'P', 'N', 'G'}}),
+         "PNG-compressed BMP files are not supported"},
+        {"PNG data behind an OS/2 header",
+         buildBmp({.bitCount = 24,
+                   .compression = 5,
+                   .headerSize = 64,
+                   .pixels = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}}),
+         "PNG-compressed BMP files are not supported"},
         {"OS/2 Huffman", buildBmp({.bitCount = 1, .compression = 3, .headerSize = 64, .pixels = {0, 0}}),
          "Huffman-compressed BMP files are not supported"},
         {"mask with a gap",
@@ -278,6 +321,132 @@ TEST(BmpDecoder, MalformedFilesAreRejectedWithTheReason)
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.error, c.error);
         EXPECT_TRUE(result.value.pixels.empty());
+    }
+}
+
+// A handful of bytes that claim a gigabyte of picture: refused with the reason, by the headers and
+// a pass over the codes, before the decoder asks for a single pixel of memory.
+TEST(BmpDecoder, SizeBombsAreRefusedBeforeAnyPixelIsAllocated)
+{
+    const std::string truncatedRuns = "The run-length encoded pixels end before the end of the image";
+    const std::string nothing = "the file describes only 0 of the picture's 268435456 pixels";
+    Bytes skips;
+    for (int i = 0; i < 40; ++i) {
+        skips.insert(skips.end(), {0, 2, 255, 255});
+    }
+    skips.insert(skips.end(), {0, 1});
+    // clang-format off
+    const std::vector<MalformedCase> cases = {
+        {"RLE8 16384 x 16384, end at once",
+         buildBmp({.width = 16384, .height = 16384, .bitCount = 8, .compression = 1, .pixels = {0, 1}}), nothing},
+        {"RLE8 16384 x 16384, no end code",
+         buildBmp({.width = 16384, .height = 16384, .bitCount = 8, .compression = 1, .pixels = {4, 0}}), truncatedRuns},
+        {"RLE4 65536 x 4096, end at once",
+         buildBmp({.width = 65536, .height = 4096, .bitCount = 4, .compression = 2, .pixels = {0, 1}}), nothing},
+        {"RLE4 65536 x 4096, no end code",
+         buildBmp({.width = 65536, .height = 4096, .bitCount = 4, .compression = 2, .pixels = {}, .dataOffset = 118}),
+         "The pixel data offset 118 lies outside the file"},
+        {"OS/2 RLE24 16384 x 16384, huge skips",
+         buildBmp({.width = 16384, .height = 16384, .bitCount = 24, .compression = 4, .headerSize = 64,
+                   .pixels = skips}),
+         "the file describes only 0 of the picture's 268435456 pixels"},
+        {"RLE24 65536 x 4096, a run then the end",
+         buildBmp({.width = 65536, .height = 4096, .bitCount = 24, .compression = 4, .pixels = {255, 1, 2, 3, 0, 1}}),
+         "the file describes only 255 of the picture's 268435456 pixels"},
+        {"RLE24 16384 x 16384, no end code",
+         buildBmp({.width = 16384, .height = 16384, .bitCount = 24, .compression = 4, .pixels = {9, 1, 2, 3}}),
+         truncatedRuns},
+    };
+    // clang-format on
+    for (const MalformedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LE(c.bytes.size(), 256u);
+        bool asked = false;
+        const Result<void> result = decodePictureInto(c.bytes, {}, 0, [&](int, int) {
+            asked = true;
+            return Result<PixelRows>::failure("allocated");
+        });
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_FALSE(asked) << "no pixel memory is asked for";
+        EXPECT_EQ(checkPicture(c.bytes).error, c.error) << "the check refuses it the same way";
+    }
+}
+
+// Skips stay legitimate: up to 2^24 pixels a picture may be all skipped, above that half of it.
+TEST(BmpDecoder, SparsePicturesAreBoundedByTheirData)
+{
+    // 65536 x 512 = 2^25 pixels; every row gets `perRow` pixels from runs of at most 255.
+    auto halfWritten = [](int lastRowShort) {
+        Bytes codes;
+        for (int row = 0; row < 512; ++row) {
+            int left = 32768 - (row == 511 ? lastRowShort : 0);
+            while (left > 0) {
+                const int run = std::min(left, 255);
+                codes.insert(codes.end(), {static_cast<std::uint8_t>(run), 1});
+                left -= run;
+            }
+            codes.insert(codes.end(), {0, 0});
+        }
+        return buildBmp({.width = 65536, .height = 512, .bitCount = 8, .compression = 1, .pixels = codes});
+    };
+    auto endAtOnce = [](int width, int height) {
+        return buildBmp({.width = width, .height = height, .bitCount = 8, .compression = 1, .pixels = {0, 1}});
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string error;  // empty: allowed
+    };
+    const std::vector<Case> cases = {
+        {"2^24 pixels, all skipped", endAtOnce(4096, 4096), ""},
+        {"one row more, all skipped", endAtOnce(4096, 4097),
+         "the file describes only 0 of the picture's 16781312 pixels"},
+        {"2^25 pixels, half written", halfWritten(0), ""},
+        {"2^25 pixels, one pixel short of half", halfWritten(1),
+         "the file describes only 16777215 of the picture's 33554432 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<PictureSize> checked = checkPicture(c.bytes);
+        EXPECT_EQ(checked.ok, c.error.empty());
+        EXPECT_EQ(checked.error, c.error);
+    }
+    // An allowed sparse picture decodes with its skipped pixels transparent.
+    const DecodeResult small = decodeBmp(endAtOnce(3, 2));
+    ASSERT_TRUE(small.ok) << small.error;
+    EXPECT_EQ(small.value.pixels, std::vector<std::uint32_t>(6, skip));
+}
+
+// A cancel reaches the decoder between rows and between codes; progress shows on the way.
+TEST(BmpDecoder, ACancelledDecodeStopsWithItsReason)
+{
+    const Bytes rgb = vexil::testing::makeBmp(
+        64, 64, [](int x, int y) { return std::uint32_t(x * y); }, 24);
+    Bytes codes;
+    for (int row = 0; row < 64; ++row) {
+        codes.insert(codes.end(), {64, 1, 0, 0});
+    }
+    const Bytes rle = buildBmp({.width = 64, .height = 64, .bitCount = 8, .compression = 1, .pixels = codes});
+    for (const Bytes* file : {&rgb, &rle}) {
+        std::vector<std::uint32_t> pixels(64 * 64);
+        DecodeControl control;
+        const Result<void> whole = decodePictureInto(
+            *file, {}, 0,
+            [&](int, int) {
+                return Result<PixelRows>::success({pixels.data(), 64});
+            },
+            &control);
+        EXPECT_TRUE(whole.ok) << whole.error;
+        control.cancel();
+        const Result<void> cancelled = decodePictureInto(
+            *file, {}, 0,
+            [&](int, int) {
+                return Result<PixelRows>::success({pixels.data(), 64});
+            },
+            &control);
+        EXPECT_FALSE(cancelled.ok);
+        EXPECT_EQ(cancelled.error, decodeCancelledReason);
     }
 }
 

@@ -193,13 +193,22 @@ TEST(Picture, DecodingIntoRowsStopsWithTheReasonOfALimitOrOfTheCaller)
     EXPECT_EQ(refused.error, "No room");
 }
 
-TEST(Picture, CheckTellsTheSizeOrTheSameReasonAsDecoding)
+// The check reads headers (and a run-length stream's codes), never the pixels: what it refuses
+// the decode refuses too (a BMP with the same reason); a PNG whose image data breaks passes the check with
+// the size its header claims, and only the decode tells.
+TEST(Picture, CheckReadsTheHeadersOnly)
 {
-    QImage wide(40, 2, QImage::Format_RGB32);
-    wide.fill(0xFF000000);
-    const Bytes png = encode(wide, "PNG");
-    Bytes cutPng = png;
-    cutPng.resize(png.size() / 2);
+    QImage noise(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            noise.setPixel(x, y, 0xFF000000u | static_cast<std::uint32_t>((x * 2654435761u) ^ (y * 40503u)));
+        }
+    }
+    const Bytes png = encode(noise, "PNG");
+    Bytes cutInData = png;
+    cutInData.resize(png.size() * 3 / 4);
+    Bytes cutInHeader = png;
+    cutInHeader.resize(20);
     const Bytes bmp = vexil::testing::makeBmp(
         7, 3, [](int, int) { return 0u; }, 24);
     Bytes cutBmp = bmp;
@@ -210,22 +219,29 @@ TEST(Picture, CheckTellsTheSizeOrTheSameReasonAsDecoding)
         const char* name;
         Bytes bytes;
         int width, height;  // 0: refused
+        bool decodes;
     };
     const std::vector<Case> cases = {
-        {"BMP", bmp, 7, 3},
-        {"PNG", png, 40, 2},
-        {"cut BMP", cutBmp, 0, 0},
-        {"cut PNG", cutPng, 0, 0},
-        {"broken runs", brokenRle, 0, 0},
-        {"text", {'h', 'i'}, 0, 0},
+        {"BMP", bmp, 7, 3, true},
+        {"PNG", png, 64, 64, true},
+        {"cut BMP", cutBmp, 0, 0, false},
+        {"PNG cut in its header", cutInHeader, 0, 0, false},
+        {"RLE with a huge skip",
+         vexil::testing::buildBmp({.width = 8192, .height = 8192, .bitCount = 8, .compression = 1, .pixels = {0, 1}}),
+         0, 0, false},
+        {"broken runs", brokenRle, 0, 0, false},
+        {"text", {'h', 'i'}, 0, 0, false},
+        {"PNG cut in its image data", cutInData, 64, 64, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Result<PictureSize> checked = checkPicture(c.bytes);
         const DecodeResult decoded = decodePicture(c.bytes);
         EXPECT_EQ(checked.ok, c.width != 0);
-        EXPECT_EQ(checked.ok, decoded.ok);
-        EXPECT_EQ(checked.error, decoded.error);
+        EXPECT_EQ(decoded.ok, c.decodes);
+        if (!checked.ok && c.bytes.size() >= 2 && c.bytes[0] == 'B') {
+            EXPECT_EQ(checked.error, decoded.error);
+        }
         EXPECT_EQ(checked.value.width, c.width);
         EXPECT_EQ(checked.value.height, c.height);
     }

@@ -76,3 +76,34 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* pDevice, const voi
     }
     return D3D_OK;
 }
+
+namespace vexil::d3d {
+
+HRESULT createTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size, D3DCOLOR colorKey,
+                                     bitmap::DecodeControl* control, IDirect3DTexture8** texture, UINT* width,
+                                     UINT* height)
+{
+    if (texture)
+        *texture = nullptr;
+    SoftwareDevice* software = SoftwareDevice::from(device);
+    if (!software || !texture || !data || size == 0) {
+        setD3DXError("No device, no data or no place for the texture.");
+        return D3DERR_INVALIDCALL;
+    }
+    TextureRequest request;
+    request.colourKey = colorKey;
+    std::string reason;
+    bitmap::PictureSize picture;
+    const HRESULT hr = createTextureFromFile(*software, {static_cast<const std::uint8_t*>(data), size}, request,
+                                             texture, reason, picture, control);
+    setD3DXError(std::move(reason));
+    if (SUCCEEDED(hr)) {
+        if (width)
+            *width = UINT(picture.width);
+        if (height)
+            *height = UINT(picture.height);
+    }
+    return hr;
+}
+
+}  // namespace vexil::d3d

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace vexil::d3d {
@@ -23,6 +24,10 @@ void clearMargins(PixelBuffer& texels, int pictureWidth, int pictureHeight)
     }
 }
 
+HRESULT createTexture(SoftwareDevice& device, std::span<const std::uint8_t> file, const TextureRequest& request,
+                      IDirect3DTexture8** texture, std::string& reason, bitmap::PictureSize& size,
+                      bitmap::DecodeControl* control);
+
 }  // namespace
 
 bitmap::DecodeLimits textureDecodeLimits()
@@ -31,7 +36,24 @@ bitmap::DecodeLimits textureDecodeLimits()
 }
 
 HRESULT createTextureFromFile(SoftwareDevice& device, std::span<const std::uint8_t> file, const TextureRequest& request,
-                              IDirect3DTexture8** texture, std::string& reason, bitmap::PictureSize& size)
+                              IDirect3DTexture8** texture, std::string& reason, bitmap::PictureSize& size,
+                              bitmap::DecodeControl* control)
+{
+    try {
+        return createTexture(device, file, request, texture, reason, size, control);
+    } catch (const std::bad_alloc&) {
+        // Qt's readers and the copy aside allocate on the heap.
+        *texture = nullptr;
+        reason = "Not enough memory for the texture.";
+        return E_OUTOFMEMORY;
+    }
+}
+
+namespace {
+
+HRESULT createTexture(SoftwareDevice& device, std::span<const std::uint8_t> file, const TextureRequest& request,
+                      IDirect3DTexture8** texture, std::string& reason, bitmap::PictureSize& size,
+                      bitmap::DecodeControl* control)
 {
     *texture = nullptr;
     ComPtr<IDirect3DTexture8> created;
@@ -69,7 +91,8 @@ HRESULT createTextureFromFile(SoftwareDevice& device, std::span<const std::uint8
         return Rows::success({aside.data(), std::size_t(width)});
     };
 
-    bitmap::Result<void> decoded = bitmap::decodePictureInto(file, textureDecodeLimits(), request.colourKey, rowsFor);
+    bitmap::Result<void> decoded =
+        bitmap::decodePictureInto(file, textureDecodeLimits(), request.colourKey, rowsFor, control);
     if (!decoded.ok) {
         reason = decoded.error.empty() ? std::string("The picture cannot be read.") : decoded.error;
         return failure;
@@ -86,5 +109,7 @@ HRESULT createTextureFromFile(SoftwareDevice& device, std::span<const std::uint8
     reason.clear();
     return D3D_OK;
 }
+
+}  // namespace
 
 }  // namespace vexil::d3d

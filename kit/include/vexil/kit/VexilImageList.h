@@ -56,6 +56,13 @@ public:
     // (Re)builds Texture from the picture with the current colour key, and takes new references
     // to the screen's device and the image list's sprite. Nothing happens without a graphic.
     void BuildTexture();
+    // BuildTexture with the decode already done elsewhere (a TextureJob on a worker thread):
+    // takes `picture` as Picture and `texture` as Texture, then does what BuildTexture does after
+    // its decode. The texture must hold the picture with the current colour key.
+    void AdoptTexture(const app::TPicture& picture, d3d::ComPtr<IDirect3DTexture8> texture);
+    // The colour key BuildTexture uses: the transparent colour as an opaque Direct3D colour while
+    // Transparent, else 0 (none).
+    D3DCOLOR ColorKey() const;
     // Releases Texture, Sprite and Device, in this order.
     void ReleaseResources();
 
@@ -74,6 +81,10 @@ public:
 
 private:
     TVexilImageList* imageList() const;
+    // BuildTexture's steps around the decode.
+    void takeReferences();
+    void defaultTiles();
+    void recordImageSize();
 
     std::string name_;
     d3d::ComPtr<ID3DXSprite> sprite_;

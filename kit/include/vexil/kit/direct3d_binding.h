@@ -21,6 +21,11 @@ public:
                                                         D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
                                                         D3DCOLOR colorKey, D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
                                                         IDirect3DTexture8** texture);
+    // vexil::d3d::createTextureFromFileWatched: the same texture as the call above makes for the
+    // image list, decoded on a worker thread that `control` watches.
+    virtual HRESULT CreateTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size,
+                                                 D3DCOLOR colorKey, bitmap::DecodeControl* control,
+                                                 IDirect3DTexture8** texture, UINT* width, UINT* height);
     virtual HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface8* surface,
                                            const PALETTEENTRY* palette, const RECT* rect);
     virtual BOOL GetClientRect(HWND window, RECT* rect);

@@ -34,10 +34,11 @@ public:
     int Width() const { return graphic_ ? graphic_->width : 0; }
     int Height() const { return graphic_ ? graphic_->height : 0; }
 
-    // Reads the file in one sized read and checks that it decodes (an uncompressed bitmap by its
-    // headers, which cover every pixel). Throws PictureError and keeps the graphic held before
-    // when the file cannot be read, is no picture, or is over the picture limits
-    // (65,536 pixels on a side, 2^28 pixels) or 4 GiB.
+    // Reads the file in one sized read and checks what its headers say, without decoding its
+    // pixels (bitmap::checkPicture). Throws PictureError and keeps the graphic held before when
+    // the file cannot be read, is not a regular file (a pipe, socket or device is refused before
+    // anything is read from it), is no picture, or is over the picture limits (65,536 pixels on
+    // a side, 2^28 pixels) or 4 GiB.
     void LoadFromFile(const std::string& fileName);
     // The same from bytes; `name` stands for the file in the message.
     void LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& name);

@@ -4,6 +4,7 @@
 // image readers. Every pixel of a returned image was written by the decoder; a broken file gives
 // a failed result with a reason, never a partly filled picture.
 
+#include <vexil/bitmap/decode_control.h>
 #include <vexil/bitmap/image_size.h>
 #include <vexil/bitmap/result.h>
 
@@ -53,13 +54,18 @@ DecodeResult decodePicture(std::span<const std::uint8_t> bytes, const DecodeLimi
 // Decodes straight into the caller's rows, so that a big picture is held once: a BMP in one pass
 // over its rows, others through Qt's reader and one copy. Every pixel of the picture is written;
 // with a colour key other than 0, pixels of exactly that value become transparent black in the
-// same pass. On failure the rows may be partly written.
+// same pass. rowsFor is asked only once everything that the file's headers and (for run-length
+// pixels) a pass over its codes can refuse has passed. With a control, the decode reports its
+// progress there and stops with decodeCancelledReason once it is cancelled. On failure the rows
+// may be partly written.
 Result<void> decodePictureInto(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colourKey,
-                               const RowsFor& rowsFor);
+                               const RowsFor& rowsFor, DecodeControl* control = nullptr);
 
-// Whether decodePicture would succeed, and the picture's size, without holding its pixels where
-// that can be told from the headers: an uncompressed BMP's header check covers all of its
-// pixels. Other pictures are decoded and dropped.
+// The picture's size and every reason to refuse it that shows without decoding its pixels: a
+// BMP's headers and, for run-length pixels, a pass over the codes that writes nothing (such a
+// BMP then decodes for sure, memory permitting). Of PNG, JPEG and GIF only the format and the
+// size their header claims: broken data shows in the decode. Allocates nothing the size of the
+// picture.
 Result<PictureSize> checkPicture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 
 }  // namespace vexil::bitmap

@@ -91,9 +91,22 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* pDevice, const voi
 HRESULT D3DXSaveSurfaceToFileA(const char* pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DSurface8* pSrcSurface,
                                const PALETTEENTRY* pSrcPalette, const RECT* pSrcRect);
 
+namespace vexil::bitmap {
+class DecodeControl;
+}
+
 namespace vexil::d3d {
 
 // Why the last failed D3DX call of this thread failed, for a person; empty after a success.
 std::string lastD3DXError();
+
+// D3DXCreateTextureFromFileInMemoryEx as the image list calls it (size, levels and format from
+// the data, usage 0, managed pool, no filter), for a decode on a worker thread: `control` (may
+// be nullptr) sees its progress and can cancel it. The picture's size comes back in *width and
+// *height from the same decode that fills the texture. Creating textures from several threads
+// at once is safe; E_OUTOFMEMORY says that memory ran out.
+HRESULT createTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size, D3DCOLOR colorKey,
+                                     vexil::bitmap::DecodeControl* control, IDirect3DTexture8** texture, UINT* width,
+                                     UINT* height);
 
 }  // namespace vexil::d3d

@@ -2,7 +2,7 @@
 
 // Counted references: every Direct3D object starts with one reference, AddRef adds one,
 // Release drops one and deletes the object at zero. Tests read the number of live objects
-// to see that a tool released all it created.
+// to see that a tool released all it created. Counting is safe from several threads.
 
 #include <vexil/d3d/types.h>
 
@@ -33,7 +33,9 @@ protected:
     virtual ~Unknown() { --live_; }
 
 private:
-    ULONG references_ = 1;
+    // Atomic: a texture made on a worker thread takes a reference to the device the window's
+    // thread draws with.
+    std::atomic<ULONG> references_{1};
     static inline std::atomic<long> live_{0};
 };
 

@@ -1,0 +1,79 @@
+#include <vexil/kit/texture_job.h>
+
+#include <vexil/kit/direct3d_binding.h>
+
+#include <exception>
+#include <new>
+
+namespace vexil::kit {
+
+std::string notEnoughMemoryMessage(const std::string& fileName, int width, int height)
+{
+    return "Not enough memory to load " + fileName + " (" + std::to_string(width) + " \u00D7 " +
+           std::to_string(height) + ")";
+}
+
+namespace {
+
+TextureJobResult decode(const TextureJob& job, bitmap::DecodeControl& control, TextureJobResult result)
+{
+    const app::TPicture& picture = result.picture;
+    const std::span<const std::uint8_t> file = picture.FileImage();
+    if (!job.device) {
+        result.error = "Cannot load the picture \"" + job.fileName + "\": there is no Direct3D device";
+        return result;
+    }
+    UINT width = 0;
+    UINT height = 0;
+    const HRESULT hr = Direct3DBinding::current().CreateTextureFromFileWatched(
+        job.device.get(), file.data(), static_cast<UINT>(file.size()), job.colorKey, &control, result.texture.put(),
+        &width, &height);
+    if (control.cancelled()) {
+        result.texture.reset();
+        result.cancelled = true;
+        return result;
+    }
+    if (hr == E_OUTOFMEMORY) {
+        result.error = notEnoughMemoryMessage(job.fileName, picture.Width(), picture.Height());
+    } else if (FAILED(hr)) {
+        const std::string reason = d3d::lastD3DXError();
+        result.error = "Cannot load the picture \"" + job.fileName +
+                       "\": " + (reason.empty() ? std::string("it cannot be decoded") : reason);
+    } else if (int(width) != picture.Width() || int(height) != picture.Height()) {
+        // The headers said one size and the data gave another: the tiles would not match.
+        result.error = "Cannot load the picture \"" + job.fileName + "\": its header gives " +
+                       std::to_string(picture.Width()) + " x " + std::to_string(picture.Height()) +
+                       " pixels, its data " + std::to_string(width) + " x " + std::to_string(height);
+    }
+    if (!result.error.empty())
+        result.texture.reset();
+    return result;
+}
+
+}  // namespace
+
+TextureJobResult runTextureJob(const TextureJob& job, bitmap::DecodeControl& control)
+{
+    TextureJobResult result;
+    try {
+        if (!job.picture.Empty()) {
+            result.picture = job.picture;
+        } else {
+            result.picture.LoadFromFile(job.fileName);
+        }
+        if (control.cancelled()) {
+            result.cancelled = true;
+            return result;
+        }
+        return decode(job, control, std::move(result));
+    } catch (const std::bad_alloc&) {
+        result.texture.reset();
+        result.error = notEnoughMemoryMessage(job.fileName, result.picture.Width(), result.picture.Height());
+    } catch (const std::exception& error) {
+        result.texture.reset();
+        result.error = error.what();
+    }
+    return result;
+}
+
+}  // namespace vexil::kit
