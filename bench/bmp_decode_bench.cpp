@@ -3,6 +3,7 @@
 // sheet, RLE8 and 24-bit, decoded into texels that are already mapped, against the floor of one
 // memset of the same 256 MiB: the decode should run near the speed of writing its pixels.
 
+#include "peer_ratio_reporter.h"
 #include "vexil/bitmap/picture.h"
 
 #include <QByteArray>
@@ -278,6 +279,7 @@ void registerAll()
         const std::string name = caseName;
         benchmark::RegisterBenchmark((name + "/ours").c_str(), decodeBigOurs, rle)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((name + "/memset").c_str(), fillBigMemset)->Unit(benchmark::kMillisecond);
+        vexil::bench::setGoal(name, 0.5);
     }
 }
 
