@@ -1,5 +1,6 @@
 # The two commands a new user needs: `make run` and `make test`.
 # Both install missing Debian packages first (tools/bootstrap.sh), and are quick when all is present.
+# `make test` runs the tests of both builds and lists every skipped test with its reason.
 
 APP ?= viewer
 BUILD := build
@@ -33,13 +34,16 @@ test-plain:
 	@tools/configure.sh $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXIL_BUILD_TESTS=ON >/dev/null
 	@cmake --build $(BUILD)
 	@echo "== tests (release build) =="
-	@$(CTEST) --test-dir $(BUILD)
+	@$(CTEST) --test-dir $(BUILD) -O $(BUILD)/Testing/console.log; status=$$?; \
+	  tools/skipped_tests.sh $(BUILD) $(BUILD)/Testing/console.log "release build"; exit $$status
 
 test-asan:
 	@tools/configure.sh $(ASAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVEXIL_SANITIZE=ON -DVEXIL_BUILD_TESTS=ON >/dev/null
 	@cmake --build $(ASAN_BUILD)
 	@echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer) =="
-	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 $(CTEST) --test-dir $(ASAN_BUILD)
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  $(CTEST) --test-dir $(ASAN_BUILD) -O $(ASAN_BUILD)/Testing/console.log; status=$$?; \
+	  tools/skipped_tests.sh $(ASAN_BUILD) $(ASAN_BUILD)/Testing/console.log "AddressSanitizer build"; exit $$status
 
 bench:
 	@tools/bootstrap.sh bench
