@@ -1,6 +1,7 @@
 # The two commands a new user needs: `make run` and `make test`.
 # Both install missing Debian packages first (tools/bootstrap.sh), and are quick when all is present.
-# `make test` runs the tests of both builds and lists every skipped test with its reason.
+# `make test` checks the layout, runs the tests of both builds and lists every skipped test with
+# its reason.
 
 APP ?= viewer
 BUILD := build
@@ -27,6 +28,8 @@ run:
 
 test:
 	@tools/bootstrap.sh test
+	@echo "== layout (clang-format) =="
+	@git ls-files '*.h' '*.hpp' '*.cpp' | xargs clang-format --dry-run -Werror
 	@$(MAKE) --no-print-directory test-plain
 	@$(MAKE) --no-print-directory test-asan
 
