@@ -1,5 +1,7 @@
 # The two commands a new user needs: `make run` and `make test`.
 # Both install missing Debian packages first (tools/bootstrap.sh), and are quick when all is present.
+# `make test` checks the layout, runs the tests of both builds and lists every skipped test with
+# its reason.
 
 APP ?= viewer
 BUILD := build
@@ -26,6 +28,8 @@ run:
 
 test:
 	@tools/bootstrap.sh test
+	@echo "== layout (clang-format) =="
+	@git ls-files '*.h' '*.hpp' '*.cpp' | xargs clang-format --dry-run -Werror
 	@$(MAKE) --no-print-directory test-plain
 	@$(MAKE) --no-print-directory test-asan
 
@@ -33,13 +37,16 @@ test-plain:
 	@tools/configure.sh $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXIL_BUILD_TESTS=ON >/dev/null
 	@cmake --build $(BUILD)
 	@echo "== tests (release build) =="
-	@$(CTEST) --test-dir $(BUILD)
+	@$(CTEST) --test-dir $(BUILD) -O $(BUILD)/Testing/console.log; status=$$?; \
+	  tools/skipped_tests.sh $(BUILD) $(BUILD)/Testing/console.log "release build"; exit $$status
 
 test-asan:
 	@tools/configure.sh $(ASAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVEXIL_SANITIZE=ON -DVEXIL_BUILD_TESTS=ON >/dev/null
 	@cmake --build $(ASAN_BUILD)
 	@echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer) =="
-	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 $(CTEST) --test-dir $(ASAN_BUILD)
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  $(CTEST) --test-dir $(ASAN_BUILD) -O $(ASAN_BUILD)/Testing/console.log; status=$$?; \
+	  tools/skipped_tests.sh $(ASAN_BUILD) $(ASAN_BUILD)/Testing/console.log "AddressSanitizer build"; exit $$status
 
 # Every benchmark program, each case against its peers or floors, and one summary table at the end.
 bench: bench-build

@@ -6,7 +6,8 @@ get_filename_component(VEXIL_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdat
 
 # vexil_add_test(NAME name SOURCES ... LIBS ... [TIMEOUT seconds])
 # One GoogleTest executable; each test case becomes a CTest test with a timeout,
-# run headless with Qt's offscreen platform.
+# run headless with Qt's offscreen platform. CTest names begin with the module (the folder
+# without platform/ and tests/), so that `ctest -R viewer` finds the viewer's tests.
 function(vexil_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT VEXIL_BUILD_TESTS)
@@ -15,6 +16,9 @@ function(vexil_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  file(RELATIVE_PATH module ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "^platform/" "" module "${module}")
+  string(REGEX REPLACE "/tests$" "" module "${module}")
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vexil_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE VEXIL_TESTDATA_DIR="${VEXIL_TESTDATA_DIR}")
@@ -24,7 +28,7 @@ function(vexil_add_test)
   # Rows are named by RowName; without NO_PRETTY_VALUES CMake would append the parameter's printed
   # bytes to every name that does not end in a row number.
   gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+    TEST_PREFIX "${module}." DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 

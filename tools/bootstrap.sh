@@ -9,14 +9,15 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-de
        librsvg2-bin ccache)
 # The validators of the desktop files, AppStream metadata and manual pages run in `make test`.
 validators=(desktop-file-utils appstream man-db)
-test=(googletest libgtest-dev libgmock-dev libvulkan1 mesa-vulkan-drivers "${validators[@]}")
+format=(clang-format git)
+# `make test` also checks the layout of the C++ files.
+test=(googletest libgtest-dev libgmock-dev libvulkan1 mesa-vulkan-drivers "${validators[@]}" "${format[@]}")
 run=(xvfb xauth fonts-dejavu-extra fonts-liberation2 libvulkan1 mesa-vulkan-drivers vulkan-tools)
 # The peers the benchmarks compare with: pixman, SDL2, ImageMagick (Magick++) for the flare.
 bench=(libbenchmark-dev libpixman-1-dev libsdl2-dev libmagick++-6.q16-dev)
 fuzz=(clang libclang-rt-14-dev)
 memcheck=(valgrind)
 package=(dpkg-dev lintian file "${validators[@]}")
-format=(clang-format git)
 
 wanted=("${build[@]}")
 case "${1:-build}" in

@@ -1,5 +1,6 @@
 #include "settings_location.h"
 
+#include <vexil/testing/as_user.h>
 #include <vexil/testing/temp_dir.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,10 @@
 
 namespace fs = std::filesystem;
 using namespace vexil::installer;
+using vexil::testing::canSwitchUser;
+using vexil::testing::nobodyId;
+using vexil::testing::runAsUser;
+using vexil::testing::TempDir;
 
 namespace {
 
@@ -58,18 +63,52 @@ TEST(SettingsLocation, BesideTheProgramWhenItsFolderCanBeWrittenElseInTheConfigF
 
 TEST(SettingsLocation, AFolderIsWritableOnlyWhenThisUserMayCreateFilesInIt)
 {
-    vexil::testing::TempDir dir;
+    TempDir dir;
     EXPECT_TRUE(folderWritable(dir.path()));
     EXPECT_FALSE(folderWritable(dir / "missing"));
     fs::create_directories(dir / "locked");
     fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     // root may write into any folder of a writable file system, as the program would.
-    const bool root = geteuid() == 0;
-    EXPECT_EQ(folderWritable(dir / "locked"), root);
+    EXPECT_EQ(folderWritable(dir / "locked"), geteuid() == 0);
     fs::permissions(dir / "locked", fs::perms::owner_all);
-    if (root)
-        GTEST_SKIP() << "running as root: a folder without write permission is still writable; "
-                        "run as another user to see it refused";
+}
+
+// The refusal an ordinary user meets. Run as root, the test looks through the eyes of "nobody"
+// in a child process, on folders of its own that nobody can reach.
+TEST(SettingsLocation, AnOrdinaryUserMayNotWriteIntoAFolderWithoutWriteAndSearchPermission)
+{
+    const struct {
+        const char* name;
+        bool write, search, writable;
+    } cases[] = {
+        {"open", true, true, true},
+        {"read-only", false, true, false},
+        {"not searchable", true, false, false},
+        {"closed", false, false, false},
+    };
+    const bool asNobody = canSwitchUser();
+    TempDir dir;
+    // Owned by root, the folders give nobody what their bits for others say.
+    if (asNobody)
+        fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    for (const auto& c : cases) {
+        fs::create_directories(dir / c.name);
+        const fs::perms read = asNobody ? fs::perms::others_read : fs::perms::owner_read;
+        const fs::perms write = asNobody ? fs::perms::others_write : fs::perms::owner_write;
+        const fs::perms search = asNobody ? fs::perms::others_exec : fs::perms::owner_exec;
+        fs::permissions(dir / c.name, (asNobody ? fs::perms::owner_all : fs::perms::none) | read |
+                                          (c.write ? write : fs::perms::none) | (c.search ? search : fs::perms::none));
+    }
+    const auto wronglyJudged = [&] {
+        int wrong = 0;
+        for (const auto& c : cases)
+            wrong += folderWritable(dir / c.name) != c.writable;
+        return wrong;
+    };
+    EXPECT_EQ(asNobody ? runAsUser(nobodyId, wronglyJudged) : wronglyJudged(), 0)
+        << "folders judged wrongly (-1: the test could not become nobody)";
+    for (const auto& c : cases)
+        fs::permissions(dir / c.name, fs::perms::owner_all, fs::perm_options::add);
 }
 
 }  // namespace

@@ -548,7 +548,10 @@ TEST_F(TimerTest, OwnerDeletesTheTimer)
     EXPECT_FALSE(Application::instance().onIdle());
 }
 
-// The real road: the Qt application's idle processing, the system clock, and OnTimer.
+// The real road: the Qt application's idle processing, the system clock, and OnTimer. With all
+// three rates alike every frame accounts for exactly one period whatever the clock says, so the
+// test also watches the clock itself: each frame comes one period or more after the one before,
+// by the timer's reading and by a clock of the test's own.
 TEST_F(TimerTest, RaisesFramesFromTheApplicationsIdleProcessing)
 {
     static int argc = 1;
@@ -556,21 +559,34 @@ TEST_F(TimerTest, RaisesFramesFromTheApplicationsIdleProcessing)
     static char* argv[] = {name, nullptr};
     Application::instance().initialize(argc, argv);
 
+    using std::chrono::steady_clock;
+    constexpr auto period = std::chrono::milliseconds(5);  // 200 frames a second
     TVexilTimer timer;
     setRates(timer, 200, 200, 200);
     QEventLoop loop;
     std::vector<float> deltas;
+    std::vector<std::int64_t> elapsedTicks;  // since the frame before, as the timer read its clock
+    std::vector<steady_clock::time_point> frameTimes;
     timer.SetOnTimer([&](QObject*) {
         deltas.push_back(timer.FrameDelta());
+        elapsedTicks.push_back(timer.CurrentTime() - timer.LastFrameTime());
+        frameTimes.push_back(steady_clock::now());
         if (deltas.size() == 5) {
             timer.SetEnabled(false);
             loop.quit();
         }
     });
+    const steady_clock::time_point enabled = steady_clock::now();
     timer.SetEnabled(true);
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);  // a safety net only
     loop.exec();
+    ASSERT_EQ(deltas.size(), 5u) << "frames stopped coming";
     EXPECT_EQ(deltas, std::vector<float>(5, 1.0f));
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_GE(elapsedTicks[i], timer.MaxTicks()) << "frame " << i;
+        // The timer read the clock after `enabled` was taken and before the frame's own reading.
+        EXPECT_GE(frameTimes[i] - enabled, period * int(i + 1)) << "frame " << i;
+    }
 }
 
 }  // namespace

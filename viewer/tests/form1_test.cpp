@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <optional>
+
 using namespace viewertest;
 
 namespace {
@@ -264,13 +266,17 @@ TEST_F(ViewerFixture, AResizePresentsAtTheNewPanelSizeUnstretched)
     EXPECT_EQ(shown(13, 6), 0x000000u) << "the 8-pixel tile keeps its size";
 }
 
+// The timer is the first component the window deletes; by then the sheet must be gone.
 TEST_F(ViewerFixture, DestroyingTheWindowDeletesTheSheetFirst)
 {
     startOnFourTiles(4);
     auto& list = form->VexilImageList();
-    form->FormDestroy(form.get());
-    EXPECT_EQ(list.ImageList().Count(), 0);
-    form->FormDestroy(form.get());  // nothing left to delete
+    ASSERT_EQ(list.ImageList().Count(), 1);
+    std::optional<int> sheetsWhenTheTimerWent;
+    QObject::connect(&form->VexilTimer(), &QObject::destroyed,
+                     [&] { sheetsWhenTheTimerWent = list.ImageList().Count(); });
+    form.reset();
+    EXPECT_EQ(sheetsWhenTheTimerWent, 0);
 }
 
 }  // namespace
