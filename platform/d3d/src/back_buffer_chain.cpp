@@ -1,7 +1,7 @@
 #include "back_buffer_chain.h"
 
 #include "hand_out.h"
-#include "presentation.h"
+#include "presenter.h"
 
 #include <new>
 
@@ -38,7 +38,7 @@ HRESULT BackBufferChain::present(const RECT* sourceRect, const RECT* destRect, H
 {
     if (sourceRect || destRect || dirtyRegion)
         return D3DERR_INVALIDCALL;
-    return presentTo(buffers_.front()->pixels(), window);
+    return Presenter::desktop().present(buffers_.front()->pixels(), window);
 }
 
 }  // namespace vexil::d3d

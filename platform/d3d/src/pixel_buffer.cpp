@@ -1,6 +1,7 @@
 #include "pixel_buffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -50,10 +51,12 @@ std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, D3DFORMA
     buffer->format_ = format;
     buffer->pitch_ = pitch;
     buffer->data_ = std::move(memory);
+    static std::atomic<std::uint64_t> lastId{0};
+    buffer->id_ = ++lastId;
     return buffer;
 }
 
-void PixelBuffer::wrote(RECT area)
+void PixelBuffer::markWritten(RECT area)
 {
     area.left = std::clamp<LONG>(area.left, 0, width_);
     area.right = std::clamp<LONG>(area.right, 0, width_);

@@ -47,37 +47,27 @@ public:
     int pitch() const { return pitch_; }
     std::size_t byteSize() const { return std::size_t(pitch_) * std::size_t(height_); }
 
-    // Writing through row() or bits() counts as writing the whole buffer. A writer that knows the
-    // part it writes takes rowToWrite() and reports that part with wrote(), so that a present can
-    // look at just what may have changed.
-    std::uint8_t* row(int y)
-    {
-        wroteEverything();
-        return rowToWrite(y);
-    }
+    // Reading and writing the pixels marks nothing: a writer reports the part it wrote with
+    // markWritten(), so that a present can look at just what may have changed.
+    std::uint8_t* row(int y) { return data_.data() + std::size_t(y) * std::size_t(pitch_); }
     const std::uint8_t* row(int y) const { return data_.data() + std::size_t(y) * std::size_t(pitch_); }
-    std::uint8_t* bits()
-    {
-        wroteEverything();
-        return data_.data();
-    }
+    std::uint8_t* bits() { return data_.data(); }
     const std::uint8_t* bits() const { return data_.data(); }
-    std::uint8_t* rowToWrite(int y) { return data_.data() + std::size_t(y) * std::size_t(pitch_); }
 
     // The part written since forgetWritten(), clipped to the buffer; empty (all zero) when none.
     const RECT& written() const { return written_; }
-    void wrote(RECT area);
+    void markWritten(RECT area);
+    void markAllWritten() { written_ = {0, 0, width_, height_}; }
     void forgetWritten() { written_ = {}; }
-    // The picture of a window that these pixels were last presented as (PresentTarget::shownVersion),
-    // 0 for none: while the window shows that picture, only written() can differ from it.
-    std::uint64_t presentedAs = 0;
+
+    // Names these pixels for the life of the process; no other buffer ever has the same id.
+    std::uint64_t id() const { return id_; }
 
     // One lock at a time, shared by a texture and its level surface.
     bool locked = false;
 
 private:
     PixelBuffer() = default;
-    void wroteEverything() { written_ = {0, 0, width_, height_}; }
 
     int width_ = 0;
     int height_ = 0;
@@ -85,6 +75,7 @@ private:
     int pitch_ = 0;
     bitmap::LargeBuffer data_;
     RECT written_{};
+    std::uint64_t id_ = 0;
 };
 
 }  // namespace vexil::d3d

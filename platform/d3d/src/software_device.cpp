@@ -2,7 +2,7 @@
 
 #include "device_entry.h"
 #include "hand_out.h"
-#include "presentation.h"
+#include "presenter.h"
 #include "raster/fill.h"
 #include "software_caps.h"
 #include "software_swap_chain.h"
@@ -249,7 +249,7 @@ HRESULT SoftwareDevice::GetFrontBuffer(IDirect3DSurface8* pDestSurface)
     if (pixels.format() != D3DFMT_A8R8G8B8 || pixels.width() != int(mode.Width) ||
         pixels.height() != int(mode.Height) || pixels.locked)
         return D3DERR_INVALIDCALL;
-    composeDesktop(pixels);
+    Presenter::desktop().compose(pixels);
     return D3D_OK;
 }
 

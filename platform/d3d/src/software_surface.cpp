@@ -100,18 +100,18 @@ HRESULT lockPixels(PixelBuffer& pixels, D3DLOCKED_RECT* locked, const RECT* rect
 {
     if (!locked || pixels.locked)
         return D3DERR_INVALIDCALL;
-    int left = 0;
-    int top = 0;
+    RECT area{0, 0, pixels.width(), pixels.height()};
     if (rect) {
         if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
             rect->right > pixels.width() || rect->bottom > pixels.height())
             return D3DERR_INVALIDCALL;
-        left = rect->left;
-        top = rect->top;
+        area = *rect;
     }
     pixels.locked = true;
+    // The program may write anywhere in what it locked.
+    pixels.markWritten(area);
     locked->Pitch = pixels.pitch();
-    locked->pBits = pixels.row(top) + std::size_t(left) * std::size_t(bytesPerPixel(pixels.format()));
+    locked->pBits = pixels.row(int(area.top)) + std::size_t(area.left) * std::size_t(bytesPerPixel(pixels.format()));
     return D3D_OK;
 }
 

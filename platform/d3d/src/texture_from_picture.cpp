@@ -84,6 +84,7 @@ HRESULT createTexture(SoftwareDevice& device, std::span<const std::uint8_t> file
                                                      : "The texture cannot be created.");
         }
         PixelBuffer& texels = SoftwareTexture::from(created.get())->pixels();
+        texels.markAllWritten();
         clearMargins(texels, width, height);
         if (covers)
             return Rows::success({reinterpret_cast<std::uint32_t*>(texels.bits()), std::size_t(texels.pitch()) / 4});

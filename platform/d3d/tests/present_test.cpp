@@ -120,7 +120,7 @@ TEST_F(PresentTest, EveryWriterAndEveryOtherPictureReachesTheWindow)
     auto clear = [&](IDirect3DDevice8* d, D3DCOLOR colour) {
         ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK);
     };
-    auto shows = [](const PresentTarget& target, std::uint32_t colour) {
+    auto shows = [](const HeadlessPresentTarget& target, std::uint32_t colour) {
         for (std::uint32_t pixel : target.lastFrame()->pixels)
             if (pixel != colour)
                 return false;
@@ -153,6 +153,52 @@ TEST_F(PresentTest, EveryWriterAndEveryOtherPictureReachesTheWindow)
     EXPECT_TRUE(shows(other, 0xFF778899u));
     present(device.get());
     EXPECT_TRUE(shows(window, 0xFF778899u));
+
+    // Presented in between to a window that is closed since.
+    clear(device.get(), 0xFF123456u);
+    {
+        HeadlessPresentTarget closedSince({4, 3});
+        present(device.get(), &closedSince);
+    }
+    present(device.get());
+    EXPECT_TRUE(shows(window, 0xFF123456u));
+}
+
+TEST_F(PresentTest, TheFrameOnShowIsChangedInPlaceOnlyWhileNoOneElseHoldsIt)
+{
+    auto device = createDevice(&window, windowedParameters(&window, 4, 3));
+    auto clearPixel = [&](LONG x, D3DCOLOR colour) {
+        const D3DRECT pixel{x, 0, x + 1, 1};
+        ASSERT_EQ(device->Clear(1, &pixel, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    };
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF112233u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    const Frame* first = window.lastFrame().get();
+
+    clearPixel(1, 0xFF00FF00u);
+    EXPECT_EQ(window.lastFrame().get(), first);
+    EXPECT_EQ(window.lastFrame()->pixels[1], 0xFF00FF00u);
+    EXPECT_EQ(window.lastChange().left, 1);
+    EXPECT_EQ(window.lastChange().right, 2);
+
+    auto held = window.lastFrame();
+    clearPixel(2, 0xFF0000FFu);
+    EXPECT_NE(window.lastFrame(), held) << "someone holds the frame on show";
+    EXPECT_EQ(held->pixels[2], 0xFF112233u);
+    EXPECT_EQ(window.lastFrame()->pixels[2], 0xFF0000FFu);
+    EXPECT_EQ(window.lastChange().right - window.lastChange().left, 4) << "a new frame is shown whole";
+    held.reset();
+    const Frame* second = window.lastFrame().get();
+    clearPixel(3, 0xFFFFFFFFu);
+    EXPECT_EQ(window.lastFrame().get(), second);
+
+    // A buffer of another size never changes the frame on show.
+    auto wider = createDevice(&window, windowedParameters(&window, 5, 3));
+    ASSERT_EQ(wider->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF445566u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(wider->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(window.lastFrame()->width, 5);
+    EXPECT_EQ(window.lastFrame()->pixels.size(), 15u);
 }
 
 TEST_F(PresentTest, AMinimisedWindowShowsTheNextFrameAfterItIsRestored)

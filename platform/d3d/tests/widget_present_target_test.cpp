@@ -48,7 +48,7 @@ TEST(WidgetPresentTargetTest, PaintsTheLastFrameUnscaledAtTheTopLeftAndTheRestIn
     frame->width = 2;
     frame->height = 2;
     frame->pixels = {R, B, G, W};
-    widget.present(frame);
+    widget.show(frame, RECT{0, 0, 2, 2});
     EXPECT_EQ(widget.lastFrame(), frame);
 
     auto shown = [&] {
@@ -73,7 +73,7 @@ TEST(WidgetPresentTargetTest, PaintsTheLastFrameUnscaledAtTheTopLeftAndTheRestIn
     large->pixels[0] = R;
     large->pixels[3] = B;
     large->pixels[6 * 2 + 1] = G;
-    widget.present(large);
+    widget.show(large, RECT{0, 0, 6, 4});
     EXPECT_EQ(shown(), (std::vector<std::uint32_t>{R, W, W, B,  //
                                                    W, W, W, W,  //
                                                    W, G, W, W}));
@@ -107,35 +107,24 @@ TEST(WidgetPresentTargetTest, FullScreenStateGoesToTheTopLevelWindowAndBack)
     EXPECT_FALSE(top.windowState() & Qt::WindowFullScreen);
 }
 
-TEST(WidgetPresentTargetTest, AFrameChangedInPlaceShowsItsChangeAndOnlyAnUnheldOwnFrameIsChanged)
+TEST(WidgetPresentTargetTest, AFrameChangedInPlaceShowsItsChange)
 {
     application();
     constexpr std::uint32_t R = 0xFFFF0000u, B = 0xFF0000FFu, G = 0xFF00FF00u;
     WidgetPresentTarget widget;
     widget.resize(2, 1);
     widget.show();
-    auto filled = widget.frameToFill(2, 1);
-    filled->pixels = {R, B};
-    widget.presentFilled(std::move(filled));
+    auto frame = std::make_shared<Frame>(Frame{2, 1, {R, B}});
+    widget.show(frame, RECT{0, 0, 2, 1});
+    auto grabbed = [&] { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    EXPECT_EQ(grabbed().pixel(1, 0), B);
 
-    Frame* shown = widget.frameToChange(2, 1);
-    ASSERT_NE(shown, nullptr);
-    shown->pixels[1] = G;
-    widget.presentChanged({1, 0, 2, 1});
-    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    frame->pixels[1] = G;
+    widget.show(frame, RECT{1, 0, 2, 1});
+    const QImage image = grabbed();
     EXPECT_EQ(image.pixel(0, 0), R);
     EXPECT_EQ(image.pixel(1, 0), G);
-
-    EXPECT_EQ(widget.frameToChange(3, 1), nullptr);
-    auto held = widget.lastFrame();
-    EXPECT_EQ(widget.frameToChange(2, 1), nullptr) << "someone holds the frame on show";
-    held.reset();
-    EXPECT_NE(widget.frameToChange(2, 1), nullptr);
-    // A frame handed in from outside is never changed.
-    auto outside = std::make_shared<Frame>(Frame{2, 1, {R, R}});
-    widget.present(outside);
-    outside.reset();
-    EXPECT_EQ(widget.frameToChange(2, 1), nullptr);
+    EXPECT_EQ(widget.lastFrame(), frame);
 }
 
 TEST(WidgetPresentTargetTest, IsMinimisedWithItsTopLevelWindow)

@@ -25,21 +25,23 @@ POINT WidgetPresentTarget::clientOrigin() const
     return {origin.x(), origin.y()};
 }
 
-void WidgetPresentTarget::showFrame(const Frame* frame)
+void WidgetPresentTarget::show(std::shared_ptr<const Frame> frame, const RECT& changed)
 {
-    if (frame && frame->width > 0 && frame->height > 0)
-        image_ = QImage(reinterpret_cast<const uchar*>(frame->pixels.data()), frame->width, frame->height,
-                        frame->width * 4, QImage::Format_RGB32);
+    if (frame == frame_) {
+        // The same frame, changed in place: only what changed is painted again (and sent to the
+        // display).
+        if (changed.right > changed.left && changed.bottom > changed.top)
+            update(QRect(int(changed.left), int(changed.top), int(changed.right - changed.left),
+                         int(changed.bottom - changed.top)));
+        return;
+    }
+    frame_ = std::move(frame);
+    if (frame_ && frame_->width > 0 && frame_->height > 0)
+        image_ = QImage(reinterpret_cast<const uchar*>(frame_->pixels.data()), frame_->width, frame_->height,
+                        frame_->width * 4, QImage::Format_RGB32);
     else
         image_ = QImage();
     update();
-}
-
-void WidgetPresentTarget::showChange(const RECT& area)
-{
-    // Only what changed is painted again (and sent to the display).
-    if (area.right > area.left && area.bottom > area.top)
-        update(QRect(int(area.left), int(area.top), int(area.right - area.left), int(area.bottom - area.top)));
 }
 
 void WidgetPresentTarget::setFullScreen(bool fullScreen)

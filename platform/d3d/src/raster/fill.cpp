@@ -74,11 +74,13 @@ void fillRows(PixelBuffer& buffer, const RECT& rect, Fill fill)
     // A whole buffer is one run: the padding at the row ends may take the colour too.
     if (area == whole) {
         fill(reinterpret_cast<Pixel*>(buffer.bits()), buffer.byteSize() / sizeof(Pixel));
+        buffer.markAllWritten();
         return;
     }
     const auto width = std::size_t(area.width());
     for (auto y = int(area.top); y < int(area.bottom); ++y)
         fill(reinterpret_cast<Pixel*>(buffer.row(y)) + area.left, width);
+    buffer.markWritten({LONG(area.left), LONG(area.top), LONG(area.right), LONG(area.bottom)});
 }
 
 static_assert(kRunBlock == 16, "the block tests below look at 16 pixels");
@@ -120,7 +122,7 @@ void fillChanging(PixelBuffer& buffer, const RECT& rect, Pixel value, Fill fill)
         return;
     const auto width = int(area.width());
     for (auto y = int(area.top); y < int(area.bottom); ++y) {
-        Pixel* p = reinterpret_cast<Pixel*>(buffer.rowToWrite(y)) + area.left;
+        Pixel* p = reinterpret_cast<Pixel*>(buffer.row(y)) + area.left;
         const PixelRun run = blockRun(width, [&](int at, int n) {
             return n == kRunBlock ? blockDiffers(p + at, value)
                                   : std::any_of(p + at, p + at + n, [&](Pixel pixel) { return pixel != value; });
@@ -128,7 +130,7 @@ void fillChanging(PixelBuffer& buffer, const RECT& rect, Pixel value, Fill fill)
         if (run.begin == run.end)
             continue;
         fill(p + run.begin, std::size_t(run.end - run.begin));
-        buffer.wrote({LONG(area.left + run.begin), y, LONG(area.left + run.end), y + 1});
+        buffer.markWritten({LONG(area.left + run.begin), y, LONG(area.left + run.end), y + 1});
     }
 }
 

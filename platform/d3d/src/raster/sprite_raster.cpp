@@ -197,9 +197,9 @@ void copyDraw(PixelBuffer& target, const PixelBuffer& texture, const Rect& sourc
     for (std::int64_t y = area.top; y < area.bottom; ++y) {
         const auto* texels = reinterpret_cast<const std::uint32_t*>(texture.row(int(source.top + (y - originY)))) +
                              (source.left + (area.left - originX));
-        blend.blend(texels, target.rowToWrite(int(y)) + area.left * bytes, int(area.width()), blend.params);
+        blend.blend(texels, target.row(int(y)) + area.left * bytes, int(area.width()), blend.params);
     }
-    target.wrote({LONG(area.left), LONG(area.top), LONG(area.right), LONG(area.bottom)});
+    target.markWritten({LONG(area.left), LONG(area.top), LONG(area.right), LONG(area.bottom)});
 }
 
 }  // namespace
@@ -235,9 +235,9 @@ bool drawSprite(PixelBuffer& target, const PixelBuffer& texture, const SpriteGeo
         // Sample positions are relative to texel centres.
         line.u = span.u + span.first * walk.du - kTexelHalf;
         line.v = span.v + span.first * walk.dv - kTexelHalf;
-        drawSpan(line, span.last - span.first, target.rowToWrite(y) + (bounds.left + span.first) * bytes, bytes, blend);
+        drawSpan(line, span.last - span.first, target.row(y) + (bounds.left + span.first) * bytes, bytes, blend);
     }
-    target.wrote({LONG(bounds.left), LONG(bounds.top), LONG(bounds.right), LONG(bounds.bottom)});
+    target.markWritten({LONG(bounds.left), LONG(bounds.top), LONG(bounds.right), LONG(bounds.bottom)});
     return true;
 }
 

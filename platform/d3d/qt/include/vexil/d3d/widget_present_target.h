@@ -21,14 +21,18 @@ public:
     void setFullScreen(bool fullScreen) override;
     std::uint32_t backgroundColour() const override;
     bool minimised() const override;
+    void show(std::shared_ptr<const Frame> frame, const RECT& changed) override;
+    using QWidget::show;
+
+    // The frame shown now, or nullptr before the first present.
+    std::shared_ptr<const Frame> lastFrame() const { return frame_; }
 
 protected:
-    void showFrame(const Frame* frame) override;
-    void showChange(const RECT& area) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QImage image_;  // shares the pixels of the frame on show
+    std::shared_ptr<const Frame> frame_;
+    QImage image_;  // shares the pixels of frame_
     Qt::WindowStates statesBeforeFullScreen_;
 };
 
