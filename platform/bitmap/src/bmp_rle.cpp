@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <type_traits>
+#include <vector>
 
 namespace vexil::bitmap::detail {
 namespace {
@@ -18,8 +18,6 @@ public:
 
     // The last row is full, although no end-of-line or end-of-bitmap code followed.
     bool complete() const { return done() || (m_y == m_height - 1 && m_x >= m_width); }
-
-    int row() const { return m_y; }
 
 protected:
     // Pixels of a run of `count` from the cursor that land inside the row.
@@ -67,19 +65,77 @@ private:
     std::int64_t m_described = 0;
 };
 
-// Writes the pixels: every pixel the cursor passes without a run is filled with skippedPixel, so
-// all pixels before the cursor have been written.
+// Where a stored row's codes begin and the column the cursor enters it at. Rows the cursor jumps
+// over or never reaches have no codes: all their pixels are skipped.
+constexpr std::size_t noCodes = static_cast<std::size_t>(-1);
+
+struct RowStart {
+    std::size_t pos = noCodes;
+    std::int64_t x = 0;
+};
+
+// The counter's walk, noting where each row starts, so that the rows can be decoded in any order.
+class RleRowIndex : public RleCounter {
+public:
+    RleRowIndex(int width, int height) : RleCounter(width, height), m_starts(static_cast<std::size_t>(height))
+    {
+        m_starts[0].pos = 0;
+    }
+
+    const RowStart& start(int row) const { return m_starts[static_cast<std::size_t>(row)]; }
+
+    // Called with the position of every code before it is read.
+    void at(std::size_t pos)
+    {
+        if (m_entered) {
+            m_starts[static_cast<std::size_t>(m_y)].pos = pos;
+            m_entered = false;
+        }
+    }
+
+    void endLine()
+    {
+        RleCounter::endLine();
+        enter();
+    }
+
+    void delta(int dx, int dy)
+    {
+        const int row = m_y;
+        RleCounter::delta(dx, dy);
+        if (m_y != row)
+            enter();
+    }
+
+private:
+    void enter()
+    {
+        if (!done()) {
+            m_starts[static_cast<std::size_t>(m_y)].x = m_x;
+            m_entered = true;
+        }
+    }
+
+    std::vector<RowStart> m_starts;
+    bool m_entered = false;
+};
+
+// Writes the pixels of one stored row, `row`, entered at column x: every pixel the cursor passes
+// without a run is filled with skippedPixel, so all pixels before the cursor have been written.
+// Done once the cursor leaves the row, which is then full.
 class RleCanvas : public RleCursor {
 public:
-    RleCanvas(std::uint32_t* pixels, std::size_t stride, int width, int height)
-        : RleCursor(width, height), m_pixels(pixels), m_stride(stride)
+    RleCanvas(std::uint32_t* pixels, int width, int row, std::int64_t x) : RleCursor(width, row + 1), m_pixels(pixels)
     {
+        m_y = row;
+        fillTo(x);
+        m_x = x;
     }
 
     void run(std::uint32_t color, int count)
     {
         if (const int n = inRow(count); n > 0)
-            std::fill_n(rowPixels() + m_x, n, color);
+            std::fill_n(m_pixels + m_x, n, color);
         m_x += count;
     }
 
@@ -87,10 +143,12 @@ public:
     template <typename Pixel>
     void pixels(int count, const Pixel& pixel)
     {
-        std::uint32_t* target = rowPixels() + m_x;
         const int n = inRow(count);
-        for (int i = 0; i < n; ++i)
-            target[i] = pixel(i);
+        if (n > 0) {
+            std::uint32_t* target = m_pixels + m_x;
+            for (int i = 0; i < n; ++i)
+                target[i] = pixel(i);
+        }
         m_x += count;
     }
 
@@ -101,36 +159,28 @@ public:
         ++m_y;
     }
 
-    void endBitmap()
-    {
-        while (!done())
-            endLine();
-    }
+    void endBitmap() { endLine(); }
 
-    // Moves right by dx and up the image (to later stored rows) by dy.
+    // Moves right by dx and up the image by dy: a dy above 0 leaves the row.
     void delta(int dx, int dy)
     {
-        const std::int64_t targetX = m_x + dx;
-        for (int i = 0; i < dy && !done(); ++i)
+        if (dy > 0) {
             endLine();
-        if (!done()) {
-            fillTo(targetX);
-            m_x = targetX;
+            return;
         }
+        fillTo(m_x + dx);
+        m_x += dx;
     }
 
 private:
-    std::uint32_t* rowPixels() const { return m_pixels + static_cast<std::size_t>(m_height - 1 - m_y) * m_stride; }
-
     void fillTo(std::int64_t endX)
     {
         endX = std::min<std::int64_t>(endX, m_width);
         if (m_x < endX)
-            std::fill(rowPixels() + m_x, rowPixels() + endX, skippedPixel);
+            std::fill(m_pixels + m_x, m_pixels + endX, skippedPixel);
     }
 
-    std::uint32_t* m_pixels;
-    std::size_t m_stride;
+    std::uint32_t* m_pixels;  // the row's first pixel
 };
 
 std::uint32_t bgr(const std::uint8_t* p)
@@ -218,18 +268,16 @@ constexpr unsigned cancelCheckCodes = 4096;
 // refuse exactly the same streams.
 template <typename Encoding, typename Sink>
 Result<void> walk(Sink& sink, const std::uint32_t* colours, std::uint32_t key, std::span<const std::uint8_t> data,
-                  DecodeControl* control, int height)
+                  DecodeControl* control)
 {
     const std::size_t size = data.size();
     std::size_t pos = 0;
     unsigned codes = 0;
     while (!sink.done()) {
-        if (control && codes++ % cancelCheckCodes == 0) {
-            if (control->cancelled())
-                return Result<void>::failure(decodeCancelledReason);
-            if constexpr (std::is_same_v<Sink, RleCanvas>)
-                control->report(sink.row(), height);
-        }
+        if (control && codes++ % cancelCheckCodes == 0 && control->cancelled())
+            return Result<void>::failure(decodeCancelledReason);
+        if constexpr (requires { sink.at(pos); })
+            sink.at(pos);
         if (size - pos < 2) {
             if (sink.complete())
                 break;
@@ -285,8 +333,7 @@ template <typename Encoding>
 Result<std::int64_t> scanAs(const BmpFormat& format, std::span<const std::uint8_t> data, DecodeControl* control)
 {
     RleCounter counter(format.width, format.height);
-    if (Result<void> walked = walk<Encoding>(counter, format.palette.data(), 0, data, control, format.height);
-        !walked.ok)
+    if (Result<void> walked = walk<Encoding>(counter, format.palette.data(), 0, data, control); !walked.ok)
         return Result<std::int64_t>::failure(std::move(walked.error));
     return Result<std::int64_t>::success(counter.described());
 }
@@ -295,9 +342,32 @@ template <typename Encoding>
 Result<void> decodeAs(const BmpFormat& format, std::span<const std::uint8_t> data, std::uint32_t* pixels,
                       std::size_t stride, std::uint32_t key, DecodeControl* control)
 {
-    RleCanvas canvas(pixels, stride, format.width, format.height);
+    RleRowIndex index(format.width, format.height);
+    if (Result<void> indexed = walk<Encoding>(index, format.palette.data(), 0, data, control); !indexed.ok)
+        return indexed;
     const std::array<std::uint32_t, 256> colours = keyedPalette(format, key);
-    return walk<Encoding>(canvas, colours.data(), key, data, control, format.height);
+    // The stored rows from the top of the picture down, so that the writes go up through memory
+    // in one stream the processor's prefetcher follows. In file order each row starts a new
+    // stream below the last one, and writing a large picture took half as long again.
+    for (int row = format.height - 1; row >= 0; --row) {
+        const int done = format.height - 1 - row;
+        if (control) {
+            if (control->cancelled())
+                return Result<void>::failure(decodeCancelledReason);
+            control->report(done, format.height);
+        }
+        const RowStart& start = index.start(row);
+        RleCanvas canvas(pixels + static_cast<std::size_t>(done) * stride, format.width, row, start.x);
+        if (start.pos == noCodes) {
+            canvas.endLine();
+            continue;
+        }
+        // The index pass accepted every code, so the row's walk cannot fail.
+        if (Result<void> walked = walk<Encoding>(canvas, colours.data(), key, data.subspan(start.pos), nullptr);
+            !walked.ok)
+            return walked;
+    }
+    return Result<void>::success();
 }
 
 Result<void> notRunLength()

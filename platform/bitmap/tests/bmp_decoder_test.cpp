@@ -240,6 +240,43 @@ TEST(BmpDecoder, RunLengthEncodingFillsSkippedPixels)
     }
 }
 
+// The rows are decoded from the top of the picture down, each from where its codes begin: rows
+// entered by a delta mid-row or past their end, and rows a delta jumps over.
+TEST(BmpDecoder, RunLengthRowsEnteredByADeltaStartWhereItLands)
+{
+    // clang-format off
+    const std::vector<PixelCase> cases = {
+        // A run of 2, a delta (1, 2) over the middle row to x = 3 of the top one, a run of 1 that
+        // fills it; the file ends there.
+        {"RLE8 delta over a row, no end code",
+         {.width = 4, .height = 3, .bitCount = 8, .compression = 1, .palette = {0xFF0000, 0x00FF00},
+          .pixels = {2, 0, 0, 2, 1, 2, 1, 1}},
+         4, 3,
+         {skip, skip, skip, green,
+          skip, skip, skip, skip,
+          red, red, skip, skip}},
+        // A delta lands past the top row's end: its run is dropped and the row stays skipped.
+        {"RLE8 delta past the row end",
+         {.width = 2, .height = 2, .bitCount = 8, .compression = 1, .palette = {0xFF0000, 0x00FF00},
+          .pixels = {2, 0, 0, 2, 5, 1, 3, 1}},
+         2, 2,
+         {skip, skip,
+          red, red}},
+        // A run, an absolute run, a run cut short by the end of bitmap, a row to each.
+        {"RLE8 rows of runs",
+         {.width = 3, .height = 3, .bitCount = 8, .compression = 1, .palette = {0xFF0000, 0x00FF00, 0x0000FF},
+          .pixels = {3, 0, 0, 0, 0, 3, 2, 1, 0, 0, 0, 0, 2, 2, 0, 1}},
+         3, 3,
+         {blue, blue, skip,
+          blue, green, red,
+          red, red, red}},
+    };
+    // clang-format on
+    for (const PixelCase& c : cases) {
+        expectPixels(c);
+    }
+}
+
 struct MalformedCase {
     const char* name;
     Bytes bytes;
