@@ -6,6 +6,7 @@
 
 #include <vexil/app/clipboard.h>
 #include <vexil/app/dialogs.h>
+#include <vexil/testing/color_printer.h>  // tests compare the colours asked for and answered
 
 #include <QImage>
 
