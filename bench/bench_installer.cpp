@@ -13,9 +13,9 @@
 #include "peer_ratio_reporter.h"
 
 #include <vexil/app/application.h>
-#include <vexil/app/scripted_messages.h>
 #include <vexil/files/atomic_file.h>
 #include <vexil/registry/wine_prefix.h>
+#include <vexil/testing/scripted_messages.h>
 
 #include <benchmark/benchmark.h>
 
@@ -216,7 +216,7 @@ int main(int argc, char** argv)
     app::Application& application = app::Application::instance();
     application.initialize(argc, argv);
     // Go! asks before it runs; the scripted box answers Yes.
-    application.setMessagePresenter(std::make_shared<app::ScriptedMessagePresenter>());
+    application.setMessagePresenter(std::make_shared<testing::ScriptedMessagePresenter>());
     if (!vexil::bench::initialize(argc, argv))
         return 1;
     // Each run against the floor, real time: what the user waits for, disk writes included.

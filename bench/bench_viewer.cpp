@@ -15,8 +15,8 @@
 #include "ui_Form1.h"
 
 #include <vexil/app/application.h>
-#include <vexil/app/scripted_dialogs.h>
 #include <vexil/app/thread_latency.h>
+#include <vexil/testing/scripted_dialogs.h>
 
 #include <benchmark/benchmark.h>
 
@@ -104,7 +104,7 @@ std::unique_ptr<vexil::viewer::TForm1> makeViewer(const std::string& sheet)
 {
     // The window keeps the dialogs it is given for its lifetime; every window here loads the same sheet.
     static OneSheetDialog openDialog(sheet);
-    static vexil::app::ScriptedColorDialog colorDialog;
+    static vexil::testing::ScriptedColorDialog colorDialog;
     auto form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::ViewerServices{openDialog, colorDialog});
     form->resize(640, 480 + 88);
     form->show();

@@ -15,8 +15,8 @@
 #include "device_entry.h"
 #include "peer_ratio_reporter.h"
 
-#include <vexil/app/picture.h>
 #include <vexil/bitmap/large_buffer.h>
+#include <vexil/bitmap/tpicture.h>
 #include <vexil/d3d/d3dx8.h>
 #include <vexil/d3d/present_target.h>
 #include <vexil/d3d/unknown.h>
@@ -122,7 +122,7 @@ struct Device {
 };
 
 // The image list's call, with the values it passes.
-HRESULT buildTexture(IDirect3DDevice8* device, const vexil::app::TPicture& picture, D3DCOLOR key,
+HRESULT buildTexture(IDirect3DDevice8* device, const vexil::bitmap::TPicture& picture, D3DCOLOR key,
                      vexil::d3d::ComPtr<IDirect3DTexture8>& texture)
 {
     texture.reset();
@@ -199,7 +199,7 @@ void floorCold(benchmark::State& state)
 bool loadOnce(benchmark::State& state, IDirect3DDevice8* device)
 {
     vexil::d3d::ComPtr<IDirect3DTexture8> texture;
-    vexil::app::TPicture picture;
+    vexil::bitmap::TPicture picture;
     picture.LoadFromFile(sheet().path().string());
     if (FAILED(buildTexture(device, picture, 0, texture))) {
         state.SkipWithError("the sheet did not become a texture");
@@ -233,7 +233,7 @@ void loadCold(benchmark::State& state)
 void toggleColourKey(benchmark::State& state)
 {
     Device device;
-    vexil::app::TPicture picture;
+    vexil::bitmap::TPicture picture;
     picture.LoadFromFile(sheet().path().string());
     vexil::d3d::ComPtr<IDirect3DTexture8> texture;
     buildTexture(device.device.get(), picture, 0, texture);

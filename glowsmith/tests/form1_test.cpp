@@ -4,9 +4,9 @@
 #include "flare.h"
 
 #include <vexil/app/qt_dialogs.h>
-#include <vexil/app/scripted_dialogs.h>
 #include <vexil/bitmap/bmp_writer.h>
 #include <vexil/testing/app_environment.h>
+#include <vexil/testing/scripted_dialogs.h>
 #include <vexil/testing/temp_dir.h>
 
 #include <QCheckBox>
@@ -71,9 +71,9 @@ protected:
     void click(const char* name) { QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton); }
 
     vexil::testing::ScriptedMessages messages;
-    vexil::app::ScriptedSaveFileDialog saveDialog;
-    vexil::app::ScriptedColorDialog colorDialog;
-    vexil::app::ScriptedClipboard clipboard;
+    vexil::testing::ScriptedSaveFileDialog saveDialog;
+    vexil::testing::ScriptedColorDialog colorDialog;
+    vexil::testing::ScriptedClipboard clipboard;
     std::unique_ptr<TForm1> form;
 };
 

@@ -18,7 +18,7 @@ constexpr char textureFailedMessage[] = "Error creating texture";
 }  // namespace
 
 TImageListItem::TImageListItem(app::TCollection* collection)
-    : TCollectionItem(collection), picture_(std::make_unique<app::TPicture>())
+    : TCollectionItem(collection), picture_(std::make_unique<bitmap::TPicture>())
 {
 }
 
@@ -99,7 +99,7 @@ void TImageListItem::BuildTexture()
     recordImageSize();
 }
 
-void TImageListItem::AdoptTexture(const app::TPicture& picture, d3d::ComPtr<IDirect3DTexture8> texture)
+void TImageListItem::AdoptTexture(const bitmap::TPicture& picture, d3d::ComPtr<IDirect3DTexture8> texture)
 {
     picture_->Assign(picture);
     if (picture_->Empty())

@@ -17,7 +17,7 @@ namespace {
 
 TextureJobResult decode(const TextureJob& job, bitmap::DecodeControl& control, TextureJobResult result)
 {
-    const app::TPicture& picture = result.picture;
+    const bitmap::TPicture& picture = result.picture;
     const std::span<const std::uint8_t> file = picture.FileImage();
     if (!job.device) {
         result.error = "Cannot load the picture \"" + job.fileName + "\": there is no Direct3D device";

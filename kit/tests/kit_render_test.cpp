@@ -50,7 +50,7 @@ protected:
         list->Initialize();
 
         item = list->ImageList().Add();
-        vexil::app::TPicture picture;
+        vexil::bitmap::TPicture picture;
         picture.LoadFromBytes(vexil::testing::makeBmp(8, 4, sheetPixel), "sheet.bmp");
         item->SetPicture(picture);
         item->SetTileWidth(4);
@@ -156,7 +156,7 @@ TEST_F(KitRender, AStripOf129FramesLoadsFromItsFileAndItsLastFrameDraws)
         std::ofstream file(path, std::ios::binary);
         file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    vexil::app::TPicture strip;
+    vexil::bitmap::TPicture strip;
     strip.LoadFromFile(path.string());
     item->SetPicture(strip);
     item->SetTileWidth(64);

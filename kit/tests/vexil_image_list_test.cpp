@@ -17,9 +17,9 @@ namespace {
 
 using vexil::testing::PrintTo;
 
-vexil::app::TPicture picture(int width, int height)
+vexil::bitmap::TPicture picture(int width, int height)
 {
-    vexil::app::TPicture result;
+    vexil::bitmap::TPicture result;
     result.LoadFromBytes(vexil::testing::makeBmp(width, height, [](int x, int y) { return std::uint32_t(x * 7 + y); }),
                          "fixture.bmp");
     return result;
@@ -109,7 +109,7 @@ TEST_P(ColourKey, IsTheOpaqueTransparentColourOrNone)
 {
     const KeyRow& row = GetParam();
     TImageListItem& item = *list->ImageList().Add();
-    const vexil::app::TPicture source = picture(3, 2);
+    const vexil::bitmap::TPicture source = picture(3, 2);
     item.SetPicture(source);
     item.SetTransparent(row.transparent);
     item.SetTransparentColor(row.color);

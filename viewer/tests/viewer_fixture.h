@@ -6,11 +6,11 @@
 #include "Form1.h"
 #include "ui_Form1.h"
 
-#include <vexil/app/scripted_dialogs.h>
 #include <vexil/d3d/unknown.h>
 #include <vexil/testing/app_environment.h>
 #include <vexil/testing/bmp_builder.h>
 #include <vexil/testing/manual_clock.h>
+#include <vexil/testing/scripted_dialogs.h>
 #include <vexil/testing/temp_dir.h>
 
 #include <gtest/gtest.h>
@@ -97,8 +97,8 @@ protected:
     vexil::testing::TempDir scratch;
     vexil::testing::ScriptedMessages messages;
     vexil::testing::ManualClock clock;
-    vexil::app::ScriptedOpenFileDialog open;
-    vexil::app::ScriptedColorDialog color;
+    vexil::testing::ScriptedOpenFileDialog open;
+    vexil::testing::ScriptedColorDialog color;
     std::unique_ptr<vexil::viewer::TForm1> form;
 
 private:

@@ -4,9 +4,6 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-#include <cstdio>
-#include <ostream>
-
 namespace vexil::app {
 
 namespace {
@@ -74,13 +71,6 @@ QColor Color::toQColor() const
 {
     const Color rgb = resolved();
     return QColor(rgb.red(), rgb.green(), rgb.blue());
-}
-
-void PrintTo(Color color, std::ostream* out)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "Color(0x%08X)", static_cast<unsigned>(color.value()));
-    *out << text;
 }
 
 }  // namespace vexil::app

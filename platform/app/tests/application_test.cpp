@@ -2,8 +2,8 @@
 #include <vexil/app/clock.h>
 #include <vexil/app/file_filters.h>
 #include <vexil/app/guarded.h>
-#include <vexil/app/scripted_messages.h>
 #include <vexil/testing/app_environment.h>
+#include <vexil/testing/scripted_messages.h>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -19,6 +19,7 @@
 #include <vector>
 
 using namespace vexil::app;
+using vexil::testing::ScriptedMessagePresenter;
 
 namespace {
 

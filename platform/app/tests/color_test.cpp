@@ -1,6 +1,7 @@
 #include <vexil/app/color.h>
 
 #include <vexil/testing/app_environment.h>
+#include <vexil/testing/color_printer.h>
 #include <vexil/testing/row_name.h>
 
 #include <QColor>

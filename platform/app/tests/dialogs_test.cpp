@@ -3,9 +3,9 @@
 
 #include <vexil/app/file_filters.h>
 #include <vexil/app/qt_dialogs.h>
-#include <vexil/app/scripted_dialogs.h>
 
 #include <vexil/testing/app_environment.h>
+#include <vexil/testing/scripted_dialogs.h>
 #include <vexil/testing/temp_dir.h>
 
 #include <QApplication>
@@ -24,6 +24,10 @@
 #include <stdexcept>
 
 using namespace vexil::app;
+using vexil::testing::ScriptedClipboard;
+using vexil::testing::ScriptedColorDialog;
+using vexil::testing::ScriptedOpenFileDialog;
+using vexil::testing::ScriptedSaveFileDialog;
 using vexil::testing::TempDir;
 using vexil::testing::writeFile;
 

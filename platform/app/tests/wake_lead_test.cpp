@@ -1,6 +1,6 @@
 // How early the idle loop asks to be woken before a requested moment.
 
-#include "wake_lead.h"
+#include "idle/wake_lead.h"
 
 #include <gtest/gtest.h>
 

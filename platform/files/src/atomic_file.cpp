@@ -230,40 +230,87 @@ void writeFileAtomically(const fs::path& requested, std::string_view bytes)
     }
 }
 
-// Read in one piece of the size the file has: hives are megabytes. Opened without blocking, so a
-// pipe in the file's place is refused at once instead of waiting for a writer.
+namespace {
+
+// Opened without blocking, so that a pipe in the file's place is refused at once instead of
+// waiting for a writer. The descriptor, or -1 with the reason in `read`.
+int openRegularFile(const fs::path& file, FileRead& read)
+{
+    const int fd = openRetrying(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        read.error = errno;
+        return -1;
+    }
+    if (::fstat(fd, &read.status) != 0)
+        read.error = errno;
+    else if (!S_ISREG(read.status.st_mode))
+        read.error = EINVAL;
+    if (read.error != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+// Read in one piece of the size the file has: hives are megabytes.
 std::optional<std::string> readWholeFile(const fs::path& file, struct stat* identity)
 {
-    int fd = openRetrying(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    FileRead opened;
+    const int fd = openRegularFile(file, opened);
     if (fd < 0)
         return std::nullopt;
+    if (identity)
+        *identity = opened.status;
     std::optional<std::string> text;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        if (identity)
-            *identity = st;
-        std::string bytes(static_cast<size_t>(st.st_size), '\0');
-        size_t got = 0;
-        bool failed = false;
-        for (;;) {
-            if (got == bytes.size())
-                bytes.resize(bytes.size() + 65536);  // the file grew while read
-            ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                failed = n < 0;
-                break;
-            }
-            got += static_cast<size_t>(n);
+    std::string bytes(static_cast<size_t>(opened.status.st_size), '\0');
+    size_t got = 0;
+    bool failed = false;
+    for (;;) {
+        if (got == bytes.size())
+            bytes.resize(bytes.size() + 65536);  // the file grew while read
+        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failed = n < 0;
+            break;
         }
-        if (!failed) {
-            bytes.resize(got);
-            text = std::move(bytes);
-        }
+        got += static_cast<size_t>(n);
+    }
+    if (!failed) {
+        bytes.resize(got);
+        text = std::move(bytes);
     }
     ::close(fd);
     return text;
+}
+
+FileRead readWholeFile(const fs::path& file, const std::function<std::uint8_t*(std::size_t size)>& bufferFor)
+{
+    FileRead read;
+    const int fd = openRegularFile(file, read);
+    if (fd < 0)
+        return read;
+    const auto size = static_cast<size_t>(read.status.st_size);
+    std::uint8_t* bytes = bufferFor(size);
+    if (!bytes)
+        read.error = ECANCELED;
+    // read() may hand the file over in parts.
+    while (read.error == 0 && read.size < size) {
+        const ssize_t n = ::read(fd, bytes + read.size, size - read.size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            read.error = errno;
+        else if (n == 0)
+            break;  // the file shrank while read: what is there is the file
+        else
+            read.size += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return read;
 }
 
 }  // namespace vexil::files

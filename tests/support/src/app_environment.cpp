@@ -38,7 +38,7 @@ vexil::app::Application& testApplication()
     return application;
 }
 
-ScriptedMessages::ScriptedMessages() : presenter_(std::make_shared<vexil::app::ScriptedMessagePresenter>())
+ScriptedMessages::ScriptedMessages() : presenter_(std::make_shared<ScriptedMessagePresenter>())
 {
     auto& application = testApplication();
     previous_ = application.setMessagePresenter(presenter_);

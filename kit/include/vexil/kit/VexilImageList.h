@@ -6,7 +6,7 @@
 
 #include <vexil/app/collection.h>
 #include <vexil/app/component.h>
-#include <vexil/app/picture.h>
+#include <vexil/bitmap/tpicture.h>
 #include <vexil/d3d/d3dx8.h>
 #include <vexil/d3d/device.h>
 
@@ -32,10 +32,10 @@ public:
     // Published properties. No setter rebuilds the texture: call BuildTexture.
     const std::string& Name() const { return name_; }
     void SetName(std::string value) { name_ = std::move(value); }
-    app::TPicture& Picture() { return *picture_; }
-    const app::TPicture& Picture() const { return *picture_; }
+    bitmap::TPicture& Picture() { return *picture_; }
+    const bitmap::TPicture& Picture() const { return *picture_; }
     // Copies the given picture into the item's own one.
-    void SetPicture(const app::TPicture& value) { picture_->Assign(value); }
+    void SetPicture(const bitmap::TPicture& value) { picture_->Assign(value); }
     std::int32_t TileHeight() const { return tileHeight_; }
     // 0 takes the height of the picture's graphic; negative values are kept.
     void SetTileHeight(std::int32_t value);
@@ -59,7 +59,7 @@ public:
     // BuildTexture with the decode already done elsewhere (a TextureJob on a worker thread):
     // takes `picture` as Picture and `texture` as Texture, then does what BuildTexture does after
     // its decode. The texture must hold the picture with the current colour key.
-    void AdoptTexture(const app::TPicture& picture, d3d::ComPtr<IDirect3DTexture8> texture);
+    void AdoptTexture(const bitmap::TPicture& picture, d3d::ComPtr<IDirect3DTexture8> texture);
     // The colour key BuildTexture uses: the transparent colour as an opaque Direct3D colour while
     // Transparent, else 0 (none).
     D3DCOLOR ColorKey() const;
@@ -90,7 +90,7 @@ private:
     d3d::ComPtr<ID3DXSprite> sprite_;
     d3d::ComPtr<IDirect3DDevice8> device_;
     d3d::ComPtr<IDirect3DTexture8> texture_;
-    std::unique_ptr<app::TPicture> picture_;
+    std::unique_ptr<bitmap::TPicture> picture_;
     std::int32_t imageHeight_ = 0;
     std::int32_t imageWidth_ = 0;
     std::int32_t tileHeight_ = 0;

@@ -6,8 +6,8 @@
 // (TImageListItem::AdoptTexture), so the window keeps drawing the old sheet until the new one
 // is ready.
 
-#include <vexil/app/picture.h>
 #include <vexil/bitmap/decode_control.h>
+#include <vexil/bitmap/tpicture.h>
 #include <vexil/d3d/device.h>
 
 #include <string>
@@ -18,13 +18,13 @@ struct TextureJob {
     // The sheet's path, named in messages, and read first when `picture` holds no graphic;
     // otherwise `picture` is decoded again (a rebuild with another colour key).
     std::string fileName;
-    app::TPicture picture;
+    bitmap::TPicture picture;
     d3d::ComPtr<IDirect3DDevice8> device;  // a reference of the job's own, taken on the window's thread
     D3DCOLOR colorKey = 0;
 };
 
 struct TextureJobResult {
-    app::TPicture picture;
+    bitmap::TPicture picture;
     d3d::ComPtr<IDirect3DTexture8> texture;
     bool cancelled = false;
     // Why the job failed, as the error box shows it; empty on success and when cancelled.

@@ -1,7 +1,7 @@
 #pragma once
 
-// The desktop's clipboard behind a small interface (Qt's in qt_dialogs.h, a scripted one in
-// scripted_dialogs.h).
+// The desktop's clipboard behind a small interface (Qt's in qt_dialogs.h, a scripted one for tests in
+// the test support library).
 
 class QImage;
 

@@ -5,7 +5,6 @@
 // them too; resolving a system colour and the QColor conversions are in the application library.
 
 #include <cstdint>
-#include <iosfwd>
 
 class QColor;
 
@@ -54,8 +53,5 @@ private:
     static constexpr std::uint32_t systemFlag = 0x80000000u;
     std::uint32_t value_ = 0;
 };
-
-// GoogleTest prints a colour in failures as its value in hex.
-void PrintTo(Color color, std::ostream* out);
 
 }  // namespace vexil::app

@@ -1,7 +1,7 @@
 #pragma once
 
 // The desktop's common dialogs behind small interfaces, so that a window's logic can be driven by a
-// test: the Qt implementations are in qt_dialogs.h, scripted ones for tests in scripted_dialogs.h.
+// test: the Qt implementations are in qt_dialogs.h, scripted ones in the test support library.
 // Like every modal loop, a dialog runs no idle processing while it is up.
 
 #include <vexil/app/color.h>

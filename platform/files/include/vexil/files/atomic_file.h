@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -37,5 +40,19 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view byt
 // (a pipe is refused without waiting for a writer). `identity`, when given,
 // receives the status of the file that was read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& file, struct stat* identity = nullptr);
+
+// A whole-file read into memory of the caller's.
+struct FileRead {
+    int error = 0;          // the system's error number when the file could not be read, else 0
+    struct stat status {};  // of the file that was opened, once known (its kind when refused)
+    std::size_t size = 0;   // the bytes read: fewer than its status says when it shrank meanwhile
+};
+
+// The same read into memory that `bufferFor` gives for the size the file has once it is open (a
+// file that grows meanwhile is read to that size). Besides the system's errors, refused: anything
+// but a regular file (EINVAL; `status` tells what it is), and a file that `bufferFor` gives no
+// memory for by returning nullptr (ECANCELED; the caller knows why).
+[[nodiscard]] FileRead readWholeFile(const std::filesystem::path& file,
+                                     const std::function<std::uint8_t*(std::size_t size)>& bufferFor);
 
 }  // namespace vexil::files

@@ -4,7 +4,7 @@
 // message boxes answered by a script instead of a person, and torn down when every test has run.
 
 #include <vexil/app/application.h>
-#include <vexil/app/scripted_messages.h>
+#include <vexil/testing/scripted_messages.h>
 
 #include <memory>
 
@@ -23,12 +23,12 @@ public:
     ScriptedMessages(const ScriptedMessages&) = delete;
     ScriptedMessages& operator=(const ScriptedMessages&) = delete;
 
-    vexil::app::ScriptedMessagePresenter& operator*() const { return *presenter_; }
-    vexil::app::ScriptedMessagePresenter* operator->() const { return presenter_.get(); }
-    const std::shared_ptr<vexil::app::ScriptedMessagePresenter>& presenter() const { return presenter_; }
+    ScriptedMessagePresenter& operator*() const { return *presenter_; }
+    ScriptedMessagePresenter* operator->() const { return presenter_.get(); }
+    const std::shared_ptr<ScriptedMessagePresenter>& presenter() const { return presenter_; }
 
 private:
-    std::shared_ptr<vexil::app::ScriptedMessagePresenter> presenter_;
+    std::shared_ptr<ScriptedMessagePresenter> presenter_;
     std::shared_ptr<vexil::app::MessagePresenter> previous_;
 };
 

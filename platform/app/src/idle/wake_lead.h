@@ -1,5 +1,7 @@
 #pragma once
 
+#include "idle/arrive_early.h"
+
 #include <array>
 #include <chrono>
 
@@ -15,7 +17,8 @@ class WakeLead {
 public:
     using Duration = std::chrono::nanoseconds;
 
-    static constexpr Duration minimum{20'000};  // the pass after a wake-up comes a little later still
+    // The pass after a wake-up comes a little later still, and waits out the last stretch itself.
+    static constexpr Duration minimum = arriveEarly;
     static constexpr Duration maximum{500'000};
     static constexpr int waitsPerLateness = 4000;
 

@@ -6,6 +6,7 @@
 
 #include <vexil/app/clipboard.h>
 #include <vexil/app/dialogs.h>
+#include <vexil/testing/color_printer.h>  // tests compare the colours asked for and answered
 
 #include <QImage>
 
@@ -15,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace vexil::app {
+namespace vexil::testing {
 
 template <class Request, class Answer>
 class ScriptedAnswers {
@@ -45,25 +46,25 @@ private:
 };
 
 // Answers with the queued path as it is.
-class ScriptedOpenFileDialog : public OpenFileDialog, public ScriptedAnswers<OpenFileRequest, std::string> {
+class ScriptedOpenFileDialog : public app::OpenFileDialog, public ScriptedAnswers<app::OpenFileRequest, std::string> {
 public:
-    std::optional<std::string> execute(const OpenFileRequest& request) override { return answer(request); }
+    std::optional<std::string> execute(const app::OpenFileRequest& request) override { return answer(request); }
 };
 
 // The queue holds what the user types; the answer gets the default extension as from the real dialog.
-class ScriptedSaveFileDialog : public SaveFileDialog, public ScriptedAnswers<SaveFileRequest, std::string> {
+class ScriptedSaveFileDialog : public app::SaveFileDialog, public ScriptedAnswers<app::SaveFileRequest, std::string> {
 public:
-    std::optional<std::string> execute(const SaveFileRequest& request) override;
+    std::optional<std::string> execute(const app::SaveFileRequest& request) override;
 };
 
-class ScriptedColorDialog : public ColorDialog, public ScriptedAnswers<ColorRequest, Color> {
+class ScriptedColorDialog : public app::ColorDialog, public ScriptedAnswers<app::ColorRequest, app::Color> {
 public:
-    std::optional<Color> execute(const ColorRequest& request) override { return answer(request); }
+    std::optional<app::Color> execute(const app::ColorRequest& request) override { return answer(request); }
 };
 
 // Keeps every image it is given; while `busy` (another program holds the clipboard open) it fails
 // as the real one does.
-class ScriptedClipboard : public Clipboard {
+class ScriptedClipboard : public app::Clipboard {
 public:
     void setImage(const QImage& image) override;
 
@@ -71,4 +72,4 @@ public:
     std::vector<QImage> images;
 };
 
-}  // namespace vexil::app
+}  // namespace vexil::testing

@@ -1,17 +1,16 @@
-#include <vexil/app/picture.h>
+#include <vexil/bitmap/tpicture.h>
 
 #include <vexil/bitmap/large_buffer.h>
 #include <vexil/bitmap/picture.h>
+#include <vexil/files/atomic_file.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
-namespace vexil::app {
+namespace vexil::bitmap {
 
 namespace {
 
@@ -22,22 +21,6 @@ namespace {
 
 // Textures are made from the file image, whose size the graphics layer takes as 32 bits.
 constexpr std::uint64_t maxFileSize = std::numeric_limits<std::uint32_t>::max();
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Why a file of this kind cannot be a picture; empty for a regular file.
 std::string notAFile(mode_t mode)
@@ -60,46 +43,40 @@ std::string notAFile(mode_t mode)
 void TPicture::LoadFromFile(const std::string& fileName)
 {
     // A pipe, socket or device would block the open or the read until someone else writes to it:
-    // refused by its kind first, and opened without blocking in case it was swapped meanwhile.
+    // refused by its kind first; the reader opens without blocking in case it was swapped meanwhile.
     struct stat status {};
     if (::stat(fileName.c_str(), &status) == 0)
         if (std::string reason = notAFile(status.st_mode); !reason.empty())
             fail(fileName, reason);
-    const FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0)
-        fail(fileName, std::strerror(errno));
-    if (::fstat(file.get(), &status) != 0)
-        fail(fileName, std::strerror(errno));
-    if (std::string reason = notAFile(status.st_mode); !reason.empty())
-        fail(fileName, reason);
-    if (std::uint64_t(status.st_size) > maxFileSize)
-        fail(fileName, "the file is larger than 4 GiB");
 
-    // One sized read at the speed of the disk; read() may hand it over in parts.
-    const auto size = std::size_t(status.st_size);
-    auto buffer = std::make_shared<bitmap::LargeBuffer>(
-        bitmap::LargeBuffer::allocate(size, bitmap::LargeBuffer::Contents::uninitialised));
-    if (!*buffer)
-        fail(fileName, "not enough memory for the file");
-    std::uint8_t* bytes = buffer->data();
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(file.get(), bytes + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            fail(fileName, std::strerror(errno));
-        if (got == 0)
-            break;  // the file shrank while we read: what is there is the file
-        done += std::size_t(got);
-    }
-    adopt(std::shared_ptr<const std::uint8_t>(buffer, bytes), done, fileName);
+    // One sized read at the speed of the disk, into memory that nothing cleared first.
+    std::shared_ptr<LargeBuffer> buffer;
+    std::string refusal;
+    const files::FileRead read = files::readWholeFile(fileName, [&](std::size_t size) -> std::uint8_t* {
+        if (std::uint64_t(size) > maxFileSize) {
+            refusal = "the file is larger than 4 GiB";
+            return nullptr;
+        }
+        buffer = std::make_shared<LargeBuffer>(LargeBuffer::allocate(size, LargeBuffer::Contents::uninitialised));
+        if (!*buffer) {
+            refusal = "not enough memory for the file";
+            return nullptr;
+        }
+        return buffer->data();
+    });
+    if (!refusal.empty())
+        fail(fileName, refusal);
+    if (read.error != 0 && read.status.st_mode != 0 && !S_ISREG(read.status.st_mode))
+        fail(fileName, notAFile(read.status.st_mode));
+    if (read.error != 0)
+        fail(fileName, std::strerror(read.error));
+    adopt(std::shared_ptr<const std::uint8_t>(buffer, buffer->data()), read.size, fileName);
 }
 
 void TPicture::LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& name)
 {
-    auto buffer = std::make_shared<bitmap::LargeBuffer>(
-        bitmap::LargeBuffer::allocate(bytes.size(), bitmap::LargeBuffer::Contents::uninitialised));
+    auto buffer =
+        std::make_shared<LargeBuffer>(LargeBuffer::allocate(bytes.size(), LargeBuffer::Contents::uninitialised));
     if (!*buffer)
         fail(name, "not enough memory for the file");
     if (!bytes.empty())
@@ -111,7 +88,7 @@ void TPicture::adopt(std::shared_ptr<const std::uint8_t> file, std::size_t size,
 {
     // The headers only (and a pass over a run-length stream's codes): the pixels are decoded once,
     // into the texture.
-    const bitmap::Result<bitmap::PictureSize> checked = bitmap::checkPicture({file.get(), size});
+    const Result<PictureSize> checked = checkPicture({file.get(), size});
     if (!checked.ok)
         fail(name, checked.error.empty() ? "it is not a picture" : checked.error);
     auto graphic = std::make_shared<Graphic>();
@@ -129,4 +106,4 @@ std::span<const std::uint8_t> TPicture::FileImage() const
     return {graphic_->file.get(), graphic_->size};
 }
 
-}  // namespace vexil::app
+}  // namespace vexil::bitmap

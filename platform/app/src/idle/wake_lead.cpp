@@ -1,4 +1,4 @@
-#include "wake_lead.h"
+#include "idle/wake_lead.h"
 
 #include <algorithm>
 

@@ -1,5 +1,4 @@
-#include <vexil/app/collection.h>
-#include <vexil/app/picture.h>
+#include <vexil/bitmap/tpicture.h>
 
 #include <vexil/testing/temp_dir.h>
 
@@ -15,8 +14,8 @@
 #include <filesystem>
 #include <string_view>
 
-using vexil::app::PictureError;
-using vexil::app::TPicture;
+using vexil::bitmap::PictureError;
+using vexil::bitmap::TPicture;
 using vexil::testing::TempDir;
 using vexil::testing::writeFile;
 
@@ -50,7 +49,7 @@ std::string loadError(const std::string& path)
 
 }  // namespace
 
-TEST(Picture, LoadsAFileAndKeepsItsFileImage)
+TEST(TPicture, LoadsAFileAndKeepsItsFileImage)
 {
     const TempDir dir;
     const auto path = dir / "tiny.bmp";
@@ -71,7 +70,7 @@ TEST(Picture, LoadsAFileAndKeepsItsFileImage)
     EXPECT_EQ(picture.Width(), 2) << "the copy is independent";
 }
 
-TEST(Picture, AnUnreadableFileNamesTheFileAndTheReasonAndKeepsTheOldGraphic)
+TEST(TPicture, AnUnreadableFileNamesTheFileAndTheReasonAndKeepsTheOldGraphic)
 {
     const TempDir dir;
     const auto missing = dir / "missing.bmp";
@@ -113,7 +112,7 @@ TEST(Picture, AnUnreadableFileNamesTheFileAndTheReasonAndKeepsTheOldGraphic)
     EXPECT_EQ(picture.Width(), 2);
 }
 
-TEST(Picture, APictureOverTheLimitsIsRefusedWithItsReason)
+TEST(TPicture, APictureOverTheLimitsIsRefusedWithItsReason)
 {
     const TempDir dir;
     struct Case {
@@ -137,7 +136,7 @@ TEST(Picture, APictureOverTheLimitsIsRefusedWithItsReason)
     }
 }
 
-TEST(Picture, AStripWiderThanTheOldTextureLimitLoadsWholeFromItsFile)
+TEST(TPicture, AStripWiderThanTheOldTextureLimitLoadsWholeFromItsFile)
 {
     // 8256 x 64, 24 bits: rows of 24768 bytes.
     const TempDir dir;
@@ -159,41 +158,4 @@ TEST(Picture, AStripWiderThanTheOldTextureLimitLoadsWholeFromItsFile)
     EXPECT_EQ(picture.Width(), 8256);
     EXPECT_EQ(picture.Height(), 64);
     EXPECT_TRUE(std::equal(file.begin(), file.end(), picture.FileImage().begin(), picture.FileImage().end()));
-}
-
-namespace {
-
-struct Item : vexil::app::TCollectionItem {
-    Item(vexil::app::TCollection* c, std::vector<int>& deaths, int id) : TCollectionItem(c), deaths(deaths), id(id) {}
-    ~Item() override { deaths.push_back(id); }
-    std::vector<int>& deaths;
-    int id;
-};
-
-struct Items : vexil::app::TOwnedCollection {
-    explicit Items(std::vector<int>& deaths) : TOwnedCollection(nullptr), deaths(deaths) {}
-    ~Items() override { Clear(); }
-    vexil::app::TCollectionItem* CreateItem() override { return new Item(this, deaths, next++); }
-    std::vector<int>& deaths;
-    int next = 0;
-};
-
-}  // namespace
-
-TEST(Collection, OwnsItsItemsAndAnItemLeavesWhenDestroyed)
-{
-    std::vector<int> deaths;
-    {
-        Items items(deaths);
-        for (int i = 0; i < 4; ++i)
-            items.Add();
-        EXPECT_EQ(items.GetItem(2)->Index(), 2);
-        items.Delete(1);
-        EXPECT_EQ(items.Count(), 3);
-        EXPECT_EQ(items.GetItem(1)->Index(), 1);
-        delete items.GetItem(0);
-        EXPECT_EQ(items.Count(), 2);
-        EXPECT_THROW(items.GetItem(2), std::out_of_range);
-    }
-    EXPECT_EQ(deaths, (std::vector<int>{1, 0, 3, 2}));
 }

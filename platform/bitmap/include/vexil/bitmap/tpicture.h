@@ -1,7 +1,8 @@
 #pragma once
 
 // The platform's picture object: one graphic read from a file, kept in its own file format so
-// that it can be written out again unchanged.
+// that it can be written out again unchanged. Its pixels are decoded elsewhere, once, from the
+// file image (decodePictureInto in picture.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace vexil::app {
+namespace vexil::bitmap {
 
 // A file that cannot be read as a picture; the message names the file and the reason.
 class PictureError : public std::runtime_error {
@@ -35,7 +36,7 @@ public:
     int Height() const { return graphic_ ? graphic_->height : 0; }
 
     // Reads the file in one sized read and checks what its headers say, without decoding its
-    // pixels (bitmap::checkPicture). Throws PictureError and keeps the graphic held before when
+    // pixels (checkPicture). Throws PictureError and keeps the graphic held before when
     // the file cannot be read, is not a regular file (a pipe, socket or device is refused before
     // anything is read from it), is no picture, or is over the picture limits (65,536 pixels on
     // a side, 2^28 pixels) or 4 GiB.
@@ -61,4 +62,4 @@ private:
     std::shared_ptr<const Graphic> graphic_;
 };
 
-}  // namespace vexil::app
+}  // namespace vexil::bitmap

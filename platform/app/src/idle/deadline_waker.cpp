@@ -1,4 +1,4 @@
-#include "deadline_waker.h"
+#include "idle/deadline_waker.h"
 
 #include <vexil/app/thread_latency.h>
 

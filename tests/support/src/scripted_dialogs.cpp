@@ -1,0 +1,24 @@
+#include <vexil/testing/scripted_dialogs.h>
+
+#include <vexil/app/file_filters.h>
+
+#include <stdexcept>
+
+namespace vexil::testing {
+
+std::optional<std::string> ScriptedSaveFileDialog::execute(const app::SaveFileRequest& request)
+{
+    const std::optional<std::string> typed = answer(request);
+    if (!typed)
+        return std::nullopt;
+    return app::withDefaultExtension(*typed, request.defaultExtension);
+}
+
+void ScriptedClipboard::setImage(const QImage& image)
+{
+    if (busy)
+        throw std::runtime_error(app::cannotOpenClipboard);
+    images.push_back(image);
+}
+
+}  // namespace vexil::testing
