@@ -12,6 +12,7 @@
 // What one frame costs is measured by bench_frame.
 
 #include "Form1.h"
+#include "sheet_loader.h"
 #include "ui_Form1.h"
 
 #include <vexil/app/application.h>
@@ -20,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -108,6 +110,11 @@ std::unique_ptr<vexil::viewer::TForm1> makeViewer(const std::string& sheet)
     auto form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::ViewerServices{openDialog, colorDialog});
     form->resize(640, 480 + 88);
     form->show();
+    // The sheet loads on a worker thread; its end sets the tiles and the rate from the window, so
+    // the benchmark's own settings come after it.
+    while (form->Loader().busy())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
     Ui::TForm1& ui = form->ui();
     ui.SpinEdit1->setValue(256);
     ui.SpinEdit2->setValue(256);
