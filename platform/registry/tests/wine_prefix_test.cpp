@@ -405,6 +405,9 @@ TEST_F(WinePrefixTest, ServersOfOtherUsersAndInDeletedFoldersAreFound)
         return;
     ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
     fs::create_directories(folder);
+    // Whatever the umask: the other user passes through to a folder of its own.
+    for (const fs::path& passage : {tmp / "elsewhere", folder.parent_path()})
+        ASSERT_EQ(::chmod(passage.c_str(), 0755), 0);
     ASSERT_EQ(::chown(folder.c_str(), vexil::testing::nobodyId, vexil::testing::nobodyId), 0);
     vexil::testing::ServerLikeProcess theirs(folder, vexil::testing::nobodyId);
     ASSERT_TRUE(theirs.started());
