@@ -75,35 +75,45 @@ private:
     QSize claimed_;
 };
 
-Result<QImage> readWithQt(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
+// Opens `bytes` with Qt's readers and checks the header against `limits`; `use` gets the reader
+// and the format's name and gives the result. Both the check and the decode go through here.
+template <class T, class Use>
+Result<T> withQtReader(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, Use use)
 {
-    using R = Result<QImage>;
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())) {
-        return R::failure("The picture file is too large");
+        return Result<T>::failure("The picture file is too large");
     }
     QtReader qt(bytes);
-    const Result<std::string> format = qt.check(limits);
+    Result<std::string> format = qt.check(limits);
     if (!format.ok) {
-        return R::failure(format.error);
+        return Result<T>::failure(std::move(format.error));
     }
-    QImageReader& reader = qt.reader();
-    // Qt's own ceiling in MiB, for what its readers allocate on the way.
-    const std::int64_t limitMiB = std::max<std::int64_t>(1, (limits.maxPixels * 8) >> 20);
-    reader.setAllocationLimit(static_cast<int>(std::min<std::int64_t>(limitMiB, std::numeric_limits<int>::max())));
+    return use(qt, format.value);
+}
 
-    QImage image = reader.read();
-    if (image.isNull()) {
-        return R::failure("Cannot read the " + format.value + " picture: " + reader.errorString().toStdString());
-    }
-    if (std::string reason = sizeError(image.width(), image.height(), limits); !reason.empty()) {
-        return R::failure(std::move(reason));
-    }
-    // Straight alpha in native 32-bit words, which is our layout.
-    image.convertTo(QImage::Format_ARGB32);
-    if (image.isNull()) {
-        return R::failure("Not enough memory for the picture");
-    }
-    return R::success(std::move(image));
+Result<QImage> readWithQt(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
+{
+    return withQtReader<QImage>(bytes, limits, [&](QtReader& qt, const std::string& format) -> Result<QImage> {
+        using R = Result<QImage>;
+        QImageReader& reader = qt.reader();
+        // Qt's own ceiling in MiB, for what its readers allocate on the way.
+        const std::int64_t limitMiB = std::max<std::int64_t>(1, (limits.maxPixels * 8) >> 20);
+        reader.setAllocationLimit(static_cast<int>(std::min<std::int64_t>(limitMiB, std::numeric_limits<int>::max())));
+
+        QImage image = reader.read();
+        if (image.isNull()) {
+            return R::failure("Cannot read the " + format + " picture: " + reader.errorString().toStdString());
+        }
+        if (std::string reason = sizeError(image.width(), image.height(), limits); !reason.empty()) {
+            return R::failure(std::move(reason));
+        }
+        // Straight alpha in native 32-bit words, which is our layout.
+        image.convertTo(QImage::Format_ARGB32);
+        if (image.isNull()) {
+            return R::failure("Not enough memory for the picture");
+        }
+        return R::success(std::move(image));
+    });
 }
 
 // Qt's readers cannot be stopped half-way: a cancel takes effect before and after them.
@@ -178,23 +188,17 @@ Result<PictureSize> checkPicture(std::span<const std::uint8_t> bytes, const Deco
     if (isBmp(bytes)) {
         return detail::checkBmp(bytes, limits);
     }
-    using R = Result<PictureSize>;
-    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())) {
-        return R::failure("The picture file is too large");
-    }
-    QtReader qt(bytes);
-    const Result<std::string> format = qt.check(limits);
-    if (!format.ok) {
-        return R::failure(format.error);
-    }
-    const QSize claimed = qt.claimed();
-    if (!claimed.isValid()) {
-        return R::failure("Cannot read the " + format.value + " picture: its header is broken");
-    }
-    if (claimed.isEmpty()) {
-        return R::failure("The picture has no pixels");
-    }
-    return R::success({claimed.width(), claimed.height()});
+    return withQtReader<PictureSize>(bytes, limits, [](QtReader& qt, const std::string& format) -> Result<PictureSize> {
+        using R = Result<PictureSize>;
+        const QSize claimed = qt.claimed();
+        if (!claimed.isValid()) {
+            return R::failure("Cannot read the " + format + " picture: its header is broken");
+        }
+        if (claimed.isEmpty()) {
+            return R::failure("The picture has no pixels");
+        }
+        return R::success({claimed.width(), claimed.height()});
+    });
 }
 
 }  // namespace vexil::bitmap

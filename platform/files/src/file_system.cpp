@@ -83,8 +83,8 @@ std::optional<fs::path> belowTheDrive(std::string_view path)
     return relative;
 }
 
-// Makes `folder` and the folders above it up to `top`'s parent; each new one gets the owner of
-// the folder it was made in. False when one of them is a link or no folder.
+// Makes `folder` and the missing folders above it; each new one gets the owner of the folder it
+// was made in. False when one of them is a link or no folder.
 bool makeFolders(const fs::path& folder)
 {
     struct stat st {};
