@@ -3,10 +3,8 @@
 #include <vexil/files/atomic_file.h>
 #include <vexil/files/new_file.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,34 +53,6 @@ bool FileSystem::deleteFile(std::string_view path) const
 
 namespace {
 
-// "C:\a\..\b\x.bpl" as "drive_c/b/x.bpl"; nothing for a path without a drive letter.
-std::optional<fs::path> belowTheDrive(std::string_view path)
-{
-    if (path.size() < 3 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0])))
-        return std::nullopt;
-    std::vector<std::string> parts;
-    size_t start = 2;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("\\/", start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        const std::string_view part = path.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.emplace_back(part);
-        }
-        start = end + 1;
-    }
-    if (parts.empty())
-        return std::nullopt;
-    fs::path relative = std::string("drive_") + static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
-    for (const std::string& part : parts)
-        relative /= part;
-    return relative;
-}
-
 // Makes `folder` and the missing folders above it; each new one gets the owner of the folder it
 // was made in. False when one of them is a link or no folder.
 bool makeFolders(const fs::path& folder)
@@ -107,7 +77,7 @@ bool makeFolders(const fs::path& folder)
 bool FileSystem::moveFileInto(std::string_view path, const fs::path& keep) const
 {
     const std::optional<fs::path> host = paths_.toHost(path);
-    const std::optional<fs::path> relative = belowTheDrive(path);
+    const std::optional<fs::path> relative = paths_.belowDrive(path);
     struct stat st {};
     if (!host || !relative || ::lstat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;

@@ -309,6 +309,24 @@ std::optional<fs::path> PathMapper::toHost(std::string_view windowsPath, LookupC
     return fs::path(std::move(found->host));
 }
 
+std::optional<fs::path> PathMapper::belowDrive(std::string_view windowsPath) const
+{
+    if (windowsPath.size() < 2 || !isDriveLetter(windowsPath[0]) || windowsPath[1] != ':')
+        return std::nullopt;
+    size_t count = 0;
+    const std::optional<Lookup> found = lookUp(windowsPath, nullptr, &count);
+    if (!found || count == 0)
+        return std::nullopt;
+    // The host path ends in the path's components below the drive, one name each.
+    std::vector<fs::path> names;
+    for (fs::path host(found->host); names.size() < count; host = host.parent_path())
+        names.push_back(host.filename());
+    fs::path relative = std::string("drive_") + lowerAscii(windowsPath[0]);
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+        relative /= *name;
+    return relative;
+}
+
 std::optional<PathMapper::Lookup> PathMapper::lookUp(std::string_view windowsPath, LookupCache* cache) const
 {
     // A file in a folder that an earlier lookup resolved: only its own name is left to find.

@@ -69,6 +69,11 @@ public:
     };
     std::optional<Lookup> lookUp(std::string_view windowsPath, LookupCache* cache = nullptr) const;
 
+    // Where a path lies below its drive, named as the drive's folder in a prefix is:
+    // "C:\dir\..\Dir\x.bpl" gives "drive_c/Dir/x.bpl", its components as found on disk.
+    // Nothing for a path without a drive letter, a drive itself, or one that cannot be mapped.
+    std::optional<std::filesystem::path> belowDrive(std::string_view windowsPath) const;
+
     // The Windows path of a host path: under the drive with the longest matching target.
     // Without a prefix, or when no drive holds the path, the host path itself.
     std::string toWindows(const std::filesystem::path& hostPath) const;
