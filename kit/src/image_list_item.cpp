@@ -2,7 +2,6 @@
 
 #include <vexil/app/color.h>
 #include <vexil/kit/VexilScreen.h>
-#include <vexil/kit/direct3d_binding.h>
 
 #include "kit_messages.h"
 #include "pack_color.h"
@@ -68,8 +67,9 @@ void TImageListItem::BuildTexture()
     const D3DCOLOR colorKey = transparent_ ? app::Color(std::uint32_t(transparentColor_)).toD3D(0xFF) : 0;
     texture_.reset();
     HRESULT result = D3DERR_INVALIDCALL;
+    // A device comes only through an image list, so `list` is set here.
     if (device_)
-        result = Direct3DBinding::current().D3DXCreateTextureFromFileInMemoryEx(
+        result = list->direct3d().D3DXCreateTextureFromFileInMemoryEx(
             device_.get(), stream.data(), static_cast<UINT>(stream.size()), 0, 0, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
             D3DX_FILTER_NONE, D3DX_FILTER_NONE, colorKey, nullptr, nullptr, texture_.put());
     if (FAILED(result)) {
