@@ -182,7 +182,7 @@ struct InstallEngine::PathStep {
 
 namespace {
 
-const char* const kProbeFiles[3] = {"DelphiXcfg.inc", "DirectDraw.pas", "VexilRegister.pas"};
+const char* const kProbeFiles[] = {"DelphiXcfg.inc", "DirectDraw.pas", "VexilRegister.pas"};
 
 RunMode runMode(bool apply)
 {
@@ -194,7 +194,7 @@ RunMode runMode(bool apply)
 InstallEngine::InstallEngine(EngineHost& host, const files::FileSystem& files, RegistryOpener openRegistry)
     : host_(host), files_(files), openRegistry_(std::move(openRegistry))
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < kVersionCount; ++i)
         delphiKeys_[i] = "SOFTWARE\\Borland\\Delphi\\" + std::to_string(kFirstVersion + i) + ".0";
 }
 
@@ -281,7 +281,7 @@ void InstallEngine::runInstall(bool Apply)
     try {
         registry::Registry reg(transaction);
         reg.setRootKey(registry::RootKey::localMachine);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < kVersionCount; ++i) {
             if (!reg.openKey(delphiKeys_[i]))
                 continue;
             std::string rootDir = reg.readString("RootDir");
@@ -430,7 +430,7 @@ void InstallEngine::rewritePathList(registry::Registry& reg, const PathStep& ste
     std::vector<bool> removed(entries.size(), false);
     for (size_t i = entries.size(); i-- > 0;) {
         const std::string folder = withBackslash(entries[i]);
-        for (int probe = 0; probe < 3; ++probe) {
+        for (std::size_t probe = 0; probe < std::size(kProbeFiles); ++probe) {
             if (!probeExists(folder + kProbeFiles[probe]))
                 continue;
             if (mode == RunMode::apply)

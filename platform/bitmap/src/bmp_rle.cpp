@@ -1,5 +1,7 @@
 #include "bmp_rle.h"
 
+#include <vexil/bitmap/pixel.h>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -185,7 +187,7 @@ private:
 
 std::uint32_t bgr(const std::uint8_t* p)
 {
-    return 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+    return opaqueAlpha | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
 }
 
 std::uint32_t keyed(std::uint32_t colour, std::uint32_t key)

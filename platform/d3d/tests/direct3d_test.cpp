@@ -2,6 +2,7 @@
 #include <vexil/d3d/direct3d_api.h>
 #include <vexil/d3d/present_target.h>
 #include <vexil/testing/fake_direct3d.h>
+#include <vexil/testing/headless_present_target.h>
 #include <vexil_version.h>
 
 #include <gtest/gtest.h>
@@ -166,7 +167,7 @@ TEST_F(Direct3DTest, TheSoftwareSeamServesTheSoftwareObjectAndTheWindowsAndAFake
     EXPECT_EQ(made->GetAdapterCount(), create()->GetAdapterCount());
     EXPECT_FALSE(ComPtr<IDirect3D8>::adopt(software.Direct3DCreate8(7)));
 
-    vexil::d3d::HeadlessPresentTarget window({30, 20}, {5, 7});
+    vexil::testing::HeadlessPresentTarget window({30, 20}, {5, 7});
     RECT client{};
     ASSERT_EQ(software.GetClientRect(&window, &client), TRUE);
     EXPECT_EQ(client.right, 30);

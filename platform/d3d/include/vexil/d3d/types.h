@@ -88,12 +88,6 @@ enum D3DDEVTYPE : std::uint32_t {
     D3DDEVTYPE_SW = 3,
 };
 
-constexpr std::uint32_t makeFourCC(char a, char b, char c, char d)
-{
-    return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 | std::uint32_t(std::uint8_t(c)) << 16 |
-           std::uint32_t(std::uint8_t(d)) << 24;
-}
-
 enum D3DFORMAT : std::uint32_t {
     D3DFMT_UNKNOWN = 0,
     D3DFMT_R8G8B8 = 20,

@@ -121,7 +121,6 @@ public:
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
 
-    RootKey rootKey() const { return root_; }
     void setRootKey(RootKey root);
 
     // Opens an existing key, relative to the open one unless it starts with "\". In a 64-bit
