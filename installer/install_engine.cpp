@@ -109,13 +109,10 @@ std::string storeFailureMessage(const registry::RegistryStoreError& error)
     case registry::StoreFailureKind::readOnly:
         return error.what();
     case registry::StoreFailureKind::unreadableFile:
-        return "Cannot read the registry file \"" + failure.path.string() + "\". Nothing was changed.";
     case registry::StoreFailureKind::unparsableFile:
-        return "Cannot read the registry file \"" + failure.path.string() + "\": line " + std::to_string(failure.line) +
-               ": " + failure.problem + ". Nothing was changed.";
+        return registry::describeStoreFailure(failure) + ". Nothing was changed.";
     case registry::StoreFailureKind::unwritableFile:
-        return "Cannot write the registry file \"" + failure.path.string() + "\" (" + failure.failedFile.string() +
-               ": " + failure.problem + "). The file was left as it was.";
+        return registry::describeStoreFailure(failure) + ". The file was left as it was.";
     }
     return error.what();
 }
