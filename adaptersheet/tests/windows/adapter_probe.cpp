@@ -91,6 +91,7 @@ int printAdapters()
         VEXIL_COUNT(VolumeTextureFilterCaps);
         VEXIL_COUNT(TextureAddressCaps);
         VEXIL_COUNT(VolumeTextureAddressCaps);
+        VEXIL_COUNT(LineCaps);
         VEXIL_COUNT(MaxTextureWidth);
         VEXIL_COUNT(MaxTextureHeight);
         VEXIL_COUNT(MaxVolumeExtent);
@@ -103,8 +104,12 @@ int printAdapters()
         VEXIL_REAL(GuardBandRight);
         VEXIL_REAL(GuardBandBottom);
         VEXIL_REAL(ExtentsAdjust);
+        VEXIL_COUNT(StencilCaps);
+        VEXIL_COUNT(FVFCaps);
+        VEXIL_COUNT(TextureOpCaps);
         VEXIL_COUNT(MaxTextureBlendStages);
         VEXIL_COUNT(MaxSimultaneousTextures);
+        VEXIL_COUNT(VertexProcessingCaps);
         VEXIL_COUNT(MaxUserClipPlanes);
         VEXIL_COUNT(MaxVertexBlendMatrices);
         VEXIL_COUNT(MaxVertexBlendMatrixIndex);
