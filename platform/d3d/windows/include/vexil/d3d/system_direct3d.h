@@ -4,10 +4,20 @@
 
 #include <vexil/d3d/d3d8.h>
 
+#if __has_include(<vexil/d3d/direct3d_api.h>)
+#include <vexil/d3d/direct3d_api.h>
+#endif
+
 namespace vexil::d3d {
 
 // What the library's Direct3DCreate8 returns; nullptr when that is none, and also when there is
 // no d3d8.dll to be found or it has no such entry (disabled in Wine, a system without DirectX 8).
 [[nodiscard]] IDirect3D8* createSystemDirect3D(UINT sdkVersion);
+
+#if __has_include(<vexil/d3d/direct3d_api.h>)
+// The system's Direct3D for the components that are handed a Direct3DApi (AdapterSheet's driver).
+// There is no D3DX library behind it: its D3DX calls fail with D3DERR_NOTAVAILABLE.
+Direct3DApi& systemDirect3D();
+#endif
 
 }  // namespace vexil::d3d
