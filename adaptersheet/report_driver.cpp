@@ -35,13 +35,15 @@ std::string withCrLf(std::string_view text)
 
 }  // namespace
 
-ReportDriver::ReportDriver(std::ostream& console) : console_(console) {}
+ReportDriver::ReportDriver(std::ostream& console, d3d::Direct3DApi& direct3d) : console_(console), direct3d_(direct3d)
+{
+}
 
 int ReportDriver::run()
 {
     say(banner);
 
-    direct3D_ = d3d::ComPtr<IDirect3D8>::adopt(Direct3DCreate8(sdkVersion));
+    direct3D_ = d3d::ComPtr<IDirect3D8>::adopt(direct3d_.Direct3DCreate8(sdkVersion));
     if (!direct3D_)
         return ReportFailure(noDirect3DMessage, exitNoDirect3D);
 
@@ -115,9 +117,9 @@ void ReportDriver::ReleaseDirect3D()
     direct3D_.reset();
 }
 
-int runAdapterSheet(std::ostream& console)
+int runAdapterSheet(std::ostream& console, d3d::Direct3DApi& direct3d)
 {
-    ReportDriver driver(console);
+    ReportDriver driver(console, direct3d);
     return driver.run();
 }
 

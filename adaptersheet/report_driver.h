@@ -5,6 +5,7 @@
 // in "error.txt", removes the report and ends with a negative exit code.
 
 #include <vexil/d3d/d3d8.h>
+#include <vexil/d3d/direct3d_api.h>
 
 #include <iosfwd>
 #include <string_view>
@@ -23,8 +24,9 @@ enum ExitCode : int {
 
 class ReportDriver {
 public:
-    // Console texts go to `console`; files land in the current directory.
-    explicit ReportDriver(std::ostream& console);
+    // Console texts go to `console`; files land in the current directory. Direct3D is asked
+    // through `direct3d`, which must outlive the driver.
+    explicit ReportDriver(std::ostream& console, d3d::Direct3DApi& direct3d = d3d::softwareDirect3D());
     ReportDriver(const ReportDriver&) = delete;
     ReportDriver& operator=(const ReportDriver&) = delete;
 
@@ -44,6 +46,7 @@ private:
     bool deleteReport();
 
     std::ostream& console_;
+    d3d::Direct3DApi& direct3d_;
     bool keepReport_ = false;
     vexil::d3d::ComPtr<IDirect3D8> direct3D_;
     D3DADAPTER_IDENTIFIER8 identifier_{};
@@ -51,6 +54,6 @@ private:
 };
 
 // The program: one run, reading nothing but what Direct3D reports.
-int runAdapterSheet(std::ostream& console);
+int runAdapterSheet(std::ostream& console, d3d::Direct3DApi& direct3d = d3d::softwareDirect3D());
 
 }  // namespace vexil::adaptersheet

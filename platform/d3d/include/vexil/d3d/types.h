@@ -1,5 +1,5 @@
 #pragma once
-
+// Mirrors a fixed public interface: names, shapes and values are its own; change only to follow it.
 // The basic Windows and Direct3D 8 value types the tools use, declared for this platform.
 // Widths and values are those of the documented 32-bit Windows ABI.
 
