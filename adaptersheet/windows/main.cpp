@@ -11,9 +11,5 @@ int main()
 {
     // The console texts are plain ASCII, which every console code page shows as it is, so the
     // console keeps the code page it has; the run-time writes each "\n" as CR LF.
-#if __has_include(<vexil/d3d/direct3d_api.h>)
     return vexil::adaptersheet::runAdapterSheet(std::cout, vexil::d3d::systemDirect3D());
-#else
-    return vexil::adaptersheet::runAdapterSheet(std::cout);
-#endif
 }

@@ -2,8 +2,6 @@
 
 #include <vexil/d3d/system_direct3d.h>
 
-#if __has_include(<vexil/d3d/direct3d_api.h>)
-
 namespace vexil::d3d {
 namespace {
 
@@ -20,6 +18,12 @@ public:
     HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8*, const void*, UINT, UINT, UINT, UINT, DWORD,
                                                 D3DFORMAT, D3DPOOL, DWORD, DWORD, D3DCOLOR, D3DXIMAGE_INFO*,
                                                 PALETTEENTRY*, IDirect3DTexture8** texture) override
+    {
+        *texture = nullptr;
+        return D3DERR_NOTAVAILABLE;
+    }
+    HRESULT CreateTextureFromFileWatched(IDirect3DDevice8*, const void*, UINT, D3DCOLOR, bitmap::DecodeControl*,
+                                         IDirect3DTexture8** texture, UINT*, UINT*) override
     {
         *texture = nullptr;
         return D3DERR_NOTAVAILABLE;
@@ -42,5 +46,3 @@ Direct3DApi& systemDirect3D()
 }
 
 }  // namespace vexil::d3d
-
-#endif
