@@ -122,7 +122,7 @@ std::vector<Table> parseTables(const std::vector<std::string>& lines)
     std::vector<Table> tables;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string heading = between(lines[i], "<th colspan=2><div align=\"left\">", "</div></th>");
-        if (!heading.empty() && lines[i - 1] == "<tr bgcolor=\"#CCCCCC\">") {
+        if (!heading.empty() && i > 0 && lines[i - 1] == "<tr bgcolor=\"#CCCCCC\">") {
             tables.push_back({heading, {}, {}});
         } else if (!heading.empty() && !tables.empty()) {
             tables.back().sections.push_back({heading, {}});
