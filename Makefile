@@ -12,7 +12,7 @@ PREFIX ?= /usr/local
 CMAKE_FLAGS := -G Ninja -Wno-dev
 CTEST := ctest --output-on-failure --no-tests=error -j2
 
-.PHONY: all build run test test-plain test-asan bench bench-build bench-smoke install package format clean
+.PHONY: all build run test test-plain test-asan bench bench-build bench-smoke install package windows format clean
 
 all: build
 
@@ -82,13 +82,26 @@ package:
 	@lintian --fail-on error vexil-toolset_*_amd64.deb
 	@ls vexil-toolset_*_amd64.deb
 
+# AdapterSheet for Windows, cross-built with mingw-w64: dist/windows/AdapterSheet-i686.exe (the
+# 32-bit program) and AdapterSheet-x86_64.exe (for a 64-bit Wine), each statically linked.
+WINDOWS_BUILD := build-windows
+windows:
+	@tools/bootstrap.sh windows
+	@mkdir -p dist/windows
+	@for arch in i686 x86_64; do \
+	  cmake -S adaptersheet/windows -B $(WINDOWS_BUILD)/$$arch $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DVEXIL_WINDOWS_ARCH=$$arch >/dev/null && \
+	  cmake --build $(WINDOWS_BUILD)/$$arch --target AdapterSheet && \
+	  cp $(WINDOWS_BUILD)/$$arch/AdapterSheet-$$arch.exe dist/windows/ || exit 1; done
+	@ls dist/windows/AdapterSheet-*.exe
+
 # Lays out every C++ file of the tree with its .clang-format (hand-laid tables are fenced).
 format:
 	@tools/bootstrap.sh format
 	@git ls-files '*.h' '*.hpp' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) build-memcheck build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(WINDOWS_BUILD) build-memcheck build-fuzz dist
 	rm -f vexil-toolset_*_amd64.deb
 
 # BMP decoder checks outside CI: the decoder's tests under valgrind memcheck, and a short

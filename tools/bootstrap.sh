@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a target needs, and nothing when all are present.
-# Usage: tools/bootstrap.sh build|test|run|bench|fuzz|memcheck|package|format
+# Usage: tools/bootstrap.sh build|test|run|bench|fuzz|memcheck|package|windows|format
 set -euo pipefail
 
 # libvulkan-dev for Vulkan's headers only: the loader is opened at run time where it exists.
@@ -10,6 +10,10 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-de
 # The validators of the desktop files, AppStream metadata and manual pages run in `make test`.
 validators=(desktop-file-utils appstream man-db)
 format=(clang-format git)
+# AdapterSheet for Windows: the mingw-w64 cross compilers (`make windows`); the tests also run the
+# 64-bit program under Wine (64-bit only) on a virtual X server (installed for `test` below).
+windows=(g++-mingw-w64-x86-64 g++-mingw-w64-i686)
+wine=(wine wine64 xvfb xauth)
 # `make test` also checks the layout of the C++ files.
 test=(googletest libgtest-dev libgmock-dev libvulkan1 mesa-vulkan-drivers "${validators[@]}" "${format[@]}")
 run=(xvfb xauth fonts-dejavu-extra fonts-liberation2 libvulkan1 mesa-vulkan-drivers vulkan-tools)
@@ -28,19 +32,35 @@ case "${1:-build}" in
   fuzz) wanted+=("${test[@]}" "${fuzz[@]}") ;;
   memcheck) wanted+=("${test[@]}" "${memcheck[@]}") ;;
   package) wanted+=("${package[@]}") ;;
+  windows) wanted=(cmake ninja-build "${windows[@]}") ;;
   format) wanted=("${format[@]}") ;;
   *) echo "bootstrap: unknown target '$1'" >&2; exit 2 ;;
 esac
 
-missing=()
-for pkg in "${wanted[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
-done
-((${#missing[@]} == 0)) && exit 0
+# The packages among the arguments that are not installed.
+missing_of() {
+  local pkg status
+  for pkg in "$@"; do
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || echo "$pkg"
+  done
+}
 
-echo "Installing: ${missing[*]}"
-sudo=""
-[[ $(id -u) -eq 0 ]] || sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install() {
+  echo "Installing: $*"
+  local sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$@"
+}
+
+mapfile -t missing < <(missing_of "${wanted[@]}")
+((${#missing[@]} == 0)) || install "${missing[@]}"
+
+# The Windows build and Wine are wanted by the tests but not needed by them: where they cannot be
+# installed, the tests that use them skip and say so.
+if [[ "${1:-build}" == test ]]; then
+  mapfile -t missing < <(missing_of "${windows[@]}" "${wine[@]}")
+  if ((${#missing[@]} > 0)) && ! install "${missing[@]}"; then
+    echo "bootstrap: could not install ${missing[*]}: the tests of AdapterSheet for Windows are skipped" >&2
+  fi
+fi

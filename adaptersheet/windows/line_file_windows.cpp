@@ -1,0 +1,59 @@
+// The Windows build's whole writes and deletion (line_file.h), through the system's file calls so
+// that every failure is seen: the open, each write and the close.
+
+#include "line_file.h"
+
+#include <windows.h>
+
+namespace vexil::adaptersheet {
+namespace {
+
+// Only files on disk are written: a name that leads to a device, pipe or console is refused. A
+// file with the read-only attribute cannot be opened for writing, so it is left as it is.
+HANDLE openDiskFile(const char* path, DWORD access, DWORD disposition)
+{
+    const HANDLE file =
+        ::CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE && ::GetFileType(file) != FILE_TYPE_DISK) {
+        ::CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+}  // namespace
+
+WriteResult writeFile(const char* path, std::string_view bytes, WriteMode mode)
+{
+    // Replacing empties the file only once it is open and known to be a file on disk; appending
+    // needs one that exists (FILE_APPEND_DATA writes every block at its end).
+    const HANDLE file = mode == WriteMode::Replace ? openDiskFile(path, GENERIC_WRITE, OPEN_ALWAYS)
+                                                   : openDiskFile(path, FILE_APPEND_DATA, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE)
+        return WriteResult::notOpened;
+    if (mode == WriteMode::Replace && !::SetEndOfFile(file)) {
+        ::CloseHandle(file);
+        return WriteResult::notOpened;
+    }
+
+    bool written = true;
+    while (!bytes.empty()) {
+        DWORD done = 0;
+        const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
+        if (!::WriteFile(file, bytes.data(), chunk, &done, nullptr) || done == 0) {
+            written = false;
+            break;
+        }
+        bytes.remove_prefix(done);
+    }
+    const bool closed = ::CloseHandle(file) != 0;
+    return written && closed ? WriteResult::written : WriteResult::notWritten;
+}
+
+bool deleteFile(const char* path)
+{
+    // DeleteFileA refuses a folder of that name, as unlink does.
+    return ::DeleteFileA(path) != 0;
+}
+
+}  // namespace vexil::adaptersheet
