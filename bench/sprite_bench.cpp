@@ -107,13 +107,13 @@ struct OurScene {
 // change, so clearing again to the same colour would cost a read and no writes.)
 constexpr std::uint32_t kClearColours[2] = {0xFF102030u, 0xFF203040u};
 
-void oursClear(benchmark::State& state)
+void oursClear(benchmark::State& state, int width, int height)
 {
-    OurScene scene(kWidth, kHeight);
+    OurScene scene(width, height);
     int turn = 0;
     for (auto _ : state)
         scene.device->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColours[turn ^= 1], 1.0f, 0);
-    countPixels(state, double(kWidth) * kHeight);
+    countPixels(state, double(width) * height);
 }
 
 void oursUnscaled(benchmark::State& state, Blend blend)
@@ -168,13 +168,13 @@ struct PixmanScene {
     }
 };
 
-void pixmanClear(benchmark::State& state)
+void pixmanClear(benchmark::State& state, int width, int height)
 {
-    PixmanScene scene(kWidth, kHeight);
+    PixmanScene scene(width, height);
     int turn = 0;
     for (auto _ : state)
-        pixman_fill(scene.targetPixels.data(), kWidth, 32, 0, 0, kWidth, kHeight, kClearColours[turn ^= 1]);
-    countPixels(state, double(kWidth) * kHeight);
+        pixman_fill(scene.targetPixels.data(), width, 32, 0, 0, width, height, kClearColours[turn ^= 1]);
+    countPixels(state, double(width) * height);
 }
 
 void pixmanUnscaled(benchmark::State& state, Blend blend)
@@ -284,9 +284,11 @@ void sdlTurned(benchmark::State& state)
 
 void registerAll()
 {
-    benchmark::RegisterBenchmark("clear_640x480/ours", oursClear);
-    benchmark::RegisterBenchmark("clear_640x480/pixman", pixmanClear);
+    benchmark::RegisterBenchmark("clear_640x480/ours", oursClear, kWidth, kHeight);
+    benchmark::RegisterBenchmark("clear_640x480/pixman", pixmanClear, kWidth, kHeight);
     benchmark::RegisterBenchmark("clear_640x480/sdl2", sdlClear);
+    benchmark::RegisterBenchmark("clear_1920x1080/ours", oursClear, 1920, 1080);
+    benchmark::RegisterBenchmark("clear_1920x1080/pixman", pixmanClear, 1920, 1080);
     for (const auto& [name, blend] :
          {std::pair{"alpha_256_colour", Blend::over}, std::pair{"add_256_colour", Blend::add}}) {
         const std::string caseName = name;

@@ -66,6 +66,7 @@ void PixelBuffer::markWritten(RECT area)
     area.bottom = std::clamp<LONG>(area.bottom, 0, height_);
     if (area.left >= area.right || area.top >= area.bottom)
         return;
+    uniform_.reset();
     if (written_.left >= written_.right) {
         written_ = area;
         return;

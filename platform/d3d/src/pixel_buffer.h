@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace vexil::d3d {
 
@@ -57,8 +58,18 @@ public:
     // The part written since forgetWritten(), clipped to the buffer; empty (all zero) when none.
     const RECT& written() const { return written_; }
     void markWritten(RECT area);
-    void markAllWritten() { written_ = {0, 0, width_, height_}; }
+    void markAllWritten()
+    {
+        written_ = {0, 0, width_, height_};
+        uniform_.reset();
+    }
     void forgetWritten() { written_ = {}; }
+
+    // The one value every pixel holds, when a clear of the whole buffer wrote it and nothing was
+    // written since (every writer marks what it writes): the next clear is then decided once for
+    // the whole buffer instead of row by row.
+    std::optional<std::uint32_t> uniformValue() const { return uniform_; }
+    void markUniform(std::uint32_t value) { uniform_ = value; }
 
     // Names these pixels for the life of the process; no other buffer ever has the same id.
     std::uint64_t id() const { return id_; }
@@ -75,6 +86,7 @@ private:
     int pitch_ = 0;
     bitmap::LargeBuffer data_;
     RECT written_{};
+    std::optional<std::uint32_t> uniform_;
     std::uint64_t id_ = 0;
 };
 

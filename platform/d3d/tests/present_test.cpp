@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace vexil::d3d::testing {
@@ -104,6 +105,44 @@ TEST_F(PresentTest, OnlyWhatChangedIsConvertedAndShownAgain)
             ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
             EXPECT_EQ(wide.lastFrame()->pixels, before);
         }
+    }
+}
+
+// A clear of the whole buffer to the colour it was last cleared to writes nothing, unless
+// something was written since: then just that is put back.
+TEST_F(PresentTest, AClearToTheSameColourPutsBackWhatWasWrittenSince)
+{
+    auto device = createDevice(&window, windowedParameters(&window, 4, 3));
+    ComPtr<IDirect3DSurface8> backBuffer;
+    ASSERT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, backBuffer.put()), D3D_OK);
+    const std::uint32_t blue = 0xFF112233u;
+    const std::uint32_t green = 0xFF00FF00u;
+    const std::function<void()> writers[] = {
+        [&] {
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(backBuffer->LockRect(&locked, nullptr, 0), D3D_OK);
+            std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + locked.Pitch + 8, &green, 4);
+            ASSERT_EQ(backBuffer->UnlockRect(), D3D_OK);
+        },
+        [&] {
+            const D3DRECT pixel{2, 1, 3, 2};
+            ASSERT_EQ(device->Clear(1, &pixel, D3DCLEAR_TARGET, green, 1.0f, 0), D3D_OK);
+        },
+    };
+    for (const auto& write : writers) {
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, blue, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, blue, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        EXPECT_EQ(window.lastChange().right - window.lastChange().left, 0) << "nothing changed";
+
+        write();
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        ASSERT_EQ(window.lastFrame()->pixels[1 * 4 + 2], green);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, blue, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        for (std::uint32_t pixel : window.lastFrame()->pixels)
+            EXPECT_EQ(pixel, blue);
     }
 }
 

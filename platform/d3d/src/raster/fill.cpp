@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -115,13 +116,28 @@ inline bool blockDiffers(const std::uint32_t* p, std::uint32_t value)
 
 // Fills the part of `rect` on the buffer, writing and reporting to it only the pixels that change:
 // a clear over the last frame's clear changes just where that frame drew, and a present then
-// looks at nothing else.
+// looks at nothing else. A clear of the whole buffer is decided once where the buffer still
+// holds the last whole clear's value: another value changes every pixel, so it is written
+// without looking, and the same value changes none.
 template <class Pixel, class Fill>
 void fillChanging(PixelBuffer& buffer, const RECT& rect, Pixel value, Fill fill)
 {
-    const Rect area = Rect::of(rect).intersected(boundsOf(buffer));
+    const Rect whole = boundsOf(buffer);
+    const Rect area = Rect::of(rect).intersected(whole);
     if (area.empty())
         return;
+    if (area == whole) {
+        const std::optional<std::uint32_t> uniform = buffer.uniformValue();
+        if (uniform && *uniform == value)
+            return;
+        if (uniform) {
+            // One run: the padding at the row ends may take the colour too.
+            fill(reinterpret_cast<Pixel*>(buffer.bits()), buffer.byteSize() / sizeof(Pixel));
+            buffer.markAllWritten();
+            buffer.markUniform(value);
+            return;
+        }
+    }
     const auto width = int(area.width());
     for (auto y = int(area.top); y < int(area.bottom); ++y) {
         Pixel* p = reinterpret_cast<Pixel*>(buffer.row(y)) + area.left;
@@ -134,6 +150,8 @@ void fillChanging(PixelBuffer& buffer, const RECT& rect, Pixel value, Fill fill)
         fill(p + run.begin, std::size_t(run.end - run.begin));
         buffer.markWritten({LONG(area.left + run.begin), y, LONG(area.left + run.end), y + 1});
     }
+    if (area == whole)
+        buffer.markUniform(value);
 }
 
 }  // namespace
