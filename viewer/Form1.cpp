@@ -2,6 +2,7 @@
 
 #include "anchors.h"
 #include "caption_fit.h"
+#include "panel_functions.h"
 #include "path_field.h"
 #include "sheet_loader.h"
 #include "ui_Form1.h"
@@ -78,6 +79,7 @@ TForm1::TForm1(ViewerServices services, QWidget* parent)
 
     loader_ = new SheetLoader(this);
     connectHandlers();
+    functions_ = new PanelFunctions(*this);
 }
 
 TForm1::~TForm1()
@@ -443,7 +445,7 @@ void TForm1::DrawImage(std::int32_t FrameIndex)
     imageList_->BeginDraw();
     // Only a window whose start-up found no sheet has no item to draw.
     if (imageList_->ImageList().Count() > 0)
-        sheet().Draw(ui_->SpinEdit5->value(), ui_->SpinEdit6->value(), FrameIndex);
+        functions_->drawSheet(sheet(), ui_->SpinEdit5->value(), ui_->SpinEdit6->value(), FrameIndex);
     imageList_->EndDraw();
     screen_->EndScene();
 }

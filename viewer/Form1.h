@@ -24,6 +24,7 @@ class TForm1;
 namespace vexil::viewer {
 
 class Anchors;
+class PanelFunctions;
 class SheetLoader;
 
 // What the window takes from outside: main() gives the desktop's dialogs and the file named on the
@@ -73,6 +74,8 @@ public:
     SheetLoader& Loader() { return *loader_; }
     // Processes events until no load or rebuild runs.
     void WaitForLoad();
+    // The render panel's context menu and what it does.
+    PanelFunctions& Functions() { return *functions_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -113,6 +116,7 @@ private:
     kit::TVexilTimer* timer_;
     Playback playback_;
     SheetLoader* loader_;
+    PanelFunctions* functions_;
     bool loadingSheet_ = false;  // a sheet load (not a rebuild) runs
     std::string shownPath_;      // the path of the sheet on show
     bool shownBefore_ = false;

@@ -88,4 +88,16 @@ void sampleBilinear(const SampleLine& line, int count, std::uint32_t* out)
 #endif
 }
 
+void samplePoint(const SampleLine& line, int count, std::uint32_t* out)
+{
+    // Positions are measured from texel centres: half a texel further on is the texel's far edge.
+    std::int64_t u = line.u + kTexelHalf;
+    std::int64_t v = line.v + kTexelHalf;
+    for (int i = 0; i < count; ++i, u += line.du, v += line.dv) {
+        const int x = std::clamp(int(u >> kTexelFractionBits), line.left, line.right - 1);
+        const int y = std::clamp(int(v >> kTexelFractionBits), line.top, line.bottom - 1);
+        out[i] = texel(line, x, y);
+    }
+}
+
 }  // namespace vexil::d3d::raster
