@@ -312,6 +312,7 @@ void TForm1::sheetLoaded(kit::TextureJobResult& result, const std::string& fileN
     item.SetTransparentColor(toTColor(ui_->Panel3->color()));
     item.AdoptTexture(result.picture, std::move(result.texture));
     shownPath_ = fileName;
+    functions_->sheetShown(fileName);
     ui_->SpinEdit1->setValue(item.TileWidth());
     ui_->SpinEdit2->setValue(item.TileHeight());
     playback_.loaded();

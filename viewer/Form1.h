@@ -70,6 +70,7 @@ public:
     // The file-open dialog's settings.
     const app::OpenFileRequest& OpenDialog1() const { return openDialog1_; }
     const Playback& playback() const { return playback_; }
+    Playback& playback() { return playback_; }
     // Loading and rebuilding run on a worker thread; these let tests (and a user's Cancel) in.
     SheetLoader& Loader() { return *loader_; }
     // Processes events until no load or rebuild runs.

@@ -4,11 +4,14 @@
 // window's own drawing and ticks. A user who never opens the menu sees the window unchanged.
 
 #include "context_menu.h"
+#include "live_reload.h"
 #include "zoom.h"
 
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
+#include <string>
 
 class QAction;
 
@@ -28,7 +31,14 @@ public:
     // DrawImage's steps: the sheet's tile at (x, y), magnified.
     void drawSheet(kit::TImageListItem& item, std::int32_t x, std::int32_t y, std::int32_t frameIndex);
 
+    // The window shows a newly loaded sheet from `path`.
+    void sheetShown(const std::string& path);
+
     Zoom& zoom() { return zoom_; }
+    LiveReload& liveReload() { return liveReload_; }
+    QAction* liveReloadAction() const { return liveReloadItem_; }
+    // The last reload's time, or why it failed; empty before the first.
+    const QString& lastReload() const { return lastReload_; }
     PanelMenu& menu() { return menu_; }
     QAction* zoomInAction() const { return zoomIn_; }
     QAction* zoomOutAction() const { return zoomOut_; }
@@ -39,6 +49,9 @@ protected:
 
 private:
     void zoomChanged();
+    // Loads the file on show again, keeping every setting; a file that cannot be read keeps the
+    // picture on show and says why in the status line.
+    void reload();
 
     TForm1& form_;
     PanelMenu menu_;
@@ -47,6 +60,10 @@ private:
     QAction* zoomIn_ = nullptr;
     QAction* zoomOut_ = nullptr;
     QAction* actualSize_ = nullptr;
+    LiveReload liveReload_;
+    QAction* liveReloadItem_ = nullptr;
+    std::string path_;  // the sheet on show
+    QString lastReload_;
 };
 
 }  // namespace vexil::viewer
