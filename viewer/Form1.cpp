@@ -247,8 +247,13 @@ void TForm1::Button1Click(QObject*)
     const std::optional<std::string> chosen = services_.openDialog.execute(openDialog1_);
     if (!chosen)
         return;
-    openDialog1_.initialFolder = std::filesystem::path(*chosen).parent_path().string();
-    loadSheet(*chosen, LoadOrigin::button);
+    openSheet(*chosen);
+}
+
+void TForm1::openSheet(const std::string& fileName)
+{
+    openDialog1_.initialFolder = std::filesystem::path(fileName).parent_path().string();
+    loadSheet(fileName, LoadOrigin::button);
 }
 
 D3DCOLOR TForm1::requestedColorKey() const
@@ -434,7 +439,8 @@ void TForm1::SpinEdit4Change(QObject*)
 
 void TForm1::VexilTimerTimer(QObject*)
 {
-    playback_.tick(ui_->SpinEdit3->value(), ui_->CheckBox2->isChecked());
+    if (!functions_->tick(playback_, ui_->SpinEdit3->value()))
+        playback_.tick(ui_->SpinEdit3->value(), ui_->CheckBox2->isChecked());
     DrawImage(playback_.FrameIndex);
 }
 
@@ -443,12 +449,14 @@ void TForm1::DrawImage(std::int32_t FrameIndex)
     const QColor background = ui_->Panel2->color();
     screen_->BeginScene();
     screen_->Clear(background.red(), background.green(), background.blue(), 255);
+    functions_->drawBackdrop();
     imageList_->BeginDraw();
     // Only a window whose start-up found no sheet has no item to draw.
     if (imageList_->ImageList().Count() > 0)
         functions_->drawSheet(sheet(), ui_->SpinEdit5->value(), ui_->SpinEdit6->value(), FrameIndex);
     imageList_->EndDraw();
     screen_->EndScene();
+    functions_->frameDrawn(FrameIndex);
 }
 
 }  // namespace vexil::viewer

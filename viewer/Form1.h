@@ -75,6 +75,8 @@ public:
     SheetLoader& Loader() { return *loader_; }
     // Processes events until no load or rebuild runs.
     void WaitForLoad();
+    // Loads `fileName` as "Load Image" does once its dialog has given it (a dropped file).
+    void openSheet(const std::string& fileName);
     // The render panel's context menu and what it does.
     PanelFunctions& Functions() { return *functions_; }
 

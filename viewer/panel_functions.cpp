@@ -1,12 +1,18 @@
 #include "panel_functions.h"
 
 #include "Form1.h"
+#include "checkerboard.h"
+#include "grid_guess.h"
+#include "sheet_drop.h"
 #include "sheet_loader.h"
+#include "status_line.h"
 #include "ui_Form1.h"
 
 #include <vexil/kit/VexilImageList.h>
 
 #include <QAction>
+#include <QDropEvent>
+#include <QSignalBlocker>
 #include <QTime>
 #include <QWheelEvent>
 
@@ -32,9 +38,100 @@ PanelFunctions::PanelFunctions(TForm1& form)
     });
     zoomChanged();
     menu_.addSeparator();
+    checkerboardItem_ = menu_.addCheck(QStringLiteral("Checkerboard Background"), {}, false, [](bool) {});
+    backAndForthItem_ =
+        menu_.addCheck(QStringLiteral("Play Back and Forth"), {QKeySequence(Qt::Key_B)}, false, [this](bool on) {
+            if (on)
+                backAndForth_.start(form_.playback());
+            else
+                backAndForth_.stop(form_.playback());
+        });
+    guessGridItem_ = menu_.add(QStringLiteral("Guess the Grid"), {QKeySequence(Qt::Key_G)}, [this] { guessGrid(); });
+    menu_.addSeparator();
     liveReloadItem_ = menu_.addCheck(QStringLiteral("Reload When the File Changes"), {}, true,
                                      [this](bool on) { liveReload_.setEnabled(on); });
+    statusLine_ = new StatusLine(form.ui().Panel1);
+    statusLineItem_ = menu_.addCheck(QStringLiteral("Status Line"), {}, false, [this](bool on) {
+        statusLine_->setVisible(on);
+        statusLine_->place();
+    });
+    // "Animation" and "Loop animation" keep their meaning: either ends back-and-forth play.
+    connect(form.ui().Button2, &QPushButton::clicked, this, [this] { backAndForthEnded(); });
+    connect(form.ui().CheckBox2, &QCheckBox::toggled, this, [this] { backAndForthEnded(); });
     form.ui().Panel1->installEventFilter(this);
+    form.setAcceptDrops(true);
+    form.installEventFilter(this);
+}
+
+void PanelFunctions::backAndForthEnded()
+{
+    backAndForth_.on = false;
+    const QSignalBlocker quiet(backAndForthItem_);
+    backAndForthItem_->setChecked(false);
+}
+
+bool PanelFunctions::tick(Playback& playback, std::int32_t frameCount)
+{
+    const bool wasOn = backAndForth_.on;
+    const bool handled = backAndForth_.tick(playback, frameCount);
+    if (wasOn && !handled)
+        backAndForthEnded();
+    return handled;
+}
+
+void PanelFunctions::drawBackdrop()
+{
+    if (checkerboardItem_->isChecked())
+        clearToCheckerboard(form_.VexilScreen().Device(), form_.VexilScreen().Width(), form_.VexilScreen().Height());
+}
+
+void PanelFunctions::frameDrawn(std::int32_t frameIndex)
+{
+    StatusFacts facts;
+    facts.frameIndex = frameIndex;
+    facts.frameCount = form_.ui().SpinEdit3->value();
+    facts.zoom = zoom_.factor();
+    if (form_.VexilImageList().ImageList().Count() > 0) {
+        const kit::TImageListItem& item = *form_.VexilImageList().ImageList().Items(0);
+        facts.sheetWidth = item.Picture().Width();
+        facts.sheetHeight = item.Picture().Height();
+        facts.tileWidth = item.TileWidth();
+        facts.tileHeight = item.TileHeight();
+    }
+    facts.note = note_;
+    statusLine_->frameDrawn(std::chrono::steady_clock::now(), facts);
+}
+
+void PanelFunctions::guessGrid()
+{
+    kit::TImageListCollection& items = form_.VexilImageList().ImageList();
+    kit::TImageListItem* item = items.Count() > 0 ? items.Items(0) : nullptr;
+    IDirect3DTexture8* texture = item ? item->Texture() : nullptr;
+    std::optional<TileGrid> grid;
+    D3DLOCKED_RECT locked{};
+    if (texture && SUCCEEDED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) {
+        SheetPixels sheet;
+        sheet.pixels = static_cast<const std::uint32_t*>(locked.pBits);
+        sheet.width = item->Picture().Width();
+        sheet.height = item->Picture().Height();
+        sheet.stride = locked.Pitch / 4;
+        // The key colour separates tiles also while the key is off.
+        const QColor key = form_.ui().Panel3->color();
+        sheet.keyRgb = std::uint32_t(key.red()) << 16 | std::uint32_t(key.green()) << 8 | std::uint32_t(key.blue());
+        grid = vexil::viewer::guessGrid(sheet);
+        texture->UnlockRect(0);
+    }
+    if (!grid) {
+        note_ = QStringLiteral("No tile grid found");
+        return;
+    }
+    Ui::TForm1& u = form_.ui();
+    u.SpinEdit1->setValue(grid->tileWidth);
+    u.SpinEdit2->setValue(grid->tileHeight);
+    u.SpinEdit3->setValue(grid->frameCount);
+    Playback& playback = form_.playback();
+    playback.FrameIndex = std::clamp(playback.FrameIndex, 0, std::max(0, grid->frameCount - 1));
+    note_ = QStringLiteral("Grid %1 × %2, %3 frames").arg(grid->tileWidth).arg(grid->tileHeight).arg(grid->frameCount);
 }
 
 void PanelFunctions::sheetShown(const std::string& path)
@@ -69,7 +166,7 @@ void PanelFunctions::reload()
         if (result.cancelled || now.Count() == 0 || now.Items(0) != item || path != path_ || item->ColorKey() != key)
             return;
         if (!result.error.empty()) {
-            lastReload_ = QStringLiteral("Reload failed: %1").arg(QString::fromStdString(result.error));
+            note_ = QStringLiteral("Reload failed: %1").arg(QString::fromStdString(result.error));
             return;
         }
         item->AdoptTexture(result.picture, std::move(result.texture));
@@ -79,7 +176,7 @@ void PanelFunctions::reload()
         Playback& playback = form_.playback();
         playback.FrameIndex = std::int32_t(
             std::clamp<std::int64_t>(playback.FrameIndex, 0, std::max<std::int64_t>(0, columns * rows - 1)));
-        lastReload_ = QStringLiteral("Reloaded %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+        note_ = QStringLiteral("Reloaded %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     });
 }
 
@@ -98,6 +195,28 @@ void PanelFunctions::drawSheet(kit::TImageListItem& item, std::int32_t x, std::i
 
 bool PanelFunctions::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == &form_) {
+        // A dropped picture loads as "Load Image" loads a chosen one; anything else is refused.
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (droppedFile(drag->mimeData()))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (const std::optional<QString> file = droppedFile(drop->mimeData())) {
+                drop->acceptProposedAction();
+                form_.openSheet(file->toStdString());
+            } else {
+                drop->ignore();
+            }
+            return true;
+        }
+        return false;
+    }
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {

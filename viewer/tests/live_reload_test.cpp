@@ -75,7 +75,7 @@ TEST_F(LiveReloadTest, AWriteInPlaceAndRenamesOverAreShownWithTheSettingsKept)
     expectSettingsKept();
     EXPECT_EQ(shown(25, 27), 0x00FF00u) << "still zoomed 2x";
     EXPECT_EQ(shown(26, 28), 0x000000u);
-    EXPECT_TRUE(form->Functions().lastReload().startsWith("Reloaded ")) << form->Functions().lastReload().toStdString();
+    EXPECT_TRUE(form->Functions().note().startsWith("Reloaded ")) << form->Functions().note().toStdString();
 
     // Replaced by a rename, twice: the watch follows the new file each time.
     for (const std::uint32_t colour : {0x0000FFu, 0xFFFFFFu}) {
@@ -90,7 +90,7 @@ TEST_F(LiveReloadTest, ABrokenFileKeepsThePictureAndTheNextGoodSaveIsShown)
 {
     const std::string path = startWithSettings();
     vexil::testing::writeFile(path, "BM half a header");
-    ASSERT_TRUE(waitFor([&] { return form->Functions().lastReload().startsWith("Reload failed: "); }));
+    ASSERT_TRUE(waitFor([&] { return form->Functions().note().startsWith("Reload failed: "); }));
     EXPECT_EQ(shown(10, 12), 0xFF0000u) << "the last good picture stays";
     expectSettingsKept();
 
