@@ -32,8 +32,9 @@ class SheetLoader;
 struct ViewerServices {
     app::OpenFileDialog& openDialog;
     app::ColorDialog& colorDialog;
-    app::Clock* clock = nullptr;  // nullptr: the system clock
-    std::string startFile{};      // loaded at start-up in place of the first open dialog; empty: none
+    app::Clock* clock = nullptr;                // nullptr: the system clock
+    std::string startFile{};                    // loaded at start-up in place of the first open dialog; empty: none
+    app::SaveFileDialog* saveDialog = nullptr;  // "Export animation…"; nullptr: the desktop's
 };
 
 class TForm1 : public QWidget {
@@ -77,6 +78,7 @@ public:
     void WaitForLoad();
     // Loads `fileName` as "Load Image" does once its dialog has given it (a dropped file).
     void openSheet(const std::string& fileName);
+    const ViewerServices& services() const { return services_; }
     // The render panel's context menu and what it does.
     PanelFunctions& Functions() { return *functions_; }
 

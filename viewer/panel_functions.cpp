@@ -1,6 +1,7 @@
 #include "panel_functions.h"
 
 #include "Form1.h"
+#include "animation_export.h"
 #include "checkerboard.h"
 #include "grid_guess.h"
 #include "sheet_drop.h"
@@ -8,6 +9,7 @@
 #include "status_line.h"
 #include "ui_Form1.h"
 
+#include <vexil/app/qt_dialogs.h>
 #include <vexil/kit/VexilImageList.h>
 
 #include <QAction>
@@ -55,6 +57,8 @@ PanelFunctions::PanelFunctions(TForm1& form)
         statusLine_->setVisible(on);
         statusLine_->place();
     });
+    menu_.addSeparator();
+    exportItem_ = menu_.add(QStringLiteral("Export animation…"), {}, [this] { exportAnimation(); });
     // "Animation" and "Loop animation" keep their meaning: either ends back-and-forth play.
     connect(form.ui().Button2, &QPushButton::clicked, this, [this] { backAndForthEnded(); });
     connect(form.ui().CheckBox2, &QCheckBox::toggled, this, [this] { backAndForthEnded(); });
@@ -181,6 +185,34 @@ void PanelFunctions::reload()
 }
 
 PanelFunctions::~PanelFunctions() = default;
+
+void PanelFunctions::exportAnimation()
+{
+    kit::TImageListCollection& items = form_.VexilImageList().ImageList();
+    if (items.Count() == 0 || !items.Items(0)->Texture() || form_.Loader().busy())
+        return;
+    app::SaveFileDialog* dialog = form_.services().saveDialog;
+    if (!dialog) {
+        if (!ownSaveDialog_)
+            ownSaveDialog_ = std::make_unique<app::QtSaveFileDialog>();
+        dialog = ownSaveDialog_.get();
+    }
+    const std::filesystem::path sheet(path_);
+    const std::filesystem::path folder = exportFolder_.empty() ? sheet.parent_path()
+                                                               : std::filesystem::path(exportFolder_);
+    app::SaveFileRequest request;
+    request.filter = exportFilter;
+    request.defaultExtension = "gif";
+    request.fileName = (folder / sheet.stem()).string() + ".gif";
+    request.owner = &form_;
+    const std::optional<std::string> chosen = dialog->execute(request);
+    if (!chosen)
+        return;
+    exportFolder_ = std::filesystem::path(*chosen).parent_path().string();
+    const AnimationFrames frames =
+        collectFrames(*items.Items(0), form_.ui().SpinEdit3->value(), zoom_.factor(), form_.ui().SpinEdit4->value());
+    vexil::viewer::exportAnimation(frames, *chosen, &form_);
+}
 
 void PanelFunctions::zoomChanged()
 {

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QAction;
@@ -22,6 +23,9 @@ class StatusLine;
 
 namespace vexil::kit {
 class TImageListItem;
+}
+namespace vexil::app {
+class SaveFileDialog;
 }
 
 namespace vexil::viewer {
@@ -51,6 +55,7 @@ public:
     QAction* backAndForthAction() const { return backAndForthItem_; }
     QAction* guessGridAction() const { return guessGridItem_; }
     QAction* statusLineAction() const { return statusLineItem_; }
+    QAction* exportAction() const { return exportItem_; }
     StatusLine& statusLine() { return *statusLine_; }
     // The status line's last note: a reload's time or why it failed, a grid not found.
     const QString& note() const { return note_; }
@@ -70,6 +75,7 @@ private:
     // Tile size and frame count from the sheet's pixels.
     void guessGrid();
     void backAndForthEnded();
+    void exportAnimation();
 
     TForm1& form_;
     PanelMenu menu_;
@@ -86,6 +92,9 @@ private:
     QAction* backAndForthItem_ = nullptr;
     QAction* guessGridItem_ = nullptr;
     QAction* statusLineItem_ = nullptr;
+    QAction* exportItem_ = nullptr;
+    std::unique_ptr<app::SaveFileDialog> ownSaveDialog_;  // when the window was given none
+    std::string exportFolder_;                            // where the last export went
     BackAndForth backAndForth_;
     StatusLine* statusLine_ = nullptr;
 };
