@@ -74,7 +74,8 @@ std::string quantisedPalette(const AnimationFrames& animation, Palette& palette)
 {
     const LiqPtr<liq_attr> attr(liq_attr_create());
     LiqPtr<liq_histogram> histogram;
-    if (!attr || liq_set_max_colors(attr.get(), 255) != LIQ_OK)
+    // The fastest setting: a sprite sheet's colours are few and flat, and the export stays quick.
+    if (!attr || liq_set_max_colors(attr.get(), 255) != LIQ_OK || liq_set_speed(attr.get(), 10) != LIQ_OK)
         return "The colour quantiser could not start";
     histogram.reset(liq_histogram_create(attr.get()));
     std::vector<std::vector<liq_color>> rgbaFrames;
