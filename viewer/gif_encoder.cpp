@@ -1,11 +1,8 @@
 #include "gif_encoder.h"
 
-#include <gif_lib.h>
-#include <libimagequant.h>
+#include "color_quantizer.h"
 
-#include <array>
-#include <memory>
-#include <unordered_map>
+#include <gif_lib.h>
 
 namespace vexil::viewer {
 
@@ -22,99 +19,29 @@ struct Palette {
     std::vector<std::vector<GifByteType>> indexedFrames;  // one index per pixel
 };
 
-// Every opaque colour of every frame, or nothing when there are more than 255.
-bool exactPalette(const AnimationFrames& animation, Palette& palette)
+// One palette for all frames, so that a colour does not change from frame to frame: the opaque
+// colours exactly when there are at most 255, else reduced to 255 once from all frames' pixels.
+// Index 0 is the transparent one; no dithering, so pixel art keeps its flat areas.
+Palette paletteOf(const AnimationFrames& animation)
 {
-    std::unordered_map<std::uint32_t, GifByteType> index;
+    ColorQuantizer quantizer(255);
+    for (const auto& frame : animation.frames)
+        for (const std::uint32_t argb : frame)
+            if (!transparent(argb))
+                quantizer.add(argb);
+    quantizer.build();
+    Palette palette;
     palette.colours.assign(1, GifColorType{0, 0, 0});
+    for (const std::uint32_t rgb : quantizer.palette())
+        palette.colours.push_back(GifColorType{GifByteType(rgb >> 16), GifByteType(rgb >> 8), GifByteType(rgb)});
     for (const auto& frame : animation.frames) {
         std::vector<GifByteType> indexed(frame.size(), 0);
-        for (std::size_t i = 0; i < frame.size(); ++i) {
-            if (transparent(frame[i]))
-                continue;
-            const std::uint32_t rgb = frame[i] & 0xFFFFFFu;
-            auto [at, added] = index.try_emplace(rgb, GifByteType(palette.colours.size()));
-            if (added) {
-                if (palette.colours.size() == 256)
-                    return false;
-                palette.colours.push_back(
-                    GifColorType{GifByteType(rgb >> 16), GifByteType(rgb >> 8), GifByteType(rgb)});
-            }
-            indexed[i] = at->second;
-        }
+        for (std::size_t i = 0; i < frame.size(); ++i)
+            if (!transparent(frame[i]))
+                indexed[i] = GifByteType(quantizer.indexOf(frame[i]) + 1);
         palette.indexedFrames.push_back(std::move(indexed));
     }
-    return true;
-}
-
-// The quantiser's objects, freed by its own calls.
-struct LiqDeleter {
-    void operator()(liq_attr* p) const { liq_attr_destroy(p); }
-    void operator()(liq_histogram* p) const { liq_histogram_destroy(p); }
-    void operator()(liq_result* p) const { liq_result_destroy(p); }
-};
-template <class T>
-using LiqPtr = std::unique_ptr<T, LiqDeleter>;
-
-// RGBA bytes of a frame for the quantiser, transparent pixels fully so.
-std::vector<liq_color> rgbaOf(const std::vector<std::uint32_t>& frame)
-{
-    std::vector<liq_color> rgba(frame.size());
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-        const std::uint32_t p = frame[i];
-        rgba[i] = transparent(p) ? liq_color{0, 0, 0, 0}
-                                 : liq_color{std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p), 255};
-    }
-    return rgba;
-}
-
-// One palette of at most 255 colours from the histogram of all frames, then each frame mapped
-// to it without dithering (pixel art keeps its flat areas).
-std::string quantisedPalette(const AnimationFrames& animation, Palette& palette)
-{
-    const LiqPtr<liq_attr> attr(liq_attr_create());
-    LiqPtr<liq_histogram> histogram;
-    // The fastest setting: a sprite sheet's colours are few and flat, and the export stays quick.
-    if (!attr || liq_set_max_colors(attr.get(), 255) != LIQ_OK || liq_set_speed(attr.get(), 10) != LIQ_OK)
-        return "The colour quantiser could not start";
-    histogram.reset(liq_histogram_create(attr.get()));
-    std::vector<std::vector<liq_color>> rgbaFrames;
-    for (const auto& frame : animation.frames) {
-        rgbaFrames.push_back(rgbaOf(frame));
-        liq_image* image =
-            liq_image_create_rgba(attr.get(), rgbaFrames.back().data(), animation.width, animation.height, 0);
-        if (!image)
-            return "The colour quantiser refused a frame";
-        const liq_error added = liq_histogram_add_image(histogram.get(), attr.get(), image);
-        liq_image_destroy(image);
-        if (added != LIQ_OK)
-            return "The colour quantiser refused a frame";
-    }
-    liq_result* raw = nullptr;
-    if (liq_histogram_quantize(histogram.get(), attr.get(), &raw) != LIQ_OK || !raw)
-        return "The colours could not be reduced to 256";
-    const LiqPtr<liq_result> result(raw);
-    liq_set_dithering_level(result.get(), 0.0f);
-    const liq_palette* liqPalette = liq_get_palette(result.get());
-    // The quantiser's entries move up by one: index 0 stays the transparent one.
-    palette.colours.assign(1, GifColorType{0, 0, 0});
-    for (unsigned i = 0; i < liqPalette->count; ++i)
-        palette.colours.push_back(
-            GifColorType{liqPalette->entries[i].r, liqPalette->entries[i].g, liqPalette->entries[i].b});
-    for (auto& rgba : rgbaFrames) {
-        liq_image* image = liq_image_create_rgba(attr.get(), rgba.data(), animation.width, animation.height, 0);
-        std::vector<GifByteType> indexed(rgba.size());
-        const liq_error written = image ? liq_write_remapped_image(result.get(), image, indexed.data(), indexed.size())
-                                        : LIQ_OUT_OF_MEMORY;
-        if (image)
-            liq_image_destroy(image);
-        if (written != LIQ_OK)
-            return "A frame could not be mapped to the palette";
-        for (std::size_t i = 0; i < indexed.size(); ++i)
-            indexed[i] = rgba[i].a == 0 ? GifByteType(0) : GifByteType(indexed[i] + 1);
-        palette.indexedFrames.push_back(std::move(indexed));
-    }
-    return {};
+    return palette;
 }
 
 int writeToString(GifFileType* gif, const GifByteType* bytes, int count)
@@ -139,13 +66,7 @@ EncodedAnimation encodeGif(const AnimationFrames& animation, const ExportProgres
         out.error = "There are no frames to export";
         return out;
     }
-    Palette palette;
-    if (!exactPalette(animation, palette)) {
-        palette = {};
-        out.error = quantisedPalette(animation, palette);
-        if (!out.error.empty())
-            return out;
-    }
+    Palette palette = paletteOf(animation);
     // GIF colour tables have a power of two entries, at least two.
     int bits = 1;
     while ((1 << bits) < int(palette.colours.size()))
