@@ -112,10 +112,11 @@ protected:
         ui().SpinEdit4->setValue(rate);
         form->Functions().zoom().set(2);
     }
-    std::string exportTo(const std::string& name)
+    // `name` as typed, with the save dialog's file type `filter` (0: GIF, 1: WebP).
+    std::string exportTo(const std::string& name, std::size_t filter = 0)
     {
         const std::string path = (scratch / name).string();
-        save.queue(path);
+        save.queue(vexil::testing::TypedFileName(path, filter));
         form->Functions().exportAction()->trigger();
         return path;
     }
@@ -159,6 +160,30 @@ TEST_F(AnimationExportTest, AWebpIsLosslessWithTheRatesTimestamps)
     for (const DecodedFrame& frame : frames)
         ends.push_back(frame.delay);
     EXPECT_EQ(ends, (std::vector<int>{33, 67, 100, 133})) << "no drift at 30 frames a second";
+}
+
+TEST_F(AnimationExportTest, ANameWithoutExtensionTakesTheChosenFileType)
+{
+    startForExport(20);
+    const struct {
+        const char* typed;
+        std::size_t filter;
+        const char* written;
+    } cases[] = {
+        {"typed_gif", 0, "typed_gif.gif"}, {"typed_webp", 1, "typed_webp.webp"}, {"named.gif", 1, "named.gif"}};
+    for (const auto& c : cases) {
+        exportTo(c.typed, c.filter);
+        const std::string path = (scratch / c.written).string();
+        ASSERT_TRUE(std::filesystem::exists(path)) << c.written;
+        if (std::string(c.typed) != c.written) {
+            EXPECT_FALSE(std::filesystem::exists(scratch / c.typed)) << c.typed;
+        }
+        int width = 0, height = 0, maps = 0;
+        const bool webp = std::string(c.written).ends_with(".webp");
+        const auto frames = webp ? decodeWebp(path, width, height) : decodeGif(path, width, height, maps);
+        expectFourTiles(frames, width, height);
+    }
+    EXPECT_TRUE(messages->shown().empty());
 }
 
 TEST_F(AnimationExportTest, MoreThan256ColoursAreQuantisedOnceForAllFrames)
