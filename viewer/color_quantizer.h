@@ -4,6 +4,7 @@
 // median cut over a histogram of 5 bits per channel. The result depends only on the colours
 // added and their counts, never on the order they came in.
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -27,7 +28,8 @@ public:
     bool exact() const { return exact_; }
 
     // The palette entry for a colour, which need not have been added: the entry of that colour
-    // when exact, else the nearest one to what its histogram cell held.
+    // when exact, else the nearest one to what its histogram cell held. Only after build(), and
+    // only with a palette: something must have been added.
     int indexOf(std::uint32_t rgb);
 
 private:
