@@ -182,6 +182,10 @@ void PeerRatioReporter::Finalize()
                 std::snprintf(text, sizeof text, ">= %.2fx", minimum);
                 row.goal = text;
                 row.verdict = ratio >= minimum ? "met" : "MISS";
+            } else if (goal != vexil::bench::goals().end() && goal->second.maximumSeconds > 0) {
+                // A time goal of ours, shown beside the floor.
+                row.goal = "< " + formatFigure(0, goal->second.maximumSeconds);
+                row.verdict = ours->second.seconds < goal->second.maximumSeconds ? "met" : "MISS";
             }
             rows.push_back(row);
         }

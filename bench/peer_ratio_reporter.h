@@ -20,7 +20,7 @@ namespace vexil::bench {
 // Holds a case to a goal: ours at least `minimum` times as fast as the other side named, or as
 // each other side without a goal of its own when none is named.
 void setGoal(const std::string& caseName, double minimum, const std::string& side = {});
-// Holds a case without another side to a goal: ours within `seconds` per iteration.
+// Holds a case to a goal: ours within `seconds` per iteration (beside its other sides, if any).
 void setTimeGoal(const std::string& caseName, double seconds);
 
 // Initialises Google Benchmark with this project's defaults before the flags given (which win):

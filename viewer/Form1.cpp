@@ -2,6 +2,7 @@
 
 #include "anchors.h"
 #include "caption_fit.h"
+#include "panel_functions.h"
 #include "path_field.h"
 #include "sheet_loader.h"
 #include "ui_Form1.h"
@@ -79,6 +80,7 @@ TForm1::TForm1(ViewerServices services, QWidget* parent)
 
     loader_ = new SheetLoader(this);
     connectHandlers();
+    functions_ = new PanelFunctions(*this);
 }
 
 TForm1::~TForm1()
@@ -246,8 +248,13 @@ void TForm1::Button1Click(QObject*)
     const std::optional<std::string> chosen = services_.openDialog.execute(openDialog1_);
     if (!chosen)
         return;
-    openDialog1_.initialFolder = std::filesystem::path(*chosen).parent_path().string();
-    loadSheet(*chosen, LoadOrigin::button);
+    openSheet(*chosen);
+}
+
+void TForm1::openSheet(const std::string& fileName)
+{
+    openDialog1_.initialFolder = std::filesystem::path(fileName).parent_path().string();
+    loadSheet(fileName, LoadOrigin::button);
 }
 
 D3DCOLOR TForm1::requestedColorKey() const
@@ -312,6 +319,7 @@ void TForm1::sheetLoaded(kit::TextureJobResult& result, const std::string& fileN
     item.SetTransparentColor(toTColor(ui_->Panel3->color()));
     item.AdoptTexture(result.picture, std::move(result.texture));
     shownPath_ = fileName;
+    functions_->sheetShown(fileName);
     ui_->SpinEdit1->setValue(item.TileWidth());
     ui_->SpinEdit2->setValue(item.TileHeight());
     playback_.loaded();
@@ -434,7 +442,8 @@ void TForm1::SpinEdit4Change(QObject*)
 
 void TForm1::VexilTimerTimer(QObject*)
 {
-    playback_.tick(ui_->SpinEdit3->value(), ui_->CheckBox2->isChecked());
+    if (!functions_->tick(playback_, ui_->SpinEdit3->value()))
+        playback_.tick(ui_->SpinEdit3->value(), ui_->CheckBox2->isChecked());
     DrawImage(playback_.FrameIndex);
 }
 
@@ -443,12 +452,14 @@ void TForm1::DrawImage(std::int32_t FrameIndex)
     const QColor background = ui_->Panel2->color();
     screen_->BeginScene();
     screen_->Clear(background.red(), background.green(), background.blue(), 255);
+    functions_->drawBackdrop();
     imageList_->BeginDraw();
     // Only a window whose start-up found no sheet has no item to draw.
     if (imageList_->ImageList().Count() > 0)
-        sheet().Draw(ui_->SpinEdit5->value(), ui_->SpinEdit6->value(), FrameIndex);
+        functions_->drawSheet(sheet(), ui_->SpinEdit5->value(), ui_->SpinEdit6->value(), FrameIndex);
     imageList_->EndDraw();
     screen_->EndScene();
+    functions_->frameDrawn(FrameIndex);
 }
 
 }  // namespace vexil::viewer

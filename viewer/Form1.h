@@ -24,6 +24,7 @@ class TForm1;
 namespace vexil::viewer {
 
 class Anchors;
+class PanelFunctions;
 class SheetLoader;
 
 // What the window takes from outside: main() gives the desktop's dialogs and the file named on the
@@ -31,9 +32,10 @@ class SheetLoader;
 struct ViewerServices {
     app::OpenFileDialog& openDialog;
     app::ColorDialog& colorDialog;
-    app::Clock* clock = nullptr;           // nullptr: the system clock
-    std::string startFile{};               // loaded at start-up in place of the first open dialog; empty: none
-    d3d::Direct3DApi* direct3d = nullptr;  // nullptr: the software device
+    app::Clock* clock = nullptr;                // nullptr: the system clock
+    std::string startFile{};                    // loaded at start-up in place of the first open dialog; empty: none
+    app::SaveFileDialog* saveDialog = nullptr;  // "Export animation…"; nullptr: the desktop's
+    d3d::Direct3DApi* direct3d = nullptr;       // nullptr: the software device
 };
 
 class TForm1 : public QWidget {
@@ -70,10 +72,16 @@ public:
     // The file-open dialog's settings.
     const app::OpenFileRequest& OpenDialog1() const { return openDialog1_; }
     const Playback& playback() const { return playback_; }
+    Playback& playback() { return playback_; }
     // Loading and rebuilding run on a worker thread; these let tests (and a user's Cancel) in.
     SheetLoader& Loader() { return *loader_; }
     // Processes events until no load or rebuild runs.
     void WaitForLoad();
+    // Loads `fileName` as "Load Image" does once its dialog has given it (a dropped file).
+    void openSheet(const std::string& fileName);
+    const ViewerServices& services() const { return services_; }
+    // The render panel's context menu and what it does.
+    PanelFunctions& Functions() { return *functions_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -114,6 +122,7 @@ private:
     kit::TVexilTimer* timer_;
     Playback playback_;
     SheetLoader* loader_;
+    PanelFunctions* functions_;
     bool loadingSheet_ = false;  // a sheet load (not a rebuild) runs
     std::string shownPath_;      // the path of the sheet on show
     bool shownBefore_ = false;

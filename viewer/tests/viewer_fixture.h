@@ -30,21 +30,22 @@ protected:
         vexil::testing::testApplication().setTitle("VexilAnimationViewer");
         live_ = vexil::d3d::Unknown::liveObjects();
         clock.now = vexil::testing::ManualClock::second;
-        form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::ViewerServices{open, color, &clock});
+        form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::ViewerServices{open, color, &clock, {}, &save});
     }
 
     // The window as main() makes it for a file named on the command line.
     void recreateWithStartFile(const std::string& startFile)
     {
-        form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::ViewerServices{open, color, &clock, startFile});
+        form = std::make_unique<vexil::viewer::TForm1>(
+            vexil::viewer::ViewerServices{open, color, &clock, startFile, &save});
     }
 
     // The window on a Direct3D of the test's own.
     void recreateWith(vexil::d3d::Direct3DApi& direct3d)
     {
         form.reset();
-        form =
-            std::make_unique<vexil::viewer::TForm1>(vexil::viewer::ViewerServices{open, color, &clock, {}, &direct3d});
+        form = std::make_unique<vexil::viewer::TForm1>(
+            vexil::viewer::ViewerServices{open, color, &clock, {}, &save, &direct3d});
     }
 
     void TearDown() override
@@ -107,6 +108,7 @@ protected:
     vexil::testing::ManualClock clock;
     vexil::testing::ScriptedOpenFileDialog open;
     vexil::testing::ScriptedColorDialog color;
+    vexil::testing::ScriptedSaveFileDialog save;
     std::unique_ptr<vexil::viewer::TForm1> form;
 
 private:

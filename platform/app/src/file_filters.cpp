@@ -28,4 +28,21 @@ std::string withDefaultExtension(const std::string& fileName, const std::string&
     return fileName + "." + extension;
 }
 
+std::string extensionForFilter(std::string_view filter, std::size_t selected, const std::string& defaultExtension)
+{
+    const QStringList parts = QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size())).split(u'|');
+    const qsizetype at = qsizetype(selected) * 2 + 1;
+    if (selected > std::size_t(parts.size()) || at >= parts.size())
+        return defaultExtension;
+    const QString pattern = parts[at].section(u';', 0, 0).trimmed();
+    if (!pattern.startsWith(QStringLiteral("*.")))
+        return defaultExtension;
+    const QString extension = pattern.mid(2);
+    if (extension.isEmpty() || extension.contains(u'*') || extension.contains(u'?'))
+        return defaultExtension;
+    if (extension.compare(QString::fromStdString(defaultExtension), Qt::CaseInsensitive) == 0)
+        return defaultExtension;
+    return extension.toStdString();
+}
+
 }  // namespace vexil::app

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMimeData>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vexil::app {
@@ -48,14 +49,19 @@ std::optional<std::string> QtSaveFileDialog::execute(const SaveFileRequest& requ
     QFileDialog dialog(request.owner);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(qtNameFilters(request.filter));
+    const QStringList filters = qtNameFilters(request.filter);
+    dialog.setNameFilters(filters);
+    if (!filters.isEmpty())
+        dialog.selectNameFilter(filters.first());
     // Replacing an existing file is what the user asked for: no confirmation.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.selectFile(QString::fromStdString(request.fileName));
     const std::optional<std::string> chosen = chosenFile(dialog);
     if (!chosen)
         return std::nullopt;
-    return withDefaultExtension(*chosen, request.defaultExtension);
+    const qsizetype selected = std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter()));
+    return withDefaultExtension(*chosen,
+                                extensionForFilter(request.filter, std::size_t(selected), request.defaultExtension));
 }
 
 std::optional<Color> QtColorDialog::execute(const ColorRequest& request)

@@ -47,6 +47,31 @@ TEST(WithDefaultExtension, OnlyForANameTypedWithoutOne)
     EXPECT_EQ(withDefaultExtension("flare", ""), "flare");
 }
 
+TEST(ExtensionForFilter, TheChosenFileTypeDecides)
+{
+    const char* animations = "Animated GIF (*.gif)|*.gif|Animated WebP (*.webp)|*.webp";
+    const char* pictures = "Pictures|*.bmp;*.png|All files (*.*)|*.*|Any|*";
+    const struct {
+        const char* filter;
+        std::size_t selected;
+        const char* defaultExtension;
+        const char* expected;
+    } cases[] = {
+        {animations, 0, "gif", "gif"},
+        {animations, 1, "gif", "webp"},
+        {animations, 2, "gif", "gif"},               // no such entry
+        {"bitmaps (*.bmp)|*.bmp", 0, "BMP", "BMP"},  // the default's spelling where they agree
+        {"Icons|*.ICO", 0, "bmp", "ICO"},
+        {pictures, 0, "png", "bmp"},  // the entry's first pattern
+        {pictures, 1, "png", "png"},  // a wildcard extension names none
+        {pictures, 2, "png", "png"},
+        {"", 0, "BMP", "BMP"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(extensionForFilter(c.filter, c.selected, c.defaultExtension), c.expected)
+            << c.filter << " #" << c.selected;
+}
+
 TEST(ScriptedDialogs, RecordEveryRequestAndAnswerInOrderThenCancel)
 {
     ScriptedOpenFileDialog open;
@@ -63,8 +88,11 @@ TEST(ScriptedDialogs, RecordEveryRequestAndAnswerInOrderThenCancel)
     ScriptedSaveFileDialog save;
     save.queue("/out/flare");
     save.queue("/out/flare.png");
+    save.queue(vexil::testing::TypedFileName("/out/walk", 1));
     EXPECT_EQ(save.execute({"", "BMP", "*.bmp"}), "/out/flare.BMP") << "as the real dialog answers";
     EXPECT_EQ(save.execute({"", "BMP", "/out/flare.BMP"}), "/out/flare.png");
+    EXPECT_EQ(save.execute({"GIF|*.gif|WebP|*.webp", "gif", "/out/walk.gif"}), "/out/walk.webp")
+        << "the chosen file type's extension";
     EXPECT_EQ(save.requests().at(1).fileName, "/out/flare.BMP");
 
     ScriptedColorDialog color;
@@ -180,6 +208,27 @@ TEST_F(QtDialogs, SaveShowsTheLastNameAddsTheDefaultExtensionAndAsksNothing)
 
     whenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
     EXPECT_EQ(QtSaveFileDialog().execute({"bitmaps (*.bmp)|*.bmp", "BMP", last, &owner}), std::nullopt);
+}
+
+TEST_F(QtDialogs, SaveAddsTheExtensionOfTheChosenFileType)
+{
+    const char* filter = "Animated GIF (*.gif)|*.gif|Animated WebP (*.webp)|*.webp";
+    const struct {
+        int chosen;  // -1: the one the dialog opens with
+        const char* saved;
+    } cases[] = {{-1, "walk.gif"}, {1, "walk.webp"}, {0, "walk.gif"}};
+    for (const auto& c : cases) {
+        whenShown<QFileDialog>([&](QFileDialog& dialog) {
+            EXPECT_EQ(dialog.selectedNameFilter(), "Animated GIF (*.gif)");
+            if (c.chosen >= 0)
+                dialog.selectNameFilter(dialog.nameFilters().at(c.chosen));
+            dialog.selectFile(QString::fromStdString((dir / "walk").string()));
+            static_cast<QDialog&>(dialog).accept();
+        });
+        EXPECT_EQ(QtSaveFileDialog().execute({filter, "gif", (dir / "walk.gif").string(), &owner}),
+                  (dir / c.saved).string())
+            << c.chosen;
+    }
 }
 
 TEST_F(QtDialogs, ColourStartsWithTheGivenColourAndReturnsTheChosenOne)

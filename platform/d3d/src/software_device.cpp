@@ -73,6 +73,11 @@ SoftwareDevice::SoftwareDevice(IDirect3D8* direct3d, UINT adapter, HWND focusWin
     renderStates_[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
     renderStates_[D3DRS_ALPHABLENDENABLE] = FALSE;
     renderStates_[D3DRS_LIGHTING] = TRUE;
+    for (auto& stage : stageStates_) {
+        stage[D3DTSS_MAGFILTER] = D3DTEXF_POINT;
+        stage[D3DTSS_MINFILTER] = D3DTEXF_POINT;
+        stage[D3DTSS_MIPFILTER] = D3DTEXF_NONE;
+    }
 }
 
 SoftwareDevice::~SoftwareDevice()
@@ -346,6 +351,22 @@ HRESULT SoftwareDevice::GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue)
     if (!pValue || State >= renderStates_.size())
         return D3DERR_INVALIDCALL;
     *pValue = renderStates_[State];
+    return D3D_OK;
+}
+
+HRESULT SoftwareDevice::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value)
+{
+    if (Stage >= kStages || Type >= stageStates_[0].size())
+        return D3DERR_INVALIDCALL;
+    stageStates_[Stage][Type] = Value;
+    return D3D_OK;
+}
+
+HRESULT SoftwareDevice::GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue)
+{
+    if (!pValue || Stage >= kStages || Type >= stageStates_[0].size())
+        return D3DERR_INVALIDCALL;
+    *pValue = stageStates_[Stage][Type];
     return D3D_OK;
 }
 

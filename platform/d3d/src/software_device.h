@@ -43,10 +43,13 @@ public:
     HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) override;
     HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override;
     HRESULT GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) override;
+    HRESULT SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) override;
+    HRESULT GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue) override;
 
     // Where drawing goes now.
     PixelBuffer& renderTarget() { return renderTarget_->pixels(); }
     DWORD renderState(D3DRENDERSTATETYPE state) const { return renderStates_[state]; }
+    DWORD stageState(D3DTEXTURESTAGESTATETYPE type) const { return stageStates_[0][type]; }
     bool windowed() const { return windowed_; }
     // Called by a surface that goes away, so that the device no longer draws into it.
     void forgetSurface(SoftwareSurface* surface);
@@ -67,6 +70,8 @@ private:
     SoftwareSurface* renderTarget_ = nullptr;
     SoftwareSurface* depthStencil_ = nullptr;
     std::array<DWORD, 256> renderStates_{};
+    static constexpr DWORD kStages = 8;
+    std::array<std::array<DWORD, 32>, kStages> stageStates_{};
     bool inScene_ = false;
 };
 

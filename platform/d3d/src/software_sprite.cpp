@@ -5,6 +5,7 @@
 #include "software_device.h"
 #include "software_texture.h"
 
+#include <cmath>
 #include <new>
 
 namespace vexil::d3d {
@@ -17,7 +18,8 @@ SoftwareSprite::SoftwareSprite(SoftwareDevice& device) : device_(device)
 SoftwareSprite::~SoftwareSprite()
 {
     // An open Begin is ended while the device is still held.
-    blendStates_.reset();
+    if (begun())
+        End();
     device_.Release();
 }
 
@@ -49,6 +51,10 @@ HRESULT SoftwareSprite::Begin()
     device_.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device_.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device_.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    // Scaled sprites are filtered unless the caller asks for point sampling after Begin.
+    savedFilters_ = {device_.stageState(D3DTSS_MAGFILTER), device_.stageState(D3DTSS_MINFILTER)};
+    device_.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    device_.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
     return D3D_OK;
 }
 
@@ -57,6 +63,8 @@ HRESULT SoftwareSprite::End()
     if (!begun())
         return D3DERR_INVALIDCALL;
     blendStates_.reset();
+    device_.SetTextureStageState(0, D3DTSS_MAGFILTER, savedFilters_[0]);
+    device_.SetTextureStageState(0, D3DTSS_MINFILTER, savedFilters_[1]);
     return D3D_OK;
 }
 
@@ -93,6 +101,11 @@ HRESULT SoftwareSprite::Draw(IDirect3DTexture8* pSrcTexture, const RECT* pSrcRec
     const bool implicitScene = !begun();
     if (implicitScene)
         Begin();
+    // A sprite drawn larger than its texels samples as MAGFILTER says, a smaller one as MINFILTER.
+    const bool magnified = std::abs(geometry.scaleX) >= 1.0f && std::abs(geometry.scaleY) >= 1.0f;
+    const DWORD filter = device_.stageState(magnified ? D3DTSS_MAGFILTER : D3DTSS_MINFILTER);
+    geometry.sampling = (filter == D3DTEXF_POINT || filter == D3DTEXF_NONE) ? raster::Sampling::point
+                                                                            : raster::Sampling::bilinear;
     const raster::BlendChoice blend =
         raster::chooseSpanBlender(target.format(), device_.renderState(D3DRS_ALPHABLENDENABLE),
                                   device_.renderState(D3DRS_SRCBLEND), device_.renderState(D3DRS_DESTBLEND), Color);

@@ -4,6 +4,7 @@
 
 #include <vexil/d3d/d3dx8.h>
 
+#include <array>
 #include <optional>
 
 namespace vexil::d3d {
@@ -30,6 +31,8 @@ private:
     SoftwareDevice& device_;
     // Between Begin and End: the blend states Begin found, put back by End.
     std::optional<RenderStateSaver<3>> blendStates_;
+    // Stage 0's MAGFILTER and MINFILTER before Begin, which sets both to linear.
+    std::array<DWORD, 2> savedFilters_{};
 };
 
 }  // namespace vexil::d3d

@@ -154,6 +154,33 @@ TEST_F(SpriteTest, DoubleScaleAboutTheCentreFiltersWithExactWeights)
     EXPECT_EQ(at(1, 7), kBack);
 }
 
+TEST_F(SpriteTest, PointSamplingAfterBeginMakesEveryTexelAnExactSquare)
+{
+    auto texture = sheet(device.get());
+    const D3DXVECTOR2 scale{3, 3};
+    const D3DXVECTOR2 centre{0, 0}, translation{1, 1};
+    ASSERT_EQ(sprite->Begin(), D3D_OK);
+    DWORD filter = 0;
+    device->GetTextureStageState(0, D3DTSS_MAGFILTER, &filter);
+    EXPECT_EQ(filter, DWORD(D3DTEXF_LINEAR)) << "Begin filters scaled sprites";
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT), D3D_OK);
+    ASSERT_EQ(sprite->Draw(texture.get(), &kTile4, &scale, &centre, 0.0f, &translation, 0xFFFFFFFFu), D3D_OK);
+    ASSERT_EQ(sprite->End(), D3D_OK);
+    device->GetTextureStageState(0, D3DTSS_MAGFILTER, &filter);
+    EXPECT_EQ(filter, DWORD(D3DTEXF_POINT)) << "End puts back what Begin found";
+    EXPECT_EQ(picture(kLegend), (std::vector<std::string>{
+                                    "........",
+                                    ".AAABBB.",
+                                    ".AAABBB.",
+                                    ".AAABBB.",
+                                    ".CCCDDD.",
+                                    ".CCCDDD.",
+                                    ".CCCDDD.",
+                                    "........",
+                                }));
+    EXPECT_EQ(device->SetTextureStageState(8, D3DTSS_MAGFILTER, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+}
+
 TEST_F(SpriteTest, ScaledAndRotatedDrawsNeverReadANeighbouringTile)
 {
     // Two 4 x 4 tiles side by side: red with transparent corners, then opaque green.

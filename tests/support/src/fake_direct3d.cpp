@@ -180,6 +180,13 @@ public:
         return D3D_OK;
     }
     HRESULT GetRenderState(D3DRENDERSTATETYPE, DWORD*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override
+    {
+        world_.note("SetTextureStageState(" + std::to_string(stage) + ", " + std::to_string(type) + ", " +
+                    std::to_string(value) + ")");
+        return D3D_OK;
+    }
+    HRESULT GetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD*) override { return D3DERR_INVALIDCALL; }
 };
 
 class Direct3D : public Logged<IDirect3D8> {

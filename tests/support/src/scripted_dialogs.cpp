@@ -8,10 +8,11 @@ namespace vexil::testing {
 
 std::optional<std::string> ScriptedSaveFileDialog::execute(const app::SaveFileRequest& request)
 {
-    const std::optional<std::string> typed = answer(request);
+    const std::optional<TypedFileName> typed = answer(request);
     if (!typed)
         return std::nullopt;
-    return app::withDefaultExtension(*typed, request.defaultExtension);
+    return app::withDefaultExtension(
+        typed->name, app::extensionForFilter(request.filter, typed->selectedFilter, request.defaultExtension));
 }
 
 void ScriptedClipboard::setImage(const QImage& image)

@@ -88,4 +88,26 @@ void sampleBilinear(const SampleLine& line, int count, std::uint32_t* out)
 #endif
 }
 
+void samplePoint(const SampleLine& line, int count, std::uint32_t* out)
+{
+    // Positions are measured from texel centres: half a texel further on is the texel's far edge.
+    std::int64_t u = line.u + kTexelHalf;
+    std::int64_t v = line.v + kTexelHalf;
+    if (line.dv == 0) {
+        // Along one texel row (no rotation): the row is found once.
+        const int y = std::clamp(int(v >> kTexelFractionBits), line.top, line.bottom - 1);
+        const auto* row = reinterpret_cast<const std::uint8_t*>(line.texture->row(y));
+        for (int i = 0; i < count; ++i, u += line.du) {
+            const int x = std::clamp(int(u >> kTexelFractionBits), line.left, line.right - 1);
+            std::memcpy(out + i, row + 4 * std::size_t(x), 4);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i, u += line.du, v += line.dv) {
+        const int x = std::clamp(int(u >> kTexelFractionBits), line.left, line.right - 1);
+        const int y = std::clamp(int(v >> kTexelFractionBits), line.top, line.bottom - 1);
+        out[i] = texel(line, x, y);
+    }
+}
+
 }  // namespace vexil::d3d::raster

@@ -26,5 +26,7 @@ struct SampleLine {
 
 // Writes count samples. Weights have 8 bits; a sample on a texel centre is that texel exactly.
 void sampleBilinear(const SampleLine& line, int count, std::uint32_t* out);
+// Writes count samples, each the texel whose square holds the sample position.
+void samplePoint(const SampleLine& line, int count, std::uint32_t* out);
 
 }  // namespace vexil::d3d::raster

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vexil::d3d::raster {
 
@@ -173,12 +174,15 @@ Span visibleSpan(const SpriteMapping& m, const TexelWalk& walk, const Rect& boun
 }
 
 // Samples and blends `count` pixels from `out` on, a chunk at a time; the line advances with them.
-void drawSpan(SampleLine& line, std::int64_t count, std::uint8_t* out, int bytes, const BlendChoice& blend)
+void drawSpan(SampleLine& line, std::int64_t count, std::uint8_t* out, int bytes, const BlendChoice& blend, bool point)
 {
     std::uint32_t samples[kChunk];
     for (std::int64_t remaining = count; remaining > 0;) {
         const int n = int(std::min<std::int64_t>(remaining, kChunk));
-        sampleBilinear(line, n, samples);
+        if (point)
+            samplePoint(line, n, samples);
+        else
+            sampleBilinear(line, n, samples);
         blend.blend(samples, out, n, blend.params);
         line.u += n * line.du;
         line.v += n * line.dv;
@@ -202,6 +206,41 @@ void copyDraw(PixelBuffer& target, const PixelBuffer& texture, const Rect& sourc
     target.markWritten({LONG(area.left), LONG(area.top), LONG(area.right), LONG(area.bottom)});
 }
 
+// Point sampling without rotation: the rows that fall in one texel row sample the same texels, so
+// a row of samples is made once and blended into each of them.
+void drawPointRows(PixelBuffer& target, const PixelBuffer& texture, const SpriteMapping& m, const TexelWalk& walk,
+                   const Rect& bounds, const BlendChoice& blend)
+{
+    const int bytes = bytesPerPixel(target.format());
+    SampleLine line;
+    line.texture = &texture;
+    line.left = int(m.source.left);
+    line.top = int(m.source.top);
+    line.right = int(m.source.right);
+    line.bottom = int(m.source.bottom);
+    line.du = walk.du;
+    line.dv = 0;
+    std::vector<std::uint32_t> samples;
+    Span made{};
+    std::int64_t madeRow = -1;
+    for (auto y = int(bounds.top); y < int(bounds.bottom); ++y) {
+        const Span span = visibleSpan(m, walk, bounds, y);
+        if (span.first >= span.last)
+            continue;
+        const std::int64_t texelRow = (span.v + span.first * walk.dv) >> kTexelFractionBits;
+        const std::int64_t count = span.last - span.first;
+        if (texelRow != madeRow || span.first != made.first || span.last != made.last || span.u != made.u) {
+            line.u = span.u + span.first * walk.du - kTexelHalf;
+            line.v = span.v + span.first * walk.dv - kTexelHalf;
+            samples.resize(std::size_t(count));
+            samplePoint(line, int(count), samples.data());
+            made = span;
+            madeRow = texelRow;
+        }
+        blend.blend(samples.data(), target.row(y) + (bounds.left + span.first) * bytes, int(count), blend.params);
+    }
+}
+
 }  // namespace
 
 bool drawSprite(PixelBuffer& target, const PixelBuffer& texture, const SpriteGeometry& geometry,
@@ -219,6 +258,11 @@ bool drawSprite(PixelBuffer& target, const PixelBuffer& texture, const SpriteGeo
         return mapped == Mapped::nothing;
 
     const TexelWalk walk(m);
+    if (geometry.sampling == Sampling::point && m.s == 0.0) {
+        drawPointRows(target, texture, m, walk, bounds, blend);
+        target.markWritten({LONG(bounds.left), LONG(bounds.top), LONG(bounds.right), LONG(bounds.bottom)});
+        return true;
+    }
     const int bytes = bytesPerPixel(target.format());
     SampleLine line;
     line.texture = &texture;
@@ -235,7 +279,8 @@ bool drawSprite(PixelBuffer& target, const PixelBuffer& texture, const SpriteGeo
         // Sample positions are relative to texel centres.
         line.u = span.u + span.first * walk.du - kTexelHalf;
         line.v = span.v + span.first * walk.dv - kTexelHalf;
-        drawSpan(line, span.last - span.first, target.row(y) + (bounds.left + span.first) * bytes, bytes, blend);
+        drawSpan(line, span.last - span.first, target.row(y) + (bounds.left + span.first) * bytes, bytes, blend,
+                 geometry.sampling == Sampling::point);
     }
     target.markWritten({LONG(bounds.left), LONG(bounds.top), LONG(bounds.right), LONG(bounds.bottom)});
     return true;

@@ -30,8 +30,9 @@ public:
 };
 
 struct SaveFileRequest {
-    std::string filter;
-    std::string defaultExtension;  // without the dot; added to a name typed without one
+    std::string filter;            // the first entry is selected
+    std::string defaultExtension;  // without the dot; added to a name typed without one when the
+                                   // selected entry has no extension of its own or the same one
     std::string fileName;          // shown when the dialog opens
     QWidget* owner = nullptr;
 };
@@ -39,8 +40,9 @@ struct SaveFileRequest {
 class SaveFileDialog {
 public:
     virtual ~SaveFileDialog() = default;
-    // The name the user confirmed, with the default extension where the name had none; nothing
-    // when cancelled. An existing file is replaced without asking.
+    // The name the user confirmed, with the extension of the file type chosen in the dialog (see
+    // extensionForFilter) where the name had none; nothing when cancelled. An existing file is
+    // replaced without asking.
     virtual std::optional<std::string> execute(const SaveFileRequest& request) = 0;
 };
 

@@ -16,4 +16,10 @@ QStringList qtNameFilters(std::string_view filter);
 // ".extension" appended when its last path element has no dot and an extension is given.
 std::string withDefaultExtension(const std::string& fileName, const std::string& extension);
 
+// The extension a save dialog adds to a name typed without one, so that the file type the user
+// chose decides: that of the selected filter entry (0 is the first), when its first pattern is
+// "*.extension"; spelled as `defaultExtension` where the two agree but for case, and
+// `defaultExtension` itself where the entry names no single extension.
+std::string extensionForFilter(std::string_view filter, std::size_t selected, const std::string& defaultExtension);
+
 }  // namespace vexil::app

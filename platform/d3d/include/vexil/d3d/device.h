@@ -110,6 +110,21 @@ enum D3DCMPFUNC : std::uint32_t {
     D3DCMP_ALWAYS = 8,
 };
 
+// The texture stage states the device keeps: how stage 0 samples when a texture is drawn larger
+// (MAGFILTER) or smaller (MINFILTER). Every other stage state is accepted and stored.
+enum D3DTEXTURESTAGESTATETYPE : std::uint32_t {
+    D3DTSS_MAGFILTER = 16,
+    D3DTSS_MINFILTER = 17,
+    D3DTSS_MIPFILTER = 18,
+};
+
+enum D3DTEXTUREFILTERTYPE : std::uint32_t {
+    D3DTEXF_NONE = 0,
+    D3DTEXF_POINT = 1,
+    D3DTEXF_LINEAR = 2,
+    D3DTEXF_ANISOTROPIC = 3,
+};
+
 class IDirect3DDevice8;
 
 class IDirect3DSurface8 : public vexil::d3d::Unknown {
@@ -170,4 +185,7 @@ public:
     virtual HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) = 0;
     virtual HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) = 0;
     virtual HRESULT GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) = 0;
+    // Stages 0 to 7; the filters start as D3DTEXF_POINT.
+    virtual HRESULT SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) = 0;
+    virtual HRESULT GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue) = 0;
 };

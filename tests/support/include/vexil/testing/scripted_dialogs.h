@@ -51,8 +51,16 @@ public:
     std::optional<std::string> execute(const app::OpenFileRequest& request) override { return answer(request); }
 };
 
-// The queue holds what the user types; the answer gets the default extension as from the real dialog.
-class ScriptedSaveFileDialog : public app::SaveFileDialog, public ScriptedAnswers<app::SaveFileRequest, std::string> {
+// What the user types in a save dialog, and the filter entry chosen (0 is the first).
+struct TypedFileName {
+    TypedFileName(std::string typed, std::size_t filter = 0) : name(std::move(typed)), selectedFilter(filter) {}
+    TypedFileName(const char* typed, std::size_t filter = 0) : name(typed), selectedFilter(filter) {}
+    std::string name;
+    std::size_t selectedFilter;
+};
+
+// The answer gets the chosen file type's extension as from the real dialog.
+class ScriptedSaveFileDialog : public app::SaveFileDialog, public ScriptedAnswers<app::SaveFileRequest, TypedFileName> {
 public:
     std::optional<std::string> execute(const app::SaveFileRequest& request) override;
 };

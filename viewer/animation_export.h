@@ -1,0 +1,30 @@
+#pragma once
+
+// "Export animation…": the frames 0 to n - 1 at the window's rate, tile size, zoom and colour
+// key, as an animated GIF or a lossless animated WebP, chosen by the save dialog's filter (its
+// extension). Written through the atomic writer, so a failure leaves an existing file as it was.
+
+#include "animation_frames.h"
+
+#include <string>
+
+class QWidget;
+
+namespace vexil::app {
+class SaveFileDialog;
+}
+
+namespace vexil::viewer {
+
+enum class AnimationFormat { gif, webp };
+
+// ".webp" (any case) is WebP; every other name is a GIF.
+AnimationFormat formatOf(const std::string& fileName);
+
+constexpr char exportFilter[] = "Animated GIF (*.gif)|*.gif|Animated WebP (*.webp)|*.webp";
+
+// Encodes and writes; a progress dialog with Cancel on `owner` shows for long exports. Errors go
+// to the application's error box. Returns true when the file was written.
+bool exportAnimation(const AnimationFrames& animation, const std::string& fileName, QWidget* owner);
+
+}  // namespace vexil::viewer

@@ -1,0 +1,267 @@
+#include "panel_functions.h"
+
+#include "Form1.h"
+#include "animation_export.h"
+#include "checkerboard.h"
+#include "grid_guess.h"
+#include "sheet_drop.h"
+#include "sheet_loader.h"
+#include "status_line.h"
+#include "ui_Form1.h"
+
+#include <vexil/app/qt_dialogs.h>
+#include <vexil/kit/VexilImageList.h>
+
+#include <QAction>
+#include <QDropEvent>
+#include <QSignalBlocker>
+#include <QTime>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace vexil::viewer {
+
+PanelFunctions::PanelFunctions(TForm1& form)
+    : QObject(&form), form_(form), menu_(&form, form.ui().Panel1), liveReload_(this, [this] { reload(); })
+{
+    zoomIn_ = menu_.add(QStringLiteral("Zoom In"), {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)}, [this] {
+        if (zoom_.in())
+            zoomChanged();
+    });
+    zoomOut_ = menu_.add(QStringLiteral("Zoom Out"), {QKeySequence(Qt::Key_Minus)}, [this] {
+        if (zoom_.out())
+            zoomChanged();
+    });
+    actualSize_ = menu_.add(QStringLiteral("Actual Size"), {QKeySequence(Qt::Key_0)}, [this] {
+        zoom_.reset();
+        zoomChanged();
+    });
+    zoomChanged();
+    menu_.addSeparator();
+    checkerboardItem_ = menu_.addCheck(QStringLiteral("Checkerboard Background"), {}, false, [](bool) {});
+    backAndForthItem_ =
+        menu_.addCheck(QStringLiteral("Play Back and Forth"), {QKeySequence(Qt::Key_B)}, false, [this](bool on) {
+            if (on)
+                backAndForth_.start(form_.playback());
+            else
+                backAndForth_.stop(form_.playback());
+        });
+    guessGridItem_ = menu_.add(QStringLiteral("Guess the Grid"), {QKeySequence(Qt::Key_G)}, [this] { guessGrid(); });
+    menu_.addSeparator();
+    liveReloadItem_ = menu_.addCheck(QStringLiteral("Reload When the File Changes"), {}, true,
+                                     [this](bool on) { liveReload_.setEnabled(on); });
+    statusLine_ = new StatusLine(form.ui().Panel1);
+    statusLineItem_ = menu_.addCheck(QStringLiteral("Status Line"), {}, false, [this](bool on) {
+        statusLine_->setVisible(on);
+        statusLine_->place();
+    });
+    menu_.addSeparator();
+    exportItem_ = menu_.add(QStringLiteral("Export animation…"), {}, [this] { exportAnimation(); });
+    // "Animation" and "Loop animation" keep their meaning: either ends back-and-forth play.
+    connect(form.ui().Button2, &QPushButton::clicked, this, [this] { backAndForthEnded(); });
+    connect(form.ui().CheckBox2, &QCheckBox::toggled, this, [this] { backAndForthEnded(); });
+    form.ui().Panel1->installEventFilter(this);
+    form.setAcceptDrops(true);
+    form.installEventFilter(this);
+}
+
+void PanelFunctions::backAndForthEnded()
+{
+    backAndForth_.on = false;
+    const QSignalBlocker quiet(backAndForthItem_);
+    backAndForthItem_->setChecked(false);
+}
+
+bool PanelFunctions::tick(Playback& playback, std::int32_t frameCount)
+{
+    const bool wasOn = backAndForth_.on;
+    const bool handled = backAndForth_.tick(playback, frameCount);
+    if (wasOn && !handled)
+        backAndForthEnded();
+    return handled;
+}
+
+void PanelFunctions::drawBackdrop()
+{
+    if (checkerboardItem_->isChecked())
+        clearToCheckerboard(form_.VexilScreen().Device(), form_.VexilScreen().Width(), form_.VexilScreen().Height());
+}
+
+void PanelFunctions::frameDrawn(std::int32_t frameIndex)
+{
+    StatusFacts facts;
+    facts.frameIndex = frameIndex;
+    facts.frameCount = form_.ui().SpinEdit3->value();
+    facts.zoom = zoom_.factor();
+    if (form_.VexilImageList().ImageList().Count() > 0) {
+        const kit::TImageListItem& item = *form_.VexilImageList().ImageList().Items(0);
+        facts.sheetWidth = item.Picture().Width();
+        facts.sheetHeight = item.Picture().Height();
+        facts.tileWidth = item.TileWidth();
+        facts.tileHeight = item.TileHeight();
+    }
+    facts.note = note_;
+    statusLine_->frameDrawn(std::chrono::steady_clock::now(), facts);
+}
+
+void PanelFunctions::guessGrid()
+{
+    kit::TImageListCollection& items = form_.VexilImageList().ImageList();
+    kit::TImageListItem* item = items.Count() > 0 ? items.Items(0) : nullptr;
+    IDirect3DTexture8* texture = item ? item->Texture() : nullptr;
+    std::optional<TileGrid> grid;
+    D3DLOCKED_RECT locked{};
+    if (texture && SUCCEEDED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) {
+        SheetPixels sheet;
+        sheet.pixels = static_cast<const std::uint32_t*>(locked.pBits);
+        sheet.width = item->Picture().Width();
+        sheet.height = item->Picture().Height();
+        sheet.stride = locked.Pitch / 4;
+        // The key colour separates tiles also while the key is off.
+        const QColor key = form_.ui().Panel3->color();
+        sheet.keyRgb = std::uint32_t(key.red()) << 16 | std::uint32_t(key.green()) << 8 | std::uint32_t(key.blue());
+        grid = vexil::viewer::guessGrid(sheet);
+        texture->UnlockRect(0);
+    }
+    if (!grid) {
+        note_ = QStringLiteral("No tile grid found");
+        return;
+    }
+    Ui::TForm1& u = form_.ui();
+    u.SpinEdit1->setValue(grid->tileWidth);
+    u.SpinEdit2->setValue(grid->tileHeight);
+    u.SpinEdit3->setValue(grid->frameCount);
+    Playback& playback = form_.playback();
+    playback.FrameIndex = std::clamp(playback.FrameIndex, 0, std::max(0, grid->frameCount - 1));
+    note_ = QStringLiteral("Grid %1 × %2, %3 frames").arg(grid->tileWidth).arg(grid->tileHeight).arg(grid->frameCount);
+}
+
+void PanelFunctions::sheetShown(const std::string& path)
+{
+    path_ = path;
+    liveReload_.watch(QString::fromStdString(path));
+}
+
+void PanelFunctions::reload()
+{
+    kit::TImageListCollection& items = form_.VexilImageList().ImageList();
+    if (path_.empty() || items.Count() == 0)
+        return;
+    SheetLoader& loader = form_.Loader();
+    // A load or a rebuild of the window's own goes first; the reload follows it.
+    if (loader.busy()) {
+        liveReload_.retryLater();
+        return;
+    }
+    kit::TImageListItem* item = items.Items(0);
+    kit::TextureJob job;
+    job.fileName = path_;
+    job.device = d3d::ComPtr<IDirect3DDevice8>::share(form_.VexilScreen().Device());
+    job.colorKey = item->ColorKey();
+    const D3DCOLOR key = job.colorKey;
+    const std::string path = path_;
+    const QString label =
+        QStringLiteral("Reloading %1").arg(QString::fromStdString(std::filesystem::path(path_).filename().string()));
+    loader.start(std::move(job), label, [this, item, key, path](kit::TextureJobResult& result) {
+        kit::TImageListCollection& now = form_.VexilImageList().ImageList();
+        // Another sheet was loaded meanwhile, or the colour key changed: the result is stale.
+        if (result.cancelled || now.Count() == 0 || now.Items(0) != item || path != path_ || item->ColorKey() != key)
+            return;
+        if (!result.error.empty()) {
+            note_ = QStringLiteral("Reload failed: %1").arg(QString::fromStdString(result.error));
+            return;
+        }
+        item->AdoptTexture(result.picture, std::move(result.texture));
+        // The frame index stays unless the new sheet has fewer tiles.
+        const std::int64_t columns = std::max(1, item->ImageWidth() / std::max(1, item->TileWidth()));
+        const std::int64_t rows = std::max(1, item->ImageHeight() / std::max(1, item->TileHeight()));
+        Playback& playback = form_.playback();
+        playback.FrameIndex = std::int32_t(
+            std::clamp<std::int64_t>(playback.FrameIndex, 0, std::max<std::int64_t>(0, columns * rows - 1)));
+        note_ = QStringLiteral("Reloaded %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    });
+}
+
+PanelFunctions::~PanelFunctions() = default;
+
+void PanelFunctions::exportAnimation()
+{
+    kit::TImageListCollection& items = form_.VexilImageList().ImageList();
+    if (items.Count() == 0 || !items.Items(0)->Texture() || form_.Loader().busy())
+        return;
+    app::SaveFileDialog* dialog = form_.services().saveDialog;
+    if (!dialog) {
+        if (!ownSaveDialog_)
+            ownSaveDialog_ = std::make_unique<app::QtSaveFileDialog>();
+        dialog = ownSaveDialog_.get();
+    }
+    const std::filesystem::path sheet(path_);
+    const std::filesystem::path folder = exportFolder_.empty() ? sheet.parent_path()
+                                                               : std::filesystem::path(exportFolder_);
+    app::SaveFileRequest request;
+    request.filter = exportFilter;
+    request.defaultExtension = "gif";
+    request.fileName = (folder / sheet.stem()).string() + ".gif";
+    request.owner = &form_;
+    const std::optional<std::string> chosen = dialog->execute(request);
+    if (!chosen)
+        return;
+    exportFolder_ = std::filesystem::path(*chosen).parent_path().string();
+    const AnimationFrames frames =
+        collectFrames(*items.Items(0), form_.ui().SpinEdit3->value(), zoom_.factor(), form_.ui().SpinEdit4->value());
+    vexil::viewer::exportAnimation(frames, *chosen, &form_);
+}
+
+void PanelFunctions::zoomChanged()
+{
+    zoomIn_->setEnabled(zoom_.factor() < Zoom::steps.back());
+    zoomOut_->setEnabled(zoom_.factor() > 1);
+}
+
+void PanelFunctions::drawSheet(kit::TImageListItem& item, std::int32_t x, std::int32_t y, std::int32_t frameIndex)
+{
+    drawZoomed(item, form_.VexilScreen().Device(), x, y, frameIndex, zoom_.factor());
+}
+
+bool PanelFunctions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &form_) {
+        // A dropped picture loads as "Load Image" loads a chosen one; anything else is refused.
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (droppedFile(drag->mimeData()))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (const std::optional<QString> file = droppedFile(drop->mimeData())) {
+                drop->acceptProposedAction();
+                form_.openSheet(file->toStdString());
+            } else {
+                drop->ignore();
+            }
+            return true;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            // One notch (120) is one step; a fine-grained wheel adds up to notches.
+            wheelRest_ += wheel->angleDelta().y();
+            for (; wheelRest_ >= 120; wheelRest_ -= 120)
+                zoomIn_->trigger();
+            for (; wheelRest_ <= -120; wheelRest_ += 120)
+                zoomOut_->trigger();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace vexil::viewer

@@ -1,0 +1,245 @@
+// "Export animation…" on the real window, the files decoded back frame by frame.
+
+#include "animation_export.h"
+#include "gif_encoder.h"
+#include "panel_functions.h"
+#include "viewer_fixture.h"
+
+#include <gif_lib.h>
+#include <webp/demux.h>
+
+#include <QAction>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+using namespace viewertest;
+
+namespace {
+
+struct DecodedFrame {
+    std::vector<std::uint32_t> argb;  // transparent pixels 0
+    int delay = 0;                    // GIF: centiseconds; WebP: the timestamp at its end, ms
+};
+
+std::vector<DecodedFrame> decodeGif(const std::string& path, int& width, int& height, int& colourMaps)
+{
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    std::vector<DecodedFrame> frames;
+    if (!gif || DGifSlurp(gif) == GIF_ERROR) {
+        ADD_FAILURE() << "giflib cannot read " << path;
+        return frames;
+    }
+    width = gif->SWidth;
+    height = gif->SHeight;
+    colourMaps = gif->SColorMap ? 1 : 0;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        EXPECT_EQ(image.ImageDesc.Width, width);
+        EXPECT_EQ(image.ImageDesc.Height, height);
+        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+        colourMaps += image.ImageDesc.ColorMap ? 1 : 0;
+        GraphicsControlBlock control{};
+        DGifSavedExtensionToGCB(gif, i, &control);
+        DecodedFrame frame;
+        frame.delay = control.DelayTime;
+        for (int p = 0; p < width * height; ++p) {
+            const int index = image.RasterBits[p];
+            const GifColorType c = map->Colors[index];
+            frame.argb.push_back(index == control.TransparentColor
+                                     ? 0u
+                                     : 0xFF000000u | std::uint32_t(c.Red) << 16 | std::uint32_t(c.Green) << 8 | c.Blue);
+        }
+        frames.push_back(std::move(frame));
+    }
+    DGifCloseFile(gif, &error);
+    return frames;
+}
+
+std::vector<DecodedFrame> decodeWebp(const std::string& path, int& width, int& height)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string data = bytes.str();
+    WebPData webp{reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
+    WebPAnimDecoderOptions options;
+    WebPAnimDecoderOptionsInit(&options);
+    options.color_mode = MODE_BGRA;  // A8R8G8B8 words
+    std::vector<DecodedFrame> frames;
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&webp, &options);
+    if (!decoder) {
+        ADD_FAILURE() << "libwebp cannot read " << path;
+        return frames;
+    }
+    WebPAnimInfo info;
+    WebPAnimDecoderGetInfo(decoder, &info);
+    width = int(info.canvas_width);
+    height = int(info.canvas_height);
+    while (WebPAnimDecoderHasMoreFrames(decoder)) {
+        std::uint8_t* pixels = nullptr;
+        int timestamp = 0;
+        WebPAnimDecoderGetNext(decoder, &pixels, &timestamp);
+        DecodedFrame frame;
+        frame.delay = timestamp;
+        frame.argb.resize(std::size_t(width * height));
+        std::memcpy(frame.argb.data(), pixels, frame.argb.size() * 4);
+        for (std::uint32_t& p : frame.argb)
+            if ((p >> 24) == 0)
+                p = 0;
+        frames.push_back(std::move(frame));
+    }
+    WebPAnimDecoderDelete(decoder);
+    return frames;
+}
+
+class AnimationExportTest : public ViewerFixture {
+protected:
+    // What tile `tile` of the four-tile sheet shows at 2x, keyed pixels transparent.
+    static std::uint32_t expectedPixel(int tile, int x, int y)
+    {
+        static const std::uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+        if (x / 2 == 0 && y / 2 == 0)
+            return 0;
+        return 0xFF000000u | colours[tile];
+    }
+    void startForExport(int rate)
+    {
+        startOnFourTiles(4);
+        ui().SpinEdit4->setValue(rate);
+        form->Functions().zoom().set(2);
+    }
+    // `name` as typed, with the save dialog's file type `filter` (0: GIF, 1: WebP).
+    std::string exportTo(const std::string& name, std::size_t filter = 0)
+    {
+        const std::string path = (scratch / name).string();
+        save.queue(vexil::testing::TypedFileName(path, filter));
+        form->Functions().exportAction()->trigger();
+        return path;
+    }
+    void expectFourTiles(const std::vector<DecodedFrame>& frames, int width, int height)
+    {
+        ASSERT_EQ(frames.size(), 4u);
+        ASSERT_EQ(width, 16);
+        ASSERT_EQ(height, 16);
+        for (int tile = 0; tile < 4; ++tile)
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    ASSERT_EQ(frames[std::size_t(tile)].argb[std::size_t(y * 16 + x)], expectedPixel(tile, x, y))
+                        << "frame " << tile << " at " << x << ", " << y;
+    }
+};
+
+TEST_F(AnimationExportTest, AGifHoldsEveryTileZoomedWithKeyedPixelsTransparent)
+{
+    startForExport(20);
+    const std::string path = exportTo("walk.gif");
+    ASSERT_EQ(save.requests().size(), 1u);
+    EXPECT_EQ(save.requests()[0].filter, "Animated GIF (*.gif)|*.gif|Animated WebP (*.webp)|*.webp");
+    EXPECT_TRUE(messages->shown().empty());
+    int width = 0, height = 0, maps = 0;
+    const auto frames = decodeGif(path, width, height, maps);
+    expectFourTiles(frames, width, height);
+    EXPECT_EQ(maps, 1) << "one palette for the whole animation";
+    for (const DecodedFrame& frame : frames)
+        EXPECT_EQ(frame.delay, 5) << "20 frames a second";
+}
+
+TEST_F(AnimationExportTest, AWebpIsLosslessWithTheRatesTimestamps)
+{
+    startForExport(30);
+    const std::string path = exportTo("walk.webp");
+    EXPECT_TRUE(messages->shown().empty());
+    int width = 0, height = 0;
+    const auto frames = decodeWebp(path, width, height);
+    expectFourTiles(frames, width, height);
+    std::vector<int> ends;
+    for (const DecodedFrame& frame : frames)
+        ends.push_back(frame.delay);
+    EXPECT_EQ(ends, (std::vector<int>{33, 67, 100, 133})) << "no drift at 30 frames a second";
+}
+
+TEST_F(AnimationExportTest, ANameWithoutExtensionTakesTheChosenFileType)
+{
+    startForExport(20);
+    const struct {
+        const char* typed;
+        std::size_t filter;
+        const char* written;
+    } cases[] = {
+        {"typed_gif", 0, "typed_gif.gif"}, {"typed_webp", 1, "typed_webp.webp"}, {"named.gif", 1, "named.gif"}};
+    for (const auto& c : cases) {
+        exportTo(c.typed, c.filter);
+        const std::string path = (scratch / c.written).string();
+        ASSERT_TRUE(std::filesystem::exists(path)) << c.written;
+        if (std::string(c.typed) != c.written) {
+            EXPECT_FALSE(std::filesystem::exists(scratch / c.typed)) << c.typed;
+        }
+        int width = 0, height = 0, maps = 0;
+        const bool webp = std::string(c.written).ends_with(".webp");
+        const auto frames = webp ? decodeWebp(path, width, height) : decodeGif(path, width, height, maps);
+        expectFourTiles(frames, width, height);
+    }
+    EXPECT_TRUE(messages->shown().empty());
+}
+
+TEST_F(AnimationExportTest, MoreThan256ColoursAreQuantisedOnceForAllFrames)
+{
+    // Two 16 x 16 tiles with 512 colours between them: a ramp of red and green, blue per tile.
+    start(writeSheet("ramp.bmp", 32, 16, [](int x, int y) {
+        return std::uint32_t((x % 16) * 16) << 16 | std::uint32_t(y * 16) << 8 | (x < 16 ? 0x20u : 0xC0u);
+    }));
+    ui().SpinEdit1->setValue(16);
+    ui().SpinEdit3->setValue(2);
+    const std::string path = exportTo("ramp.gif");
+    EXPECT_TRUE(messages->shown().empty());
+    int width = 0, height = 0, maps = 0;
+    const auto frames = decodeGif(path, width, height, maps);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(maps, 1);
+    std::set<std::uint32_t> colours;
+    for (int tile = 0; tile < 2; ++tile) {
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const std::uint32_t got = frames[std::size_t(tile)].argb[std::size_t(y * 16 + x)];
+                colours.insert(got);
+                const int want[] = {x * 16, y * 16, tile == 0 ? 0x20 : 0xC0};
+                const int have[] = {int(got >> 16 & 0xFF), int(got >> 8 & 0xFF), int(got & 0xFF)};
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_LE(std::abs(want[c] - have[c]), 24) << "tile " << tile << " at " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(colours.size(), 128u) << "the palette is used, not a handful of colours";
+    EXPECT_LE(colours.size(), 255u);
+}
+
+TEST_F(AnimationExportTest, AFailureSaysWhyAndLeavesTheOldFile)
+{
+    startForExport(20);
+    const std::filesystem::path old = scratch / "old.gif";
+    vexil::testing::writeFile(old, "old bytes");
+    std::filesystem::permissions(old, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    exportTo("old.gif");
+    ASSERT_EQ(messages->shown().size(), 1u);
+    EXPECT_EQ(messages->shown()[0].text.rfind(old.string() + ": ", 0), 0u) << messages->shown()[0].text;
+    std::ifstream in(old);
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "old bytes");
+
+    // Cancelled after the first frame: nothing.
+    vexil::viewer::AnimationFrames frames;
+    frames.width = frames.height = 2;
+    frames.frames.assign(3, std::vector<std::uint32_t>(4, 0xFF112233u));
+    int calls = 0;
+    const auto cancelled = vexil::viewer::encodeGif(frames, [&](int, int) { return ++calls < 1; });
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_TRUE(cancelled.bytes.empty());
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
