@@ -33,7 +33,7 @@ namespace {
 using vexil::d3d::ComPtr;
 
 constexpr int kTile = 256;
-constexpr std::uint32_t kClearColours[2] = {0xFF102030u, 0xFF203040u};
+constexpr std::uint32_t kClearColors[2] = {0xFF102030u, 0xFF203040u};
 
 struct Size {
     int width, height;
@@ -105,7 +105,7 @@ public:
         turn_ ^= 1;
         const int paints = widget_.paints;
         device_->BeginScene();
-        device_->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColours[change == Change::everyPixel ? turn_ : 0], 1.0f, 0);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColors[change == Change::everyPixel ? turn_ : 0], 1.0f, 0);
         const RECT tile{turn_ * kTile, 0, (turn_ + 1) * kTile, kTile};
         sprite_->Begin();
         sprite_->Draw(texture_.get(), &tile, nullptr, nullptr, 0.0f, &position_, 0xFFFFFFFFu);
@@ -170,7 +170,7 @@ void oursCold(benchmark::State& state, Size size, Change change)
 void memcpyWarm(benchmark::State& state, Size size)
 {
     const std::size_t pixels = std::size_t(size.width) * std::size_t(size.height);
-    const std::vector<std::uint32_t> from(pixels, kClearColours[0]);
+    const std::vector<std::uint32_t> from(pixels, kClearColors[0]);
     std::vector<std::uint32_t> to(pixels);
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), pixels * 4);
@@ -182,7 +182,7 @@ void memcpyWarm(benchmark::State& state, Size size)
 void memcpyCold(benchmark::State& state, Size size)
 {
     const std::size_t pixels = std::size_t(size.width) * std::size_t(size.height);
-    const std::vector<std::uint32_t> from(pixels, kClearColours[0]);
+    const std::vector<std::uint32_t> from(pixels, kClearColors[0]);
     for (auto _ : state) {
         auto to = std::make_unique_for_overwrite<std::uint32_t[]>(pixels);
         std::memcpy(to.get(), from.data(), pixels * 4);

@@ -231,7 +231,7 @@ void loadCold(benchmark::State& state)
     setPixels(state);
 }
 
-void toggleColourKey(benchmark::State& state)
+void toggleColorKey(benchmark::State& state)
 {
     Device device;
     vexil::bitmap::TPicture picture;
@@ -255,7 +255,7 @@ BENCHMARK(floorCold)->Name("sheet_load_8192_cold/floor")->Unit(benchmark::kMilli
 BENCHMARK(loadCold)->Name("sheet_load_8192_cold/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(floorWarm)->Name("sheet_load_8192_warm/floor")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(loadWarm)->Name("sheet_load_8192_warm/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(toggleColourKey)->Name("colour_key_toggle_8192/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(toggleColorKey)->Name("colour_key_toggle_8192/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace {
 const bool goalsSet = (vexil::bench::setGoal("sheet_load_8192_cold", 1.0 / 3),

@@ -28,7 +28,7 @@ constexpr float kScale = 1.5f;
 constexpr double kDegrees = 30.0;
 // The modulating colour: alpha 200, and red, green, blue that change every channel.
 constexpr std::uint8_t kA = 200, kR = 255, kG = 180, kB = 120;
-constexpr D3DCOLOR kColour = D3DCOLOR(kA) << 24 | D3DCOLOR(kR) << 16 | D3DCOLOR(kG) << 8 | kB;
+constexpr D3DCOLOR kColor = D3DCOLOR(kA) << 24 | D3DCOLOR(kR) << 16 | D3DCOLOR(kG) << 8 | kB;
 
 enum class Blend { over, add };
 
@@ -98,21 +98,21 @@ struct OurScene {
             device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
         }
-        sprite->Draw(texture.get(), nullptr, scaling, &centre, rotation, &position, kColour);
+        sprite->Draw(texture.get(), nullptr, scaling, &centre, rotation, &position, kColor);
         sprite->End();
     }
 };
 
 // Every clear here changes every pixel: two colours in turn. (Ours writes only the pixels that
 // change, so clearing again to the same colour would cost a read and no writes.)
-constexpr std::uint32_t kClearColours[2] = {0xFF102030u, 0xFF203040u};
+constexpr std::uint32_t kClearColors[2] = {0xFF102030u, 0xFF203040u};
 
 void oursClear(benchmark::State& state, int width, int height)
 {
     OurScene scene(width, height);
     int turn = 0;
     for (auto _ : state)
-        scene.device->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColours[turn ^= 1], 1.0f, 0);
+        scene.device->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColors[turn ^= 1], 1.0f, 0);
     countPixels(state, double(width) * height);
 }
 
@@ -156,9 +156,9 @@ struct PixmanScene {
         }
         sprite = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTile, kTile, spritePixels.data(), kTile * 4);
         // A solid mask modulates by its alpha (pixman's fast paths take no per-channel colour).
-        const pixman_color_t colour = {std::uint16_t(kA * 257), std::uint16_t(kA * 257), std::uint16_t(kA * 257),
-                                       std::uint16_t(kA * 257)};
-        mask = pixman_image_create_solid_fill(&colour);
+        const pixman_color_t color = {std::uint16_t(kA * 257), std::uint16_t(kA * 257), std::uint16_t(kA * 257),
+                                      std::uint16_t(kA * 257)};
+        mask = pixman_image_create_solid_fill(&color);
     }
     ~PixmanScene()
     {
@@ -173,7 +173,7 @@ void pixmanClear(benchmark::State& state, int width, int height)
     PixmanScene scene(width, height);
     int turn = 0;
     for (auto _ : state)
-        pixman_fill(scene.targetPixels.data(), width, 32, 0, 0, width, height, kClearColours[turn ^= 1]);
+        pixman_fill(scene.targetPixels.data(), width, 32, 0, 0, width, height, kClearColors[turn ^= 1]);
     countPixels(state, double(width) * height);
 }
 
@@ -249,8 +249,8 @@ void sdlClear(benchmark::State& state)
     SdlScene scene(kWidth, kHeight, Blend::over);
     int turn = 0;
     for (auto _ : state) {
-        const std::uint32_t colour = kClearColours[turn ^= 1];
-        SDL_SetRenderDrawColor(scene.renderer, Uint8(colour >> 16), Uint8(colour >> 8), Uint8(colour), 0xFF);
+        const std::uint32_t color = kClearColors[turn ^= 1];
+        SDL_SetRenderDrawColor(scene.renderer, Uint8(color >> 16), Uint8(color >> 8), Uint8(color), 0xFF);
         SDL_RenderClear(scene.renderer);
         SDL_RenderFlush(scene.renderer);
     }

@@ -56,9 +56,9 @@ int flareLevel(float d2, const FlareProfile& profile)
     return level > 255 ? 255 : level;
 }
 
-std::uint32_t backgroundPixel(std::uint32_t colour)
+std::uint32_t backgroundPixel(std::uint32_t color)
 {
-    return app::Color(colour).toD3D(0);
+    return app::Color(color).toD3D(0);
 }
 
 void GenerateFlare(const FlareInputs& inputs, bitmap::Dib& bitmap)

@@ -32,7 +32,7 @@ FlareProfile flareProfile(int p1, int p2);
 int flareLevel(float d2, const FlareProfile& profile);
 
 // The background colour value as a pixel: red in bits 16-23, green 8-15, blue 0-7.
-std::uint32_t backgroundPixel(std::uint32_t colour);
+std::uint32_t backgroundPixel(std::uint32_t color);
 
 // Resizes `bitmap` to size x size and overwrites every pixel.
 void GenerateFlare(const FlareInputs& inputs, bitmap::Dib& bitmap);

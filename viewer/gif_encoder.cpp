@@ -15,7 +15,7 @@ bool transparent(std::uint32_t argb)
 }
 
 struct Palette {
-    std::vector<GifColorType> colours;                    // index 0 is the transparent one
+    std::vector<GifColorType> colors;                     // index 0 is the transparent one
     std::vector<std::vector<GifByteType>> indexedFrames;  // one index per pixel
 };
 
@@ -31,9 +31,9 @@ Palette paletteOf(const AnimationFrames& animation)
                 quantizer.add(argb);
     quantizer.build();
     Palette palette;
-    palette.colours.assign(1, GifColorType{0, 0, 0});
+    palette.colors.assign(1, GifColorType{0, 0, 0});
     for (const std::uint32_t rgb : quantizer.palette())
-        palette.colours.push_back(GifColorType{GifByteType(rgb >> 16), GifByteType(rgb >> 8), GifByteType(rgb)});
+        palette.colors.push_back(GifColorType{GifByteType(rgb >> 16), GifByteType(rgb >> 8), GifByteType(rgb)});
     for (const auto& frame : animation.frames) {
         std::vector<GifByteType> indexed(frame.size(), 0);
         for (std::size_t i = 0; i < frame.size(); ++i)
@@ -69,9 +69,9 @@ EncodedAnimation encodeGif(const AnimationFrames& animation, const ExportProgres
     Palette palette = paletteOf(animation);
     // GIF colour tables have a power of two entries, at least two.
     int bits = 1;
-    while ((1 << bits) < int(palette.colours.size()))
+    while ((1 << bits) < int(palette.colors.size()))
         ++bits;
-    palette.colours.resize(std::size_t(1) << bits, GifColorType{0, 0, 0});
+    palette.colors.resize(std::size_t(1) << bits, GifColorType{0, 0, 0});
 
     int error = 0;
     GifFileType* gif = EGifOpen(&out.bytes, writeToString, &error);
@@ -87,7 +87,7 @@ EncodedAnimation encodeGif(const AnimationFrames& animation, const ExportProgres
         return out;
     };
     EGifSetGifVersion(gif, true);
-    ColorMapObject* map = GifMakeMapObject(1 << bits, palette.colours.data());
+    ColorMapObject* map = GifMakeMapObject(1 << bits, palette.colors.data());
     const int screen = EGifPutScreenDesc(gif, animation.width, animation.height, bits, 0, map);
     GifFreeMapObject(map);
     if (screen == GIF_ERROR)

@@ -174,7 +174,7 @@ TEST(FlareSynthesis, EveryPixelWrittenSymmetricCornersBackgroundAndEqualToTheSte
     }
 }
 
-TEST(FlareSynthesis, BackgroundColourSwapsRedAndBlue)
+TEST(FlareSynthesis, BackgroundColorSwapsRedAndBlue)
 {
     EXPECT_EQ(backgroundPixel(0x000000FF), 0x00FF0000u);  // red
     EXPECT_EQ(backgroundPixel(0x0000FF00), 0x0000FF00u);  // green

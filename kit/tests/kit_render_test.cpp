@@ -90,7 +90,7 @@ protected:
     TImageListItem* item = nullptr;
 };
 
-TEST_F(KitRender, ATileLandsAtItsPositionWithTheColourKeyOnAndOff)
+TEST_F(KitRender, ATileLandsAtItsPositionWithTheColorKeyOnAndOff)
 {
     for (bool transparent : {true, false}) {
         item->SetTransparent(transparent);

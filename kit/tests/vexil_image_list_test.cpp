@@ -103,9 +103,9 @@ struct KeyRow {
     D3DCOLOR key;
 };
 
-class ColourKey : public ImageListTest, public ::testing::WithParamInterface<KeyRow> {};
+class ColorKey : public ImageListTest, public ::testing::WithParamInterface<KeyRow> {};
 
-TEST_P(ColourKey, IsTheOpaqueTransparentColourOrNone)
+TEST_P(ColorKey, IsTheOpaqueTransparentColorOrNone)
 {
     const KeyRow& row = GetParam();
     TImageListItem& item = *list->ImageList().Add();
@@ -133,7 +133,7 @@ TEST_P(ColourKey, IsTheOpaqueTransparentColourOrNone)
     EXPECT_NE(item.Texture(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ColourKey,
+INSTANTIATE_TEST_SUITE_P(Rows, ColorKey,
                          ::testing::Values(KeyRow{"off", false, 0xFF00FF, 0}, KeyRow{"red", true, 0x0000FF, 0xFFFF0000},
                                            KeyRow{"magenta", true, 0xFF00FF, 0xFFFF00FF},
                                            KeyRow{"mixed", true, 0x804020, 0xFF204080},

@@ -227,7 +227,7 @@ TEST_F(ScreenTest, ResetSwapChainWithoutADeviceReportsTheFailureInsteadOfCrashin
     EXPECT_EQ(screen.EndScene(), D3DERR_INVALIDCALL);
 }
 
-TEST_F(ScreenTest, ClearPacksTheColourAndClearsOnlyTheTarget)
+TEST_F(ScreenTest, ClearPacksTheColorAndClearsOnlyTheTarget)
 {
     TVexilScreen screen(nullptr, direct3d);
     configure(screen);

@@ -24,7 +24,7 @@ struct DecodedFrame {
     int delay = 0;                    // GIF: centiseconds; WebP: the timestamp at its end, ms
 };
 
-std::vector<DecodedFrame> decodeGif(const std::string& path, int& width, int& height, int& colourMaps)
+std::vector<DecodedFrame> decodeGif(const std::string& path, int& width, int& height, int& colorMaps)
 {
     int error = 0;
     GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
@@ -35,13 +35,13 @@ std::vector<DecodedFrame> decodeGif(const std::string& path, int& width, int& he
     }
     width = gif->SWidth;
     height = gif->SHeight;
-    colourMaps = gif->SColorMap ? 1 : 0;
+    colorMaps = gif->SColorMap ? 1 : 0;
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
         EXPECT_EQ(image.ImageDesc.Width, width);
         EXPECT_EQ(image.ImageDesc.Height, height);
         const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-        colourMaps += image.ImageDesc.ColorMap ? 1 : 0;
+        colorMaps += image.ImageDesc.ColorMap ? 1 : 0;
         GraphicsControlBlock control{};
         DGifSavedExtensionToGCB(gif, i, &control);
         DecodedFrame frame;
@@ -101,10 +101,10 @@ protected:
     // What tile `tile` of the four-tile sheet shows at 2x, keyed pixels transparent.
     static std::uint32_t expectedPixel(int tile, int x, int y)
     {
-        static const std::uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+        static const std::uint32_t colors[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
         if (x / 2 == 0 && y / 2 == 0)
             return 0;
-        return 0xFF000000u | colours[tile];
+        return 0xFF000000u | colors[tile];
     }
     void startForExport(int rate)
     {
@@ -186,7 +186,7 @@ TEST_F(AnimationExportTest, ANameWithoutExtensionTakesTheChosenFileType)
     EXPECT_TRUE(messages->shown().empty());
 }
 
-TEST_F(AnimationExportTest, MoreThan256ColoursAreQuantisedOnceForAllFrames)
+TEST_F(AnimationExportTest, MoreThan256ColorsAreQuantisedOnceForAllFrames)
 {
     // Two 16 x 16 tiles with 512 colours between them: a ramp of red and green, blue per tile.
     start(writeSheet("ramp.bmp", 32, 16, [](int x, int y) {
@@ -200,12 +200,12 @@ TEST_F(AnimationExportTest, MoreThan256ColoursAreQuantisedOnceForAllFrames)
     const auto frames = decodeGif(path, width, height, maps);
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(maps, 1);
-    std::set<std::uint32_t> colours;
+    std::set<std::uint32_t> colors;
     for (int tile = 0; tile < 2; ++tile) {
         for (int y = 0; y < 16; ++y) {
             for (int x = 0; x < 16; ++x) {
                 const std::uint32_t got = frames[std::size_t(tile)].argb[std::size_t(y * 16 + x)];
-                colours.insert(got);
+                colors.insert(got);
                 const int want[] = {x * 16, y * 16, tile == 0 ? 0x20 : 0xC0};
                 const int have[] = {int(got >> 16 & 0xFF), int(got >> 8 & 0xFF), int(got & 0xFF)};
                 for (int c = 0; c < 3; ++c)
@@ -213,8 +213,8 @@ TEST_F(AnimationExportTest, MoreThan256ColoursAreQuantisedOnceForAllFrames)
             }
         }
     }
-    EXPECT_GT(colours.size(), 128u) << "the palette is used, not a handful of colours";
-    EXPECT_LE(colours.size(), 255u);
+    EXPECT_GT(colors.size(), 128u) << "the palette is used, not a handful of colours";
+    EXPECT_LE(colors.size(), 255u);
 }
 
 TEST_F(AnimationExportTest, AFailureSaysWhyAndLeavesTheOldFile)

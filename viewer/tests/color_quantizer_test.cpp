@@ -93,7 +93,7 @@ TEST(ColorQuantizer, PaletteSizeAndErrorByPicture)
     }
 }
 
-TEST(ColorQuantizer, TheFlatAreasKeepTheirColourWhenReduced)
+TEST(ColorQuantizer, TheFlatAreasKeepTheirColorWhenReduced)
 {
     // Two entries for three colours: the big areas keep theirs exactly, the stray pixels go to the nearest.
     const auto flat = pixels(4096, [](int i) { return i < 2048 ? 0x102030u : i < 4000 ? 0xF0E0D0u : 0x20FF00u; });
@@ -107,14 +107,14 @@ TEST(ColorQuantizer, TheFlatAreasKeepTheirColourWhenReduced)
 
 TEST(ColorQuantizer, TheSamePixelsInAnotherOrderGiveTheSamePalette)
 {
-    for (const int colours : {200, 5000}) {
+    for (const int colors : {200, 5000}) {
         std::vector<std::uint32_t> forward =
-            pixels(20000, [&](int i) { return std::uint32_t(i % colours) * 2654435761u & 0xFFFFFFu; });
+            pixels(20000, [&](int i) { return std::uint32_t(i % colors) * 2654435761u & 0xFFFFFFu; });
         std::vector<std::uint32_t> backward(forward.rbegin(), forward.rend());
         const Outcome a = quantize(forward), b = quantize(backward), again = quantize(forward);
-        EXPECT_EQ(a.palette, b.palette) << colours << " colours";
-        EXPECT_EQ(a.palette, again.palette) << colours << " colours";
-        EXPECT_EQ(a.exact, colours <= 255);
+        EXPECT_EQ(a.palette, b.palette) << colors << " colours";
+        EXPECT_EQ(a.palette, again.palette) << colors << " colours";
+        EXPECT_EQ(a.exact, colors <= 255);
     }
 }
 

@@ -129,7 +129,7 @@ QPalette darkPalette()
     return dark;
 }
 
-TEST_F(ViewerFixture, ThePathFieldTakesTheSystemColourAndStaysReadableInAnyPalette)
+TEST_F(ViewerFixture, ThePathFieldTakesTheSystemColorAndStaysReadableInAnyPalette)
 {
     const QPalette original = QApplication::palette();
     QPalette light = original;
@@ -156,7 +156,7 @@ TEST_F(ViewerFixture, ThePathFieldTakesTheSystemColourAndStaysReadableInAnyPalet
     QCoreApplication::processEvents();
 }
 
-TEST(PathFieldColours, ContrastFollowsWcagAndTheTextFallsBackToBlackOrWhite)
+TEST(PathFieldColors, ContrastFollowsWcagAndTheTextFallsBackToBlackOrWhite)
 {
     using vexil::viewer::contrastRatio;
     using vexil::viewer::readableTextColor;

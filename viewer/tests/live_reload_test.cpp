@@ -18,9 +18,9 @@ namespace {
 class LiveReloadTest : public ViewerFixture {
 protected:
     // Four 8 x 8 tiles in a row, all of one colour.
-    std::string sheetOf(const std::string& name, std::uint32_t colour, int tiles = 4)
+    std::string sheetOf(const std::string& name, std::uint32_t color, int tiles = 4)
     {
-        return writeSheet(name, 8 * tiles, 8, [colour](int, int) { return colour; });
+        return writeSheet(name, 8 * tiles, 8, [color](int, int) { return color; });
     }
     // Processes events and draws until `done` holds, for at most three seconds.
     bool waitFor(const std::function<bool()>& done)
@@ -78,9 +78,9 @@ TEST_F(LiveReloadTest, AWriteInPlaceAndRenamesOverAreShownWithTheSettingsKept)
     EXPECT_TRUE(form->Functions().note().startsWith("Reloaded ")) << form->Functions().note().toStdString();
 
     // Replaced by a rename, twice: the watch follows the new file each time.
-    for (const std::uint32_t colour : {0x0000FFu, 0xFFFFFFu}) {
-        std::filesystem::rename(sheetOf("next.bmp", colour), path);
-        ASSERT_TRUE(waitFor([&] { return shown(10, 12) == colour; })) << "renamed over: " << std::hex << colour;
+    for (const std::uint32_t color : {0x0000FFu, 0xFFFFFFu}) {
+        std::filesystem::rename(sheetOf("next.bmp", color), path);
+        ASSERT_TRUE(waitFor([&] { return shown(10, 12) == color; })) << "renamed over: " << std::hex << color;
         expectSettingsKept();
     }
     EXPECT_EQ(ui().Edit1->text().toStdString(), path);

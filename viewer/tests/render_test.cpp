@@ -10,7 +10,7 @@ using vexil::app::Color;
 
 namespace {
 
-TEST_F(ViewerFixture, TogglingTheColourKeyRebuildsTheTexture)
+TEST_F(ViewerFixture, TogglingTheColorKeyRebuildsTheTexture)
 {
     startOnFourTiles(4);
     tick();
@@ -58,7 +58,7 @@ TEST_F(ViewerFixture, TheTransparentSwatchWorksOnlyWhileTheKeyIsOn)
     EXPECT_EQ(ui().Panel3->color(), QColor(255, 0, 0));
 }
 
-TEST_F(ViewerFixture, TheBackgroundSwatchColoursTheNextFrame)
+TEST_F(ViewerFixture, TheBackgroundSwatchColorsTheNextFrame)
 {
     startOnFourTiles(4);
     color.queue(Color::fromRgb(10, 20, 30));

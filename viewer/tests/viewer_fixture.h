@@ -70,8 +70,8 @@ protected:
         return writeSheet("four.bmp", 32, 8, [](int x, int y) -> std::uint32_t {
             if (x % 8 == 0 && y == 0)
                 return magenta;
-            static const std::uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
-            return colours[x / 8];
+            static const std::uint32_t colors[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+            return colors[x / 8];
         });
     }
 

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ColorConversions,
                                            ColorRow{"mixed", Color(0x336699), 0xFF996633u, QColor(0x99, 0x66, 0x33)}),
                          vexil::testing::RowName());
 
-TEST(Color, AQColorLosesItsAlphaAndItsColourModel)
+TEST(Color, AQColorLosesItsAlphaAndItsColorModel)
 {
     EXPECT_EQ(Color::fromQColor(QColor(10, 20, 30, 40)), Color::fromRgb(10, 20, 30));
     EXPECT_EQ(Color::fromQColor(QColor::fromHsv(0, 255, 255)), Color(0x0000FF));
@@ -51,7 +51,7 @@ TEST(Color, AQColorLosesItsAlphaAndItsColourModel)
     EXPECT_EQ(Color(0x12345678).toD3D(0x80), 0x80785634u) << "the top byte of a value is no alpha";
 }
 
-TEST(Color, ASystemColourIsResolvedFromTheApplicationsPalette)
+TEST(Color, ASystemColorIsResolvedFromTheApplicationsPalette)
 {
     vexil::testing::testApplication();
     const QPalette previous = QGuiApplication::palette();

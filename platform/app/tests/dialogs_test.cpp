@@ -231,7 +231,7 @@ TEST_F(QtDialogs, SaveAddsTheExtensionOfTheChosenFileType)
     }
 }
 
-TEST_F(QtDialogs, ColourStartsWithTheGivenColourAndReturnsTheChosenOne)
+TEST_F(QtDialogs, ColorStartsWithTheGivenColorAndReturnsTheChosenOne)
 {
     whenShown<QColorDialog>([&](QColorDialog& dialog) {
         EXPECT_EQ(dialog.parentWidget(), &owner);

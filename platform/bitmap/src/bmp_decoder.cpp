@@ -3,7 +3,7 @@
 #include "bmp_format.h"
 #include "bmp_rle.h"
 #include "bmp_rows.h"
-#include "colour_key.h"
+#include "color_key.h"
 
 namespace vexil::bitmap {
 namespace detail {
@@ -48,10 +48,10 @@ Result<BmpFormat> readChecked(std::span<const std::uint8_t> bytes, const DecodeL
 // One pass over the file's rows: each row is converted into its place and keyed while it is
 // still in the cache.
 Result<void> decodeRows(const BmpFormat& format, const std::uint8_t* data, const PixelRows& rows,
-                        std::uint32_t colourKey, DecodeControl* control)
+                        std::uint32_t colorKey, DecodeControl* control)
 {
-    const RowConverter converter = RowConverter::create(format, colourKey);
-    const bool keyRows = colourKey != 0 && !converter.keysItself();
+    const RowConverter converter = RowConverter::create(format, colorKey);
+    const bool keyRows = colorKey != 0 && !converter.keysItself();
     for (int row = 0; row < format.height; ++row) {
         if (control) {
             if (control->cancelled()) {
@@ -63,7 +63,7 @@ Result<void> decodeRows(const BmpFormat& format, const std::uint8_t* data, const
         std::uint32_t* target = rows.pixels + rows.stride * static_cast<std::size_t>(targetRow);
         converter.convert(data + format.rowStride * static_cast<std::size_t>(row), target, format.width);
         if (keyRows) {
-            applyColourKey(target, format.width, colourKey);
+            applyColorKey(target, format.width, colorKey);
         }
     }
     return Result<void>::success();
@@ -71,7 +71,7 @@ Result<void> decodeRows(const BmpFormat& format, const std::uint8_t* data, const
 
 }  // namespace
 
-Result<void> decodeBmpInto(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colourKey,
+Result<void> decodeBmpInto(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colorKey,
                            const RowsFor& rowsFor, DecodeControl* control)
 {
     Result<BmpFormat> header = readChecked(bytes, limits, control);
@@ -84,10 +84,10 @@ Result<void> decodeBmpInto(std::span<const std::uint8_t> bytes, const DecodeLimi
         return Result<void>::failure(std::move(rows.error));
     }
     if (runLength(format)) {
-        return decodeRle(format, bytes.subspan(format.dataOffset), rows.value.pixels, rows.value.stride, colourKey,
+        return decodeRle(format, bytes.subspan(format.dataOffset), rows.value.pixels, rows.value.stride, colorKey,
                          control);
     }
-    return decodeRows(format, bytes.data() + format.dataOffset, rows.value, colourKey, control);
+    return decodeRows(format, bytes.data() + format.dataOffset, rows.value, colorKey, control);
 }
 
 Result<PictureSize> checkBmp(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)

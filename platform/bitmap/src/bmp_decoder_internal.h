@@ -16,7 +16,7 @@ namespace vexil::bitmap::detail {
 inline constexpr std::int64_t sparsePictureFloor = std::int64_t{1} << 24;
 
 // decodePictureInto for BMP file bytes.
-Result<void> decodeBmpInto(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colourKey,
+Result<void> decodeBmpInto(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colorKey,
                            const RowsFor& rowsFor, DecodeControl* control);
 
 // checkPicture for BMP file bytes: the headers, and for run-length encoded pixels one pass over

@@ -320,8 +320,8 @@ Result<std::size_t> readMasks(std::span<const std::uint8_t> bytes, const DibHead
 
 // The colour table runs up to the pixel data. Files that list fewer colours than the bit count
 // allows leave the rest opaque black, so an index beyond the table is still safe.
-void readColourTable(std::span<const std::uint8_t> bytes, const DibHeader& header, std::size_t tableStart,
-                     std::size_t dataOffset, std::array<std::uint32_t, 256>& palette)
+void readColorTable(std::span<const std::uint8_t> bytes, const DibHeader& header, std::size_t tableStart,
+                    std::size_t dataOffset, std::array<std::uint32_t, 256>& palette)
 {
     palette.fill(0xFF000000);
     if (header.bitCount > 8) {
@@ -400,7 +400,7 @@ Result<BmpFormat> readBmpFormat(std::span<const std::uint8_t> bytes, const Decod
         return fail<BmpFormat>("The pixel data offset " + std::to_string(dataOffset) + " overlaps the headers");
     }
     format.dataOffset = dataOffset;
-    readColourTable(bytes, header, tableStart.value, dataOffset, format.palette);
+    readColorTable(bytes, header, tableStart.value, dataOffset, format.palette);
 
     if (!runLength(format.encoding)) {
         const Result<std::size_t> stride = rowStride(bytes, format);

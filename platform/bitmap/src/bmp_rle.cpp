@@ -190,9 +190,9 @@ std::uint32_t bgr(const std::uint8_t* p)
     return opaqueAlpha | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
 }
 
-std::uint32_t keyed(std::uint32_t colour, std::uint32_t key)
+std::uint32_t keyed(std::uint32_t color, std::uint32_t key)
 {
-    return colour == key && key != 0 ? 0u : colour;
+    return color == key && key != 0 ? 0u : color;
 }
 
 // How each encoding spells its runs: the bytes of an encoded run's colour, and the bytes of an
@@ -203,15 +203,15 @@ struct Rle8 {
     static std::size_t absoluteBytes(std::size_t n) { return n; }
 
     template <typename Sink>
-    static void run(Sink& sink, const std::uint32_t* colours, std::uint32_t, const std::uint8_t* value, int count)
+    static void run(Sink& sink, const std::uint32_t* colors, std::uint32_t, const std::uint8_t* value, int count)
     {
-        sink.run(colours[*value], count);
+        sink.run(colors[*value], count);
     }
 
     template <typename Sink>
-    static void absolute(Sink& sink, const std::uint32_t* colours, std::uint32_t, const std::uint8_t* data, int count)
+    static void absolute(Sink& sink, const std::uint32_t* colors, std::uint32_t, const std::uint8_t* data, int count)
     {
-        sink.pixels(count, [&](int i) { return colours[data[i]]; });
+        sink.pixels(count, [&](int i) { return colors[data[i]]; });
     }
 };
 
@@ -220,10 +220,10 @@ struct Rle4 {
     static std::size_t absoluteBytes(std::size_t n) { return (n + 1) / 2; }
 
     template <typename Sink>
-    static void run(Sink& sink, const std::uint32_t* colours, std::uint32_t, const std::uint8_t* value, int count)
+    static void run(Sink& sink, const std::uint32_t* colors, std::uint32_t, const std::uint8_t* value, int count)
     {
-        const std::uint32_t high = colours[*value >> 4];
-        const std::uint32_t low = colours[*value & 0x0F];
+        const std::uint32_t high = colors[*value >> 4];
+        const std::uint32_t low = colors[*value & 0x0F];
         if (high == low) {
             sink.run(high, count);
             return;
@@ -232,11 +232,11 @@ struct Rle4 {
     }
 
     template <typename Sink>
-    static void absolute(Sink& sink, const std::uint32_t* colours, std::uint32_t, const std::uint8_t* data, int count)
+    static void absolute(Sink& sink, const std::uint32_t* colors, std::uint32_t, const std::uint8_t* data, int count)
     {
         sink.pixels(count, [&](int i) {
             const std::uint8_t byte = data[i / 2];
-            return colours[i % 2 == 0 ? byte >> 4 : byte & 0x0F];
+            return colors[i % 2 == 0 ? byte >> 4 : byte & 0x0F];
         });
     }
 };
@@ -269,7 +269,7 @@ constexpr unsigned cancelCheckCodes = 4096;
 // The one walk over the codes, for counting and for decoding alike, so that both accept and
 // refuse exactly the same streams.
 template <typename Encoding, typename Sink>
-Result<void> walk(Sink& sink, const std::uint32_t* colours, std::uint32_t key, std::span<const std::uint8_t> data,
+Result<void> walk(Sink& sink, const std::uint32_t* colors, std::uint32_t key, std::span<const std::uint8_t> data,
                   DecodeControl* control)
 {
     const std::size_t size = data.size();
@@ -290,7 +290,7 @@ Result<void> walk(Sink& sink, const std::uint32_t* colours, std::uint32_t key, s
         if (first > 0) {
             if (size - pos - 1 < Encoding::runValueBytes)
                 return truncated();
-            Encoding::run(sink, colours, key, data.data() + pos + 1, first);
+            Encoding::run(sink, colors, key, data.data() + pos + 1, first);
             pos += 1 + Encoding::runValueBytes;
             continue;
         }
@@ -312,7 +312,7 @@ Result<void> walk(Sink& sink, const std::uint32_t* colours, std::uint32_t key, s
             const std::size_t bytes = Encoding::absoluteBytes(static_cast<std::size_t>(second));
             if (size - pos < bytes)
                 return truncated();
-            Encoding::absolute(sink, colours, key, data.data() + pos, second);
+            Encoding::absolute(sink, colors, key, data.data() + pos, second);
             // Absolute runs are padded to 16 bits; the pad of the file's last run may be missing.
             pos = std::min(size, pos + bytes + bytes % 2);
             break;
@@ -325,10 +325,10 @@ Result<void> walk(Sink& sink, const std::uint32_t* colours, std::uint32_t key, s
 // The palette with the colour key applied once, instead of at every pixel.
 std::array<std::uint32_t, 256> keyedPalette(const BmpFormat& format, std::uint32_t key)
 {
-    std::array<std::uint32_t, 256> colours = format.palette;
-    for (std::uint32_t& colour : colours)
-        colour = keyed(colour, key);
-    return colours;
+    std::array<std::uint32_t, 256> colors = format.palette;
+    for (std::uint32_t& color : colors)
+        color = keyed(color, key);
+    return colors;
 }
 
 template <typename Encoding>
@@ -347,7 +347,7 @@ Result<void> decodeAs(const BmpFormat& format, std::span<const std::uint8_t> dat
     RleRowIndex index(format.width, format.height);
     if (Result<void> indexed = walk<Encoding>(index, format.palette.data(), 0, data, control); !indexed.ok)
         return indexed;
-    const std::array<std::uint32_t, 256> colours = keyedPalette(format, key);
+    const std::array<std::uint32_t, 256> colors = keyedPalette(format, key);
     // The stored rows from the top of the picture down, so that the writes go up through memory
     // in one stream the processor's prefetcher follows. In file order each row starts a new
     // stream below the last one, and writing a large picture took half as long again.
@@ -365,7 +365,7 @@ Result<void> decodeAs(const BmpFormat& format, std::span<const std::uint8_t> dat
             continue;
         }
         // The index pass accepted every code, so the row's walk cannot fail.
-        if (Result<void> walked = walk<Encoding>(canvas, colours.data(), key, data.subspan(start.pos), nullptr);
+        if (Result<void> walked = walk<Encoding>(canvas, colors.data(), key, data.subspan(start.pos), nullptr);
             !walked.ok)
             return walked;
     }
@@ -397,15 +397,15 @@ Result<std::int64_t> scanRle(const BmpFormat& format, std::span<const std::uint8
 }
 
 Result<void> decodeRle(const BmpFormat& format, std::span<const std::uint8_t> data, std::uint32_t* pixels,
-                       std::size_t stride, std::uint32_t colourKey, DecodeControl* control)
+                       std::size_t stride, std::uint32_t colorKey, DecodeControl* control)
 {
     switch (format.encoding) {
     case BmpEncoding::rle4:
-        return decodeAs<Rle4>(format, data, pixels, stride, colourKey, control);
+        return decodeAs<Rle4>(format, data, pixels, stride, colorKey, control);
     case BmpEncoding::rle8:
-        return decodeAs<Rle8>(format, data, pixels, stride, colourKey, control);
+        return decodeAs<Rle8>(format, data, pixels, stride, colorKey, control);
     case BmpEncoding::rle24:
-        return decodeAs<Rle24>(format, data, pixels, stride, colourKey, control);
+        return decodeAs<Rle24>(format, data, pixels, stride, colorKey, control);
     case BmpEncoding::palette:
     case BmpEncoding::rgb24:
     case BmpEncoding::bitFields:

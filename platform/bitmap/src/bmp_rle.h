@@ -23,6 +23,6 @@ Result<std::int64_t> scanRle(const BmpFormat& format, std::span<const std::uint8
 // pixels + y * stride. Writes every pixel: skipped ones become skippedPixel. Pixels of exactly
 // `colourKey` (0: none) become transparent black in the same pass.
 Result<void> decodeRle(const BmpFormat& format, std::span<const std::uint8_t> data, std::uint32_t* pixels,
-                       std::size_t stride, std::uint32_t colourKey, DecodeControl* control);
+                       std::size_t stride, std::uint32_t colorKey, DecodeControl* control);
 
 }  // namespace vexil::bitmap::detail

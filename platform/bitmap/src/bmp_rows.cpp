@@ -203,14 +203,14 @@ RowConverter::Function bitFieldsFunction(const BmpFormat& format, bool wide)
 
 }  // namespace
 
-RowConverter RowConverter::create(const BmpFormat& format, std::uint32_t colourKey)
+RowConverter RowConverter::create(const BmpFormat& format, std::uint32_t colorKey)
 {
     RowConverter converter;
     switch (format.encoding) {
     case BmpEncoding::palette:
         for (std::size_t i = 0; i < format.palette.size(); ++i) {
-            const std::uint32_t colour = format.palette[i];
-            converter.context_.palette[i] = colourKey != 0 && colour == colourKey ? 0 : colour;
+            const std::uint32_t color = format.palette[i];
+            converter.context_.palette[i] = colorKey != 0 && color == colorKey ? 0 : color;
         }
         converter.keysItself_ = true;
         switch (format.bitCount) {
@@ -233,9 +233,9 @@ RowConverter RowConverter::create(const BmpFormat& format, std::uint32_t colourK
 #ifdef VEXIL_BMP_SSSE3
         if (__builtin_cpu_supports("ssse3")) {
             converter.function_ = rowBgr24Ssse3;
-            if (colourKey != 0) {
+            if (colorKey != 0) {
                 converter.function_ = rowBgr24Ssse3Keyed;
-                converter.context_.key = colourKey;
+                converter.context_.key = colorKey;
                 converter.keysItself_ = true;
             }
         }

@@ -30,7 +30,7 @@ class RowConverter {
 public:
     // format.encoding must be palette, rgb24 or bitFields. A palette converter applies
     // `colourKey` (0: none) through its table, for free; the others leave it to the caller.
-    static RowConverter create(const BmpFormat& format, std::uint32_t colourKey = 0);
+    static RowConverter create(const BmpFormat& format, std::uint32_t colorKey = 0);
 
     // Whether converted rows already have the colour key applied.
     bool keysItself() const { return keysItself_; }

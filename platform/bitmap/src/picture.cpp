@@ -1,7 +1,7 @@
 #include "vexil/bitmap/picture.h"
 
 #include "bmp_decoder_internal.h"
-#include "colour_key.h"
+#include "color_key.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -117,7 +117,7 @@ Result<QImage> readWithQt(std::span<const std::uint8_t> bytes, const DecodeLimit
 }
 
 // Qt's readers cannot be stopped half-way: a cancel takes effect before and after them.
-Result<void> decodeWithQt(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colourKey,
+Result<void> decodeWithQt(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colorKey,
                           const RowsFor& rowsFor, DecodeControl* control)
 {
     if (control && control->cancelled()) {
@@ -139,8 +139,8 @@ Result<void> decodeWithQt(std::span<const std::uint8_t> bytes, const DecodeLimit
     for (int y = 0; y < read.height(); ++y) {
         std::uint32_t* target = rows.value.pixels + rows.value.stride * static_cast<std::size_t>(y);
         std::memcpy(target, read.constScanLine(y), width * sizeof(std::uint32_t));
-        if (colourKey != 0) {
-            detail::applyColourKey(target, read.width(), colourKey);
+        if (colorKey != 0) {
+            detail::applyColorKey(target, read.width(), colorKey);
         }
     }
     return Result<void>::success();
@@ -174,13 +174,13 @@ DecodeResult decodePicture(std::span<const std::uint8_t> bytes, const DecodeLimi
     return DecodeResult::success(std::move(picture));
 }
 
-Result<void> decodePictureInto(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colourKey,
+Result<void> decodePictureInto(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colorKey,
                                const RowsFor& rowsFor, DecodeControl* control)
 {
     if (isBmp(bytes)) {
-        return detail::decodeBmpInto(bytes, limits, colourKey, rowsFor, control);
+        return detail::decodeBmpInto(bytes, limits, colorKey, rowsFor, control);
     }
-    return decodeWithQt(bytes, limits, colourKey, rowsFor, control);
+    return decodeWithQt(bytes, limits, colorKey, rowsFor, control);
 }
 
 Result<PictureSize> checkPicture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)

@@ -159,7 +159,7 @@ TEST(BmpDecoder, LongRowsGoThroughTheBlockLoopsExactly)
     }
 }
 
-TEST(BmpDecoder, TheColourKeyReachesEveryPixelOfALongRow)
+TEST(BmpDecoder, TheColorKeyReachesEveryPixelOfALongRow)
 {
     // 11 pixels: red at 0, 3 (first block), 5 (second block), 9 and 10 (after the blocks).
     const int width = 11;

@@ -124,7 +124,7 @@ TEST(Picture, RejectsWithAReason)
 
 // Decoding into the caller's rows: every picture kind lands at the stride, leaves the padding
 // between rows alone, and keys exactly the key colour in the same pass.
-TEST(Picture, DecodesIntoTheCallersRowsWithTheColourKey)
+TEST(Picture, DecodesIntoTheCallersRowsWithTheColorKey)
 {
     constexpr std::uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF, pad = 0xDEADBEEF;
     QImage qt(2, 2, QImage::Format_ARGB32);

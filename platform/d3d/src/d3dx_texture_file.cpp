@@ -48,7 +48,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* pDevice, const voi
     request.height = requestedSide(Height);
     request.usage = Usage;
     request.pool = Pool;
-    request.colourKey = ColorKey;
+    request.colorKey = ColorKey;
 
     const auto* bytes = static_cast<const std::uint8_t*>(pSrcData);
     std::string reason;
@@ -91,7 +91,7 @@ HRESULT createTextureFromFileWatched(IDirect3DDevice8* device, const void* data,
         return D3DERR_INVALIDCALL;
     }
     TextureRequest request;
-    request.colourKey = colorKey;
+    request.colorKey = colorKey;
     std::string reason;
     bitmap::PictureSize picture;
     const HRESULT hr = createTextureFromFile(*software, {static_cast<const std::uint8_t*>(data), size}, request,

@@ -194,7 +194,7 @@ void Presenter::compose(PixelBuffer& desktop) const
     for (const Window& window : windows_) {
         if (window.shown)
             placeFrame(desktop, *window.shown, window.target->clientOrigin(), window.target->clientSize(),
-                       window.target->backgroundColour());
+                       window.target->backgroundColor());
     }
     desktop.markAllWritten();
 }

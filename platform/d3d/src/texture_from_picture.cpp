@@ -93,7 +93,7 @@ HRESULT createTexture(SoftwareDevice& device, std::span<const std::uint8_t> file
     };
 
     bitmap::Result<void> decoded =
-        bitmap::decodePictureInto(file, textureDecodeLimits(), request.colourKey, rowsFor, control);
+        bitmap::decodePictureInto(file, textureDecodeLimits(), request.colorKey, rowsFor, control);
     if (!decoded.ok) {
         reason = decoded.error.empty() ? std::string("The picture cannot be read.") : decoded.error;
         return failure;

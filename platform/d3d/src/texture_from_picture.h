@@ -16,7 +16,7 @@ struct TextureRequest {
     UINT height = 0;  // 0: the picture's height
     DWORD usage = 0;
     D3DPOOL pool = D3DPOOL_MANAGED;
-    D3DCOLOR colourKey = 0;  // 0: none
+    D3DCOLOR colorKey = 0;  // 0: none
 };
 
 // The limits a picture must keep to become a texture: the device's texture limits.

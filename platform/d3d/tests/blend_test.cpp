@@ -26,14 +26,14 @@ std::uint32_t roundDiv255(std::uint32_t x)
 }
 
 // result = min(255, round((s * fs + d * fd) / 255)) per channel, after s = round(texel * colour / 255).
-std::uint32_t expected(std::uint32_t texel, std::uint32_t target, std::uint32_t colour, D3DBLEND sourceFactor,
+std::uint32_t expected(std::uint32_t texel, std::uint32_t target, std::uint32_t color, D3DBLEND sourceFactor,
                        D3DBLEND destinationFactor, bool opaqueTarget)
 {
     if (opaqueTarget)
         target |= 0xFF000000u;
     std::uint32_t s[4], d[4];
     for (int c = 0; c < 4; ++c) {
-        s[c] = roundDiv255(channel(texel, c) * channel(colour, c));
+        s[c] = roundDiv255(channel(texel, c) * channel(color, c));
         d[c] = channel(target, c);
     }
     auto factor = [&](D3DBLEND f, int c) -> std::uint32_t {
@@ -98,17 +98,17 @@ void checkLoop(SpanBlender blend, const BlendParams& params, D3DFORMAT format, c
             for (int i = 0; i < 67; ++i) {
                 const auto at = std::size_t(i);
                 const bool drawn = i >= offset && i < offset + count;
-                const std::uint32_t want = drawn ? expected(data.texels[at], before[at], params.colour, params.source,
+                const std::uint32_t want = drawn ? expected(data.texels[at], before[at], params.color, params.source,
                                                             params.destination, format == D3DFMT_X8R8G8B8)
                                                  : before[at];
-                ASSERT_EQ(out[at], want) << what << " colour " << std::hex << params.colour << std::dec << " offset "
+                ASSERT_EQ(out[at], want) << what << " colour " << std::hex << params.color << std::dec << " offset "
                                          << offset << " count " << count << " pixel " << i;
             }
         }
     }
 }
 
-const std::uint32_t kColours[] = {0xFFFFFFFFu, 0x80FF4010u, 0x3C9AE107u};
+const std::uint32_t kColors[] = {0xFFFFFFFFu, 0x80FF4010u, 0x3C9AE107u};
 
 TEST(BlendLoopTest, EveryChosenLoopComputesTheSameArithmetic)
 {
@@ -119,8 +119,8 @@ TEST(BlendLoopTest, EveryChosenLoopComputesTheSameArithmetic)
     };
     for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8})
         for (const auto& [source, destination] : modes)
-            for (std::uint32_t colour : kColours) {
-                const BlendChoice choice = chooseSpanBlender(format, TRUE, source, destination, colour);
+            for (std::uint32_t color : kColors) {
+                const BlendChoice choice = chooseSpanBlender(format, TRUE, source, destination, color);
                 checkLoop(choice.blend, choice.params, format,
                           "format " + std::to_string(format) + " factors " + std::to_string(source) + ", " +
                               std::to_string(destination));
@@ -141,10 +141,10 @@ TEST(BlendLoopTest, EveryVectorWidthComputesTheSameArithmetic)
         ++widthsRun;
         for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8})
             for (const auto& [mode, source, destination] : modes)
-                for (std::uint32_t colour : kColours) {
+                for (std::uint32_t color : kColors) {
                     const SpanBlender blend =
-                        fastSpanBlender(mode, colour != 0xFFFFFFFFu, format == D3DFMT_X8R8G8B8, width);
-                    checkLoop(blend, {colour, source, destination}, format,
+                        fastSpanBlender(mode, color != 0xFFFFFFFFu, format == D3DFMT_X8R8G8B8, width);
+                    checkLoop(blend, {color, source, destination}, format,
                               "width " + std::to_string(int(width)) + " mode " + std::to_string(int(mode)));
                 }
     }

@@ -71,11 +71,11 @@ std::uint32_t expectedBlend(DWORD source, DWORD destination, std::uint32_t s, st
     return result;
 }
 
-std::uint32_t modulate(std::uint32_t texel, std::uint32_t colour)
+std::uint32_t modulate(std::uint32_t texel, std::uint32_t color)
 {
     std::uint32_t result = 0;
     for (int shift = 0; shift < 32; shift += 8)
-        result |= ((channelOf(texel, shift) * channelOf(colour, shift) + 127) / 255) << shift;
+        result |= ((channelOf(texel, shift) * channelOf(color, shift) + 127) / 255) << shift;
     return result;
 }
 
@@ -102,14 +102,14 @@ protected:
     }
 
     // Draws the texel over kTarget with the two factors; the pixel, or the draw's failure.
-    HRESULT drawBlended(DWORD source, DWORD destination, D3DCOLOR colour, std::uint32_t& pixel)
+    HRESULT drawBlended(DWORD source, DWORD destination, D3DCOLOR color, std::uint32_t& pixel)
     {
         EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kTarget, 1.0f, 0), D3D_OK);
         EXPECT_EQ(sprite->Begin(), D3D_OK);
         device->SetRenderState(D3DRS_SRCBLEND, source);
         device->SetRenderState(D3DRS_DESTBLEND, destination);
         const D3DXVECTOR2 position{1, 1};
-        const HRESULT hr = sprite->Draw(texture.get(), nullptr, nullptr, nullptr, 0.0f, &position, colour);
+        const HRESULT hr = sprite->Draw(texture.get(), nullptr, nullptr, nullptr, 0.0f, &position, color);
         EXPECT_EQ(sprite->End(), D3D_OK);
         ComPtr<IDirect3DSurface8> target;
         EXPECT_EQ(device->GetRenderTarget(target.put()), D3D_OK);
@@ -120,7 +120,7 @@ protected:
     static constexpr std::uint32_t kTexel = 0x80C04020u;
     static constexpr std::uint32_t kTarget = 0x60306090u;
     // Modulates every channel, alpha included (the MODULATE texture operation).
-    static constexpr D3DCOLOR kColour = 0xC0FF80FFu;
+    static constexpr D3DCOLOR kColor = 0xC0FF80FFu;
 
     HeadlessPresentTarget window{{4, 4}};
     ComPtr<IDirect3D8> direct3d;
@@ -132,7 +132,7 @@ protected:
 
 TEST_F(CapsWalkTest, EveryClaimedBlendPairDrawsByItsDefinitionAndNoOtherDraws)
 {
-    const std::uint32_t source = modulate(kTexel, kColour);
+    const std::uint32_t source = modulate(kTexel, kColor);
     int drawn = 0;
     for (DWORD src = D3DBLEND_ZERO; src <= D3DBLEND_BOTHINVSRCALPHA; ++src) {
         const bool both = src == D3DBLEND_BOTHSRCALPHA || src == D3DBLEND_BOTHINVSRCALPHA;
@@ -140,7 +140,7 @@ TEST_F(CapsWalkTest, EveryClaimedBlendPairDrawsByItsDefinitionAndNoOtherDraws)
             const std::string what = "source " + std::to_string(src) + ", destination " + std::to_string(dst);
             const bool claimed = (caps.SrcBlendCaps & blendBit(src)) && (both || (caps.DestBlendCaps & blendBit(dst)));
             std::uint32_t pixel = 0;
-            const HRESULT hr = drawBlended(src, dst, kColour, pixel);
+            const HRESULT hr = drawBlended(src, dst, kColor, pixel);
             if (!claimed) {
                 EXPECT_EQ(hr, D3DERR_INVALIDCALL) << what << " is not claimed but draws";
                 EXPECT_EQ(pixel, kTarget) << what;
@@ -164,8 +164,8 @@ TEST_F(CapsWalkTest, EveryClaimedBlendPairDrawsByItsDefinitionAndNoOtherDraws)
     // A "both" source factor also ignores a destination state that is no factor at all.
     for (DWORD src : {DWORD(D3DBLEND_BOTHSRCALPHA), DWORD(D3DBLEND_BOTHINVSRCALPHA)}) {
         std::uint32_t withZero = 0, withJunk = 0;
-        EXPECT_EQ(drawBlended(src, 0, kColour, withZero), D3D_OK);
-        EXPECT_EQ(drawBlended(src, 99, kColour, withJunk), D3D_OK);
+        EXPECT_EQ(drawBlended(src, 0, kColor, withZero), D3D_OK);
+        EXPECT_EQ(drawBlended(src, 99, kColor, withJunk), D3D_OK);
         EXPECT_EQ(withZero, withJunk);
     }
 }
@@ -181,8 +181,8 @@ TEST_F(CapsWalkTest, TextureOperationsAreTheOnesTheSpriteDraws)
     EXPECT_EQ(pixel, kTexel);
     // MODULATE: the texel times the colour, channel by channel.
     ASSERT_TRUE(caps.TextureOpCaps & D3DTEXOPCAPS_MODULATE);
-    ASSERT_EQ(drawBlended(D3DBLEND_ONE, D3DBLEND_ZERO, kColour, pixel), D3D_OK);
-    EXPECT_TRUE(nearlyEqual(pixel, modulate(kTexel, kColour)));
+    ASSERT_EQ(drawBlended(D3DBLEND_ONE, D3DBLEND_ZERO, kColor, pixel), D3D_OK);
+    EXPECT_TRUE(nearlyEqual(pixel, modulate(kTexel, kColor)));
     // Nothing the sprite cannot do is claimed.
     EXPECT_EQ(caps.TextureOpCaps & ~(D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_MODULATE), 0u);
     EXPECT_EQ(caps.MaxTextureBlendStages, 1u);

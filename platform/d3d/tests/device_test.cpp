@@ -266,7 +266,7 @@ TEST_F(DeviceTest, ClearFillsTheTargetInItsFormat)
 {
     struct Case {
         D3DFORMAT format;
-        D3DCOLOR colour;
+        D3DCOLOR color;
         std::uint32_t stored;  // for R5G6B5 the 16-bit value
     };
     const Case cases[] = {
@@ -279,7 +279,7 @@ TEST_F(DeviceTest, ClearFillsTheTargetInItsFormat)
         ComPtr<IDirect3DSurface8> target;
         ASSERT_EQ(device->CreateRenderTarget(5, 3, c.format, D3DMULTISAMPLE_NONE, TRUE, target.put()), D3D_OK);
         ASSERT_EQ(device->SetRenderTarget(target.get(), nullptr), D3D_OK);
-        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, c.colour, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, c.color, 1.0f, 0), D3D_OK);
         D3DLOCKED_RECT locked{};
         ASSERT_EQ(target->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
         for (int y = 0; y < 3; ++y) {

@@ -21,7 +21,7 @@ TEST_F(PresentTest, PresentShowsTheBackBufferAsOpaquePixels)
 {
     struct Case {
         D3DFORMAT format;
-        D3DCOLOR colour;
+        D3DCOLOR color;
         std::uint32_t shown;
     };
     const Case cases[] = {
@@ -31,7 +31,7 @@ TEST_F(PresentTest, PresentShowsTheBackBufferAsOpaquePixels)
     };
     for (const Case& c : cases) {
         auto device = createDevice(&window, windowedParameters(&window, 4, 3, c.format));
-        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, c.colour, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, c.color, 1.0f, 0), D3D_OK);
         ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
         auto frame = window.lastFrame();
         ASSERT_TRUE(frame);
@@ -46,17 +46,17 @@ TEST_F(PresentTest, AFrameSomeoneHoldsIsNeverFilledAgain)
 {
     // Presents reuse the buffer of an earlier frame only once no one holds it.
     auto device = createDevice(&window, windowedParameters(&window, 4, 3));
-    const D3DCOLOR colours[] = {0xFF112233u, 0xFF445566u, 0xFF778899u, 0xFFAABBCCu, 0xFFDDEEFFu};
+    const D3DCOLOR colors[] = {0xFF112233u, 0xFF445566u, 0xFF778899u, 0xFFAABBCCu, 0xFFDDEEFFu};
     std::shared_ptr<const Frame> held;
-    for (D3DCOLOR colour : colours) {
-        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK);
+    for (D3DCOLOR color : colors) {
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, color, 1.0f, 0), D3D_OK);
         ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-        ASSERT_EQ(window.lastFrame()->pixels.front(), colour);
+        ASSERT_EQ(window.lastFrame()->pixels.front(), color);
         if (!held)
             held = window.lastFrame();
     }
     for (std::uint32_t pixel : held->pixels)
-        EXPECT_EQ(pixel, colours[0]);
+        EXPECT_EQ(pixel, colors[0]);
 }
 
 TEST_F(PresentTest, OnlyWhatChangedIsConvertedAndShownAgain)
@@ -110,7 +110,7 @@ TEST_F(PresentTest, OnlyWhatChangedIsConvertedAndShownAgain)
 
 // A clear of the whole buffer to the colour it was last cleared to writes nothing, unless
 // something was written since: then just that is put back.
-TEST_F(PresentTest, AClearToTheSameColourPutsBackWhatWasWrittenSince)
+TEST_F(PresentTest, AClearToTheSameColorPutsBackWhatWasWrittenSince)
 {
     auto device = createDevice(&window, windowedParameters(&window, 4, 3));
     ComPtr<IDirect3DSurface8> backBuffer;
@@ -156,12 +156,12 @@ TEST_F(PresentTest, EveryWriterAndEveryOtherPictureReachesTheWindow)
     auto present = [&](IDirect3DDevice8* d, HWND to = nullptr) {
         ASSERT_EQ(d->Present(nullptr, nullptr, to, nullptr), D3D_OK);
     };
-    auto clear = [&](IDirect3DDevice8* d, D3DCOLOR colour) {
-        ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK);
+    auto clear = [&](IDirect3DDevice8* d, D3DCOLOR color) {
+        ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, color, 1.0f, 0), D3D_OK);
     };
-    auto shows = [](const HeadlessPresentTarget& target, std::uint32_t colour) {
+    auto shows = [](const HeadlessPresentTarget& target, std::uint32_t color) {
         for (std::uint32_t pixel : target.lastFrame()->pixels)
-            if (pixel != colour)
+            if (pixel != color)
                 return false;
         return true;
     };
@@ -206,9 +206,9 @@ TEST_F(PresentTest, EveryWriterAndEveryOtherPictureReachesTheWindow)
 TEST_F(PresentTest, TheFrameOnShowIsChangedInPlaceOnlyWhileNoOneElseHoldsIt)
 {
     auto device = createDevice(&window, windowedParameters(&window, 4, 3));
-    auto clearPixel = [&](LONG x, D3DCOLOR colour) {
+    auto clearPixel = [&](LONG x, D3DCOLOR color) {
         const D3DRECT pixel{x, 0, x + 1, 1};
-        ASSERT_EQ(device->Clear(1, &pixel, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->Clear(1, &pixel, D3DCLEAR_TARGET, color, 1.0f, 0), D3D_OK);
         ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     };
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF112233u, 1.0f, 0), D3D_OK);
@@ -270,7 +270,7 @@ TEST_F(PresentTest, FrontBufferHoldsEveryWindowsLastFrameAtItsPlace)
     // unscaled at the top-left of its 4 x 2 client area, the rest in its background.
     HeadlessPresentTarget top({2, 2}, {12, 21});
     HeadlessPresentTarget stretched({4, 2}, {0, 0});
-    stretched.setBackgroundColour(0xFF555555u);
+    stretched.setBackgroundColor(0xFF555555u);
     HeadlessPresentTarget neverPresented({5, 5}, {30, 30});
     auto device = createDevice(&window, windowedParameters(&window, 4, 3));
     auto onTop = createDevice(&top, windowedParameters(&top, 2, 2));

@@ -28,10 +28,10 @@ protected:
     std::uint32_t at(int x, int y) { return readPixels(target.get())[std::size_t(y) * 8 + std::size_t(x)]; }
 
     HRESULT draw(IDirect3DTexture8* texture, const RECT* source, const D3DXVECTOR2* scaling, D3DXVECTOR2 centre,
-                 float rotation, D3DXVECTOR2 translation, D3DCOLOR colour = 0xFFFFFFFFu)
+                 float rotation, D3DXVECTOR2 translation, D3DCOLOR color = 0xFFFFFFFFu)
     {
         EXPECT_EQ(sprite->Begin(), D3D_OK);
-        const HRESULT hr = sprite->Draw(texture, source, scaling, &centre, rotation, &translation, colour);
+        const HRESULT hr = sprite->Draw(texture, source, scaling, &centre, rotation, &translation, color);
         EXPECT_EQ(sprite->End(), D3D_OK);
         return hr;
     }
@@ -241,7 +241,7 @@ TEST_F(SpriteTest, DrawsAreClippedAtEveryEdge)
     EXPECT_EQ(draw(texture.get(), nullptr, nullptr, {0, 0}, 0.0f, {-3e9f, 4e9f}), D3D_OK);
 }
 
-TEST_F(SpriteTest, ColourKeyedTexelsLeaveTheTargetAndOthersAreDrawn)
+TEST_F(SpriteTest, ColorKeyedTexelsLeaveTheTargetAndOthersAreDrawn)
 {
     // Texels a loader keyed out are transparent black; alpha blending leaves the target there.
     auto texture = makeTexture(device.get(), 2, 1, {0x00000000u, 0xFF0000FFu});
@@ -256,7 +256,7 @@ TEST_F(SpriteTest, BlendingFollowsTheDeviceStates)
     struct Case {
         const char* what;
         DWORD source, destination;
-        std::uint32_t texel, colour, before, after;
+        std::uint32_t texel, color, before, after;
     };
     const Case cases[] = {
         // 255 * 128 / 255 = 128 red; 255 * 127 / 255 = 127 blue; alpha (128 * 128 + 255 * 127) / 255 = 191.25.
@@ -284,7 +284,7 @@ TEST_F(SpriteTest, BlendingFollowsTheDeviceStates)
         device->SetRenderState(D3DRS_SRCBLEND, c.source);
         device->SetRenderState(D3DRS_DESTBLEND, c.destination);
         const D3DXVECTOR2 position{2, 2};
-        ASSERT_EQ(sprite->Draw(texture.get(), nullptr, nullptr, nullptr, 0.0f, &position, c.colour), D3D_OK);
+        ASSERT_EQ(sprite->Draw(texture.get(), nullptr, nullptr, nullptr, 0.0f, &position, c.color), D3D_OK);
         ASSERT_EQ(sprite->End(), D3D_OK);
         EXPECT_EQ(at(2, 2), c.after) << c.what;
     }

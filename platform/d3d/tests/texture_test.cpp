@@ -66,7 +66,7 @@ protected:
     ComPtr<IDirect3DDevice8> device = createDevice(&window, windowedParameters(&window, 8, 8));
 };
 
-TEST_F(TextureTest, AColourKeyTurnsExactlyThatColourIntoTransparentBlack)
+TEST_F(TextureTest, AColorKeyTurnsExactlyThatColorIntoTransparentBlack)
 {
     const auto file = bitmapFile(3, 1, {0xFF0000u, 0xFE0000u, 0x00FF00u});
     struct Case {
@@ -81,7 +81,7 @@ TEST_F(TextureTest, AColourKeyTurnsExactlyThatColourIntoTransparentBlack)
     };
     for (const Case& c : cases) {
         TextureRequest request;
-        request.colourKey = c.key;
+        request.colorKey = c.key;
         ComPtr<IDirect3DTexture8> texture;
         std::string reason;
         bitmap::PictureSize size;

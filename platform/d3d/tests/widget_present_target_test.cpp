@@ -37,7 +37,7 @@ TEST(WidgetPresentTargetTest, PaintsTheLastFrameUnscaledAtTheTopLeftAndTheRestIn
     EXPECT_TRUE(PresentTarget::isLive(&widget));
     EXPECT_EQ(widget.clientSize().width, 4);
     EXPECT_EQ(widget.clientSize().height, 3);
-    EXPECT_EQ(widget.backgroundColour(), 0xFF123456u);
+    EXPECT_EQ(widget.backgroundColor(), 0xFF123456u);
     RECT client{};
     ASSERT_EQ(GetClientRect(&widget, &client), TRUE);
     EXPECT_EQ(client.right, 4);

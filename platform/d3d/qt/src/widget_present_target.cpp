@@ -60,7 +60,7 @@ bool WidgetPresentTarget::minimised() const
     return window()->isMinimized();
 }
 
-std::uint32_t WidgetPresentTarget::backgroundColour() const
+std::uint32_t WidgetPresentTarget::backgroundColor() const
 {
     return palette().color(backgroundRole()).rgb();
 }
@@ -72,7 +72,7 @@ void WidgetPresentTarget::paintEvent(QPaintEvent* event)
     const QRect frameArea(0, 0, image_.width(), image_.height());
     const QRegion background = QRegion(event->rect()).subtracted(frameArea);
     for (const QRect& part : background)
-        painter.fillRect(part, QColor::fromRgb(backgroundColour()));
+        painter.fillRect(part, QColor::fromRgb(backgroundColor()));
     if (!image_.isNull()) {
         const QRect shown = frameArea.intersected(event->rect());
         painter.drawImage(shown.topLeft(), image_, shown);

@@ -24,16 +24,16 @@ constexpr std::uint32_t channel(std::uint32_t pixel, int shift)
     return (pixel >> shift) & 0xFF;
 }
 
-void modulateChunk(const std::uint32_t* texels, int count, std::uint32_t colour, std::uint32_t* out)
+void modulateChunk(const std::uint32_t* texels, int count, std::uint32_t color, std::uint32_t* out)
 {
-    if (colour == 0xFFFFFFFFu) {
+    if (color == 0xFFFFFFFFu) {
         std::memcpy(out, texels, std::size_t(count) * 4);
         return;
     }
     for (int i = 0; i < count; ++i) {
         std::uint32_t result = 0;
         for (int shift = 0; shift < 32; shift += 8)
-            result |= div255(channel(texels[i], shift) * channel(colour, shift)) << shift;
+            result |= div255(channel(texels[i], shift) * channel(color, shift)) << shift;
         out[i] = result;
     }
 }
@@ -152,7 +152,7 @@ void generalBlend(const std::uint32_t* texels, std::uint8_t* target, int count, 
     for (int done = 0; done < count; done += kChunk) {
         const int n = std::min(kChunk, count - done);
         std::uint8_t* row = target + std::size_t(done) * bytes;
-        modulateChunk(texels + done, n, params.colour, s);
+        modulateChunk(texels + done, n, params.color, s);
         loadTarget<Kind>(row, n, d);
         factors(params.source, s, d, n, fs);
         factors(params.destination, s, d, n, fd);
@@ -169,7 +169,7 @@ bool isBlendValue(DWORD value)
 }  // namespace
 
 BlendChoice chooseSpanBlender(D3DFORMAT target, DWORD blendEnabled, DWORD sourceBlend, DWORD destinationBlend,
-                              D3DCOLOR colour)
+                              D3DCOLOR color)
 {
     BlendChoice choice;
     auto source = D3DBLEND_ONE;
@@ -193,8 +193,8 @@ BlendChoice chooseSpanBlender(D3DFORMAT target, DWORD blendEnabled, DWORD source
             destination = D3DBLEND(destinationBlend);
         }
     }
-    choice.params = {colour, source, destination};
-    const bool modulate = colour != 0xFFFFFFFFu;
+    choice.params = {color, source, destination};
+    const bool modulate = color != 0xFFFFFFFFu;
 
     if (target == D3DFMT_A8R8G8B8 || target == D3DFMT_X8R8G8B8) {
         const bool opaque = target == D3DFMT_X8R8G8B8;

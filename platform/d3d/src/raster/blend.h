@@ -11,7 +11,7 @@
 namespace vexil::d3d::raster {
 
 struct BlendParams {
-    std::uint32_t colour = 0xFFFFFFFFu;  // multiplies each texel channel by channel
+    std::uint32_t color = 0xFFFFFFFFu;  // multiplies each texel channel by channel
     D3DBLEND source = D3DBLEND_ONE;
     D3DBLEND destination = D3DBLEND_ZERO;
 };
@@ -26,7 +26,7 @@ struct BlendChoice {
 
 // blendEnabled FALSE draws the texels as they are (ONE, ZERO).
 BlendChoice chooseSpanBlender(D3DFORMAT target, DWORD blendEnabled, DWORD sourceBlend, DWORD destinationBlend,
-                              D3DCOLOR colour);
+                              D3DCOLOR color);
 
 // The arithmetic every loop shares: x / 255 rounded to nearest, exact for 0 <= x <= 255 * 255.
 constexpr std::uint32_t div255(std::uint32_t x)

@@ -19,14 +19,14 @@ namespace {
 
 // One pixel, the reference arithmetic; the vector loops compute exactly the same.
 template <FastBlend Mode, bool Modulate>
-inline std::uint32_t blendPixel(std::uint32_t texel, std::uint32_t target, std::uint32_t colour)
+inline std::uint32_t blendPixel(std::uint32_t texel, std::uint32_t target, std::uint32_t color)
 {
     std::uint32_t s[4], d[4];
     for (int c = 0; c < 4; ++c) {
         s[c] = (texel >> (8 * c)) & 0xFF;
         d[c] = (target >> (8 * c)) & 0xFF;
         if constexpr (Modulate)
-            s[c] = div255(s[c] * ((colour >> (8 * c)) & 0xFF));
+            s[c] = div255(s[c] * ((color >> (8 * c)) & 0xFF));
     }
     const std::uint32_t a = s[3];
     std::uint32_t result = 0;
@@ -49,7 +49,7 @@ void blendScalar(const std::uint32_t* texels, std::uint8_t* target, int count, c
     for (int i = 0; i < count; ++i) {
         std::uint32_t d;
         std::memcpy(&d, target + 4 * i, 4);
-        std::uint32_t result = blendPixel<Mode, Modulate>(texels[i], d, params.colour);
+        std::uint32_t result = blendPixel<Mode, Modulate>(texels[i], d, params.color);
         if constexpr (ForceOpaque)
             result |= bitmap::opaqueAlpha;
         std::memcpy(target + 4 * i, &result, 4);
@@ -66,10 +66,10 @@ inline __m128i div255x8(__m128i x)
 
 // Two pixels widened to 16 bits per channel.
 template <FastBlend Mode, bool Modulate>
-inline __m128i blendHalf(__m128i s, __m128i d, __m128i colour)
+inline __m128i blendHalf(__m128i s, __m128i d, __m128i color)
 {
     if constexpr (Modulate)
-        s = div255x8(_mm_mullo_epi16(s, colour));
+        s = div255x8(_mm_mullo_epi16(s, color));
     if constexpr (Mode == FastBlend::copy) {
         (void)d;
         return s;
@@ -89,7 +89,7 @@ void blendSse2(const std::uint32_t* texels, std::uint8_t* target, int count, con
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i alphaMask = _mm_set1_epi32(int(bitmap::opaqueAlpha));
-    const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int(params.colour)), zero);
+    const __m128i color = _mm_unpacklo_epi8(_mm_set1_epi32(int(params.color)), zero);
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
@@ -105,9 +105,9 @@ void blendSse2(const std::uint32_t* texels, std::uint8_t* target, int count, con
             result = s;
         } else {
             const __m128i low =
-                blendHalf<Mode, Modulate>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), colour);
+                blendHalf<Mode, Modulate>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), color);
             const __m128i high =
-                blendHalf<Mode, Modulate>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), colour);
+                blendHalf<Mode, Modulate>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), color);
             result = _mm_packus_epi16(low, high);
             if constexpr (Mode == FastBlend::add)
                 result = _mm_adds_epu8(result, d);
@@ -130,10 +130,10 @@ VEXIL_AVX2 inline __m256i div255x16(__m256i x)
 
 // Four pixels (two per 128-bit lane) widened to 16 bits per channel.
 template <FastBlend Mode, bool Modulate>
-VEXIL_AVX2 inline __m256i blendQuarter(__m256i s, __m256i d, __m256i colour, __m256i alphaShuffle)
+VEXIL_AVX2 inline __m256i blendQuarter(__m256i s, __m256i d, __m256i color, __m256i alphaShuffle)
 {
     if constexpr (Modulate)
-        s = div255x16(_mm256_mullo_epi16(s, colour));
+        s = div255x16(_mm256_mullo_epi16(s, color));
     if constexpr (Mode == FastBlend::copy) {
         (void)d;
         (void)alphaShuffle;
@@ -154,7 +154,7 @@ VEXIL_AVX2 void blendAvx2(const std::uint32_t* texels, std::uint8_t* target, int
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alphaMask = _mm256_set1_epi32(int(bitmap::opaqueAlpha));
-    const __m256i colour = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(params.colour)), zero);
+    const __m256i color = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(params.color)), zero);
     // Copies each widened pixel's alpha (bytes 6-7 and 14-15 of a lane) into its four channels.
     const __m256i alphaShuffle = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6,
                                                   7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
@@ -172,9 +172,9 @@ VEXIL_AVX2 void blendAvx2(const std::uint32_t* texels, std::uint8_t* target, int
             result = s;
         } else {
             const __m256i low = blendQuarter<Mode, Modulate>(_mm256_unpacklo_epi8(s, zero),
-                                                             _mm256_unpacklo_epi8(d, zero), colour, alphaShuffle);
+                                                             _mm256_unpacklo_epi8(d, zero), color, alphaShuffle);
             const __m256i high = blendQuarter<Mode, Modulate>(_mm256_unpackhi_epi8(s, zero),
-                                                              _mm256_unpackhi_epi8(d, zero), colour, alphaShuffle);
+                                                              _mm256_unpackhi_epi8(d, zero), color, alphaShuffle);
             result = _mm256_packus_epi16(low, high);
             if constexpr (Mode == FastBlend::add)
                 result = _mm256_adds_epu8(result, d);

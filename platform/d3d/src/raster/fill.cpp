@@ -156,15 +156,15 @@ void fillChanging(PixelBuffer& buffer, const RECT& rect, Pixel value, Fill fill)
 
 }  // namespace
 
-void fillRect(PixelBuffer& target, RECT rect, D3DCOLOR colour)
+void fillRect(PixelBuffer& target, RECT rect, D3DCOLOR color)
 {
     if (target.format() == D3DFMT_R5G6B5) {
-        const std::uint16_t value = packRgb565(colour);
+        const std::uint16_t value = packRgb565(color);
         fillChanging<std::uint16_t>(target, rect, value,
                                     [value](std::uint16_t* p, std::size_t n) { std::fill_n(p, n, value); });
         return;
     }
-    const std::uint32_t value = target.format() == D3DFMT_X8R8G8B8 ? (colour | bitmap::opaqueAlpha) : colour;
+    const std::uint32_t value = target.format() == D3DFMT_X8R8G8B8 ? (color | bitmap::opaqueAlpha) : color;
     fillChanging<std::uint32_t>(target, rect, value, [value](std::uint32_t* p, std::size_t n) { fill32(p, n, value); });
 }
 

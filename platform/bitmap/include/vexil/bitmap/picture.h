@@ -58,7 +58,7 @@ DecodeResult decodePicture(std::span<const std::uint8_t> bytes, const DecodeLimi
 // pixels) a pass over its codes can refuse has passed. With a control, the decode reports its
 // progress there and stops with decodeCancelledReason once it is cancelled. On failure the rows
 // may be partly written.
-Result<void> decodePictureInto(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colourKey,
+Result<void> decodePictureInto(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colorKey,
                                const RowsFor& rowsFor, DecodeControl* control = nullptr);
 
 // The picture's size and every reason to refuse it that shows without decoding its pixels: a

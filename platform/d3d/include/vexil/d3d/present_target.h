@@ -35,7 +35,7 @@ public:
     // Where the client area's top-left pixel is on the desktop.
     virtual POINT clientOrigin() const = 0;
     // The colour (0xFFRRGGBB) of the client area where no frame lies.
-    virtual std::uint32_t backgroundColour() const { return bitmap::opaqueAlpha; }
+    virtual std::uint32_t backgroundColor() const { return bitmap::opaqueAlpha; }
     // A minimised window shows nothing: presents to it are dropped until it is restored.
     virtual bool minimised() const { return false; }
     // A full-screen device puts its focus window into full-screen state and takes it out again.

@@ -15,12 +15,12 @@ public:
     d3d::ClientSize clientSize() const override { return size_; }
     POINT clientOrigin() const override { return origin_; }
     void setFullScreen(bool fullScreen) override { fullScreen_ = fullScreen; }
-    std::uint32_t backgroundColour() const override { return background_; }
+    std::uint32_t backgroundColor() const override { return background_; }
     bool minimised() const override { return minimised_; }
     void show(std::shared_ptr<const d3d::Frame> frame, const RECT& changed) override;
 
     void setMinimised(bool minimised) { minimised_ = minimised; }
-    void setBackgroundColour(std::uint32_t colour) { background_ = colour; }
+    void setBackgroundColor(std::uint32_t color) { background_ = color; }
     void resize(d3d::ClientSize size) { size_ = size; }
     void move(POINT origin) { origin_ = origin; }
     bool fullScreen() const { return fullScreen_; }

@@ -19,7 +19,7 @@ public:
     ClientSize clientSize() const override;
     POINT clientOrigin() const override;
     void setFullScreen(bool fullScreen) override;
-    std::uint32_t backgroundColour() const override;
+    std::uint32_t backgroundColor() const override;
     bool minimised() const override;
     void show(std::shared_ptr<const Frame> frame, const RECT& changed) override;
     using QWidget::show;
