@@ -1,24 +1,21 @@
 #include "Main.h"
-#include "installer_environment.h"
+#include "services.h"
 
-#include <vexil/app/application.h>
-#include <vexil/app/display_check.h>
+#include <vexil/app/run_window.h>
 
 #include <QCoreApplication>
 
+namespace {
+
+std::unique_ptr<QWidget> makeWindow(vexil::app::Desktop&, const QStringList&)
+{
+    return std::make_unique<vexil::installer::TfrmMain>(
+        vexil::installer::programServices(QCoreApplication::applicationFilePath().toStdString()));
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    if (!vexil::app::ensureDisplay("VexilInstaller", argc, argv))
-        return vexil::app::noDisplayExitCode;
-    vexil::app::Application& application = vexil::app::Application::instance();
-    application.initialize(argc, argv);
-    int result = 0;
-    {
-        vexil::installer::TfrmMain frmMain(
-            vexil::installer::programEnvironment(QCoreApplication::applicationFilePath().toStdString()));
-        frmMain.show();
-        result = application.run();
-    }
-    application.shutdown();
-    return result;
+    return vexil::app::runWindow({"VexilInstaller", nullptr, makeWindow}, argc, argv);
 }

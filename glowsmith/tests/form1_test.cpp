@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         vexil::testing::testApplication();
-        form = std::make_unique<TForm1>(TForm1::Services{saveDialog, colorDialog, clipboard});
+        form = std::make_unique<TForm1>(Services{saveDialog, colorDialog, clipboard});
         form->show();
     }
     void TearDown() override { form.reset(); }

@@ -30,13 +30,13 @@ protected:
         vexil::testing::testApplication().setTitle("VexilAnimationViewer");
         live_ = vexil::d3d::Unknown::liveObjects();
         clock.now = vexil::testing::ManualClock::second;
-        form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::ViewerServices{open, color, &clock});
+        form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::Services{open, color, &clock});
     }
 
     // The window as main() makes it for a file named on the command line.
     void recreateWithStartFile(const std::string& startFile)
     {
-        form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::ViewerServices{open, color, &clock, startFile});
+        form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::Services{open, color, &clock, startFile});
     }
 
     void TearDown() override

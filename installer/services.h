@@ -11,7 +11,7 @@ namespace vexil::installer {
 
 // What the window works on: the files as a Windows program sees them (which also names the
 // program file), the registry of the Wine prefix, and where the settings file may go.
-struct InstallerEnvironment {
+struct Services {
     files::FileSystem files;
     RegistryOpener openRegistry;
     SettingsPlaces settingsPlaces{};
@@ -19,6 +19,6 @@ struct InstallerEnvironment {
 
 // The environment of the real program: the Wine prefix from WINEPREFIX or ~/.wine, its drives
 // when it has them (host paths otherwise), and its registry files.
-InstallerEnvironment programEnvironment(const std::filesystem::path& programFile);
+Services programServices(const std::filesystem::path& programFile);
 
 }  // namespace vexil::installer

@@ -1,4 +1,4 @@
-#include "installer_environment.h"
+#include "services.h"
 
 #include <vexil/registry/wine_prefix.h>
 
@@ -6,7 +6,7 @@ namespace vexil::installer {
 
 namespace fs = std::filesystem;
 
-InstallerEnvironment programEnvironment(const fs::path& programFile)
+Services programServices(const fs::path& programFile)
 {
     const fs::path prefix = registry::locateWinePrefix();
     std::error_code ec;
@@ -15,10 +15,10 @@ InstallerEnvironment programEnvironment(const fs::path& programFile)
     files::PathMapper paths = fs::is_directory(prefix / "dosdevices", ec)
                                   ? files::PathMapper(prefix, registry::readPrefixArch(prefix))
                                   : files::PathMapper();
-    return InstallerEnvironment{files::FileSystem(std::move(paths), programFile),
-                                [prefix](registry::Access access) -> std::unique_ptr<registry::RegistryStore> {
-                                    return registry::WinePrefixStore::open(prefix, access);
-                                }};
+    return Services{files::FileSystem(std::move(paths), programFile),
+                    [prefix](registry::Access access) -> std::unique_ptr<registry::RegistryStore> {
+                        return registry::WinePrefixStore::open(prefix, access);
+                    }};
 }
 
 }  // namespace vexil::installer
