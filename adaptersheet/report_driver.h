@@ -4,10 +4,15 @@
 // the report writer put them into "DeviceCaps.html". On a failure it says so on the console and
 // in "error.txt", removes the report and ends with a negative exit code.
 
+#include "report_json.h"
+#include "report_writer.h"
+
 #include <vexil/d3d/d3d8.h>
 
 #include <iosfwd>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexil::adaptersheet {
 
@@ -21,10 +26,17 @@ enum ExitCode : int {
     exitReportNotWritten = -4,
 };
 
+// Where the report goes and in which form.
+struct ReportRequest {
+    std::string output = reportFileName;  // a file, or "-" for standard output
+    bool json = false;
+};
+
 class ReportDriver {
 public:
-    // Console texts go to `console`; files land in the current directory.
-    explicit ReportDriver(std::ostream& console);
+    // Console texts go to `console`; files land in the current directory, or as `request` says,
+    // with the error file beside the report.
+    explicit ReportDriver(std::ostream& console, ReportRequest request = {}, std::ostream* standardOutput = nullptr);
     ReportDriver(const ReportDriver&) = delete;
     ReportDriver& operator=(const ReportDriver&) = delete;
 
@@ -39,18 +51,26 @@ public:
     void ReleaseDirect3D();
 
 private:
+    // The HTML report, written line by line into its file.
+    int runIntoFile();
+    // The records first, then the whole document at once: JSON, or either form on standard output.
+    int runWhole();
     void say(std::string_view text);
     // Deletes this run's report; false when that failed or the file there is not this run's.
     bool deleteReport();
 
     std::ostream& console_;
+    ReportRequest request_;
+    std::ostream* standardOutput_;
+    std::string errorFile_;  // beside the report
     bool keepReport_ = false;
+    bool nothingWritten_ = false;  // a whole-document run before its write
     vexil::d3d::ComPtr<IDirect3D8> direct3D_;
     D3DADAPTER_IDENTIFIER8 identifier_{};
     D3DCAPS8 caps_{};
 };
 
 // The program: one run, reading nothing but what Direct3D reports.
-int runAdapterSheet(std::ostream& console);
+int runAdapterSheet(std::ostream& console, const ReportRequest& request = {}, std::ostream* standardOutput = nullptr);
 
 }  // namespace vexil::adaptersheet

@@ -1,10 +1,11 @@
 #include "Form1.h"
+#include "render_command.h"
 
 #include <vexil/app/run_window.h>
 
 namespace {
 
-std::unique_ptr<QWidget> makeWindow(vexil::app::Desktop& desktop, const QStringList&)
+std::unique_ptr<QWidget> makeWindow(vexil::app::Desktop& desktop, const vexil::app::CommandLine&)
 {
     return std::make_unique<vexil::glowsmith::TForm1>(
         vexil::glowsmith::Services{desktop.saveDialog, desktop.colorDialog, desktop.clipboard});
@@ -14,5 +15,8 @@ std::unique_ptr<QWidget> makeWindow(vexil::app::Desktop& desktop, const QStringL
 
 int main(int argc, char** argv)
 {
-    return vexil::app::runWindow({"GlowSmith", nullptr, makeWindow}, argc, argv);
+    vexil::app::CommandLine commandLine(
+        "GlowSmith", "Makes a round glow (a flare) for games: in its window, or with --output without one.");
+    vexil::glowsmith::declareRenderOptions(commandLine);
+    return vexil::app::runWindow({commandLine, vexil::glowsmith::renderFromCommandLine, makeWindow}, argc, argv);
 }

@@ -1,10 +1,11 @@
 #include "Main.h"
 
+#include "folder_settings.h"
+#include "libraries.h"
 #include "ui_Main.h"
 
 #include <vexil/app/application.h>
 #include <vexil/app/guarded.h>
-#include <vexil/files/ini_file.h>
 
 #include <QApplication>
 #include <QIcon>
@@ -20,13 +21,6 @@ static void initInstallerResources()
 }
 
 namespace vexil::installer {
-
-namespace {
-
-const char* const kSection = "Paths";
-const char* const kLibraries[] = {"D3DX81ab.dll", "MPPSDK.dll"};
-
-}  // namespace
 
 TfrmMain::TfrmMain(Services services, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TfrmMain>()), services_(std::move(services))
@@ -81,21 +75,14 @@ void TfrmMain::FormCreate(QObject*)
 {
     EngineHost& host = *this;
     engine_ = std::make_unique<InstallEngine>(host, services_.files, services_.openRegistry);
-    const std::string folder = services_.files.programFolder();
-    files::IniFile settings(settingsFile());
-    ui_->edVexil->setText(QString::fromStdString(settings.readString(kSection, "Vexil", folder)));
-    ui_->edDirectX->setText(QString::fromStdString(settings.readString(kSection, "DirectX", folder + "directx8")));
+    const Folders folders = readFolders(settingsFile(), services_.files);
+    ui_->edVexil->setText(QString::fromStdString(folders.vexil));
+    ui_->edDirectX->setText(QString::fromStdString(folders.directX));
 }
 
 void TfrmMain::FormDestroy(QObject*)
 {
-    // The user's configuration folder may not have a folder for us yet. Should it fail, writing
-    // reports the file that could not be written.
-    std::error_code ignored;
-    std::filesystem::create_directories(settingsFile_.parent_path(), ignored);
-    files::IniFile settings(settingsFile());
-    settings.writeString(kSection, "Vexil", ui_->edVexil->text().toStdString());
-    settings.writeString(kSection, "DirectX", ui_->edDirectX->text().toStdString());
+    writeFolders(settingsFile(), {ui_->edVexil->text().toStdString(), ui_->edDirectX->text().toStdString()});
 }
 
 void TfrmMain::btGoClick(QObject*)
@@ -106,22 +93,13 @@ void TfrmMain::btGoClick(QObject*)
 void TfrmMain::btGoForRealClick(QObject*)
 {
     engine_->RunInstall(true);
-
-    const files::FileSystem& files = services_.files;
-    const std::string source = files.programFolder() + "DLLs\\";
-    if (!files.fileExists(source + kLibraries[0]))
+    if (!librariesAvailable(services_.files))
         return;
     app::MessageAnswer answer = app::Application::instance().messageBox(
         {"Do you want to copy the needed DLLs to your System32 directory now?", "Confirm", app::MessageIcon::question,
          app::MessageButtons::yesNo, nullptr});
-    if (answer != app::MessageAnswer::yes)
-        return;
-    std::string system = files.systemDirectory();
-    if (system.empty() || system.back() != '\\')
-        system += '\\';
-    // Copies that fail go unreported.
-    for (const char* library : kLibraries)
-        files.copyFile(source + library, system + library);
+    if (answer == app::MessageAnswer::yes)
+        copyLibraries(services_.files);
 }
 
 void TfrmMain::btVexilClick(QObject*)

@@ -6,9 +6,9 @@ namespace vexil::installer {
 
 namespace fs = std::filesystem;
 
-Services programServices(const fs::path& programFile)
+Services programServices(const fs::path& programFile, const fs::path& chosenPrefix)
 {
-    const fs::path prefix = registry::locateWinePrefix();
+    const fs::path prefix = chosenPrefix.empty() ? registry::locateWinePrefix() : chosenPrefix;
     std::error_code ec;
     // Without a prefix there are no drives: the folders are host paths, and a run reports that
     // no prefix was found.

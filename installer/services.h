@@ -17,8 +17,8 @@ struct Services {
     SettingsPlaces settingsPlaces{};
 };
 
-// The environment of the real program: the Wine prefix from WINEPREFIX or ~/.wine, its drives
-// when it has them (host paths otherwise), and its registry files.
-Services programServices(const std::filesystem::path& programFile);
+// The environment of the real program: the Wine prefix `prefix`, or when empty the one from
+// WINEPREFIX or ~/.wine, its drives when it has them (host paths otherwise), and its registry files.
+Services programServices(const std::filesystem::path& programFile, const std::filesystem::path& prefix = {});
 
 }  // namespace vexil::installer

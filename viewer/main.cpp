@@ -4,22 +4,12 @@
 
 #include <QFile>
 
-#include <cstdio>
-
 namespace {
 
-// One sheet may be named, as a file manager's "Open with" does.
-std::optional<int> checkArguments(const QStringList& arguments)
+std::unique_ptr<QWidget> makeWindow(vexil::app::Desktop& desktop, const vexil::app::CommandLine& commandLine)
 {
-    if (arguments.size() <= 1)
-        return std::nullopt;
-    std::fputs("Usage: VexilAnimationViewer [FILE]\n", stderr);
-    return 2;
-}
-
-std::unique_ptr<QWidget> makeWindow(vexil::app::Desktop& desktop, const QStringList& arguments)
-{
-    const std::string startFile = arguments.isEmpty() ? std::string() : QFile::encodeName(arguments[0]).toStdString();
+    const QStringList files = commandLine.positionalArguments();
+    const std::string startFile = files.isEmpty() ? std::string() : QFile::encodeName(files[0]).toStdString();
     return std::make_unique<vexil::viewer::TForm1>(
         vexil::viewer::Services{desktop.openDialog, desktop.colorDialog, nullptr, startFile});
 }
@@ -28,5 +18,13 @@ std::unique_ptr<QWidget> makeWindow(vexil::app::Desktop& desktop, const QStringL
 
 int main(int argc, char** argv)
 {
-    return vexil::app::runWindow({"VexilAnimationViewer", checkArguments, makeWindow}, argc, argv);
+    vexil::app::CommandLine commandLine("VexilAnimationViewer", "Plays the frames of a sprite sheet as an animation.");
+    // One sheet may be named, as a file manager's "Open with" does.
+    commandLine.addPositionalArgument("file", "The sprite sheet to show at start-up (otherwise the open dialog asks).",
+                                      "[FILE]");
+    commandLine.setMaxPositionalArguments(1);
+    commandLine.addExitCode(0, "the window was closed");
+    commandLine.addExitCode(vexil::app::noDisplayExitCode, "no display");
+    commandLine.addExitCode(vexil::app::badArgumentsExitCode, "a bad option or value");
+    return vexil::app::runWindow({commandLine, nullptr, makeWindow}, argc, argv);
 }

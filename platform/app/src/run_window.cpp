@@ -3,8 +3,6 @@
 #include <vexil/app/application.h>
 #include <vexil/app/display_check.h>
 
-#include <QFile>
-
 namespace vexil::app {
 
 namespace {
@@ -32,18 +30,19 @@ private:
 
 int runWindow(const WindowProgram& program, int& argc, char** argv)
 {
-    if (!ensureDisplay(program.name, argc, argv))
-        return noDisplayExitCode;
-    ApplicationSession session(program.name, argc, argv);
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QFile::decodeName(argv[i]);
-    if (program.checkArguments) {
-        if (const std::optional<int> exitCode = program.checkArguments(arguments))
+    CommandLine& commandLine = program.commandLine;
+    commandLine.acceptQtOptions();
+    if (const std::optional<int> exitCode = commandLine.parse(argc, argv))
+        return *exitCode;
+    if (program.runWithoutWindow) {
+        if (const std::optional<int> exitCode = program.runWithoutWindow(commandLine))
             return *exitCode;
     }
+    if (!ensureDisplay(commandLine.program(), argc, argv))
+        return noDisplayExitCode;
+    ApplicationSession session(commandLine.program(), argc, argv);
     Desktop desktop;
-    const std::unique_ptr<QWidget> window = program.makeWindow(desktop, arguments);
+    const std::unique_ptr<QWidget> window = program.makeWindow(desktop, commandLine);
     window->show();
     return session.application().run();
 }

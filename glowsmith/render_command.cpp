@@ -1,0 +1,223 @@
+#include "render_command.h"
+
+#include "dib_image.h"
+#include "flare.h"
+
+#include <vexil/app/color.h>
+#include <vexil/bitmap/bmp_writer.h>
+#include <vexil/files/atomic_file.h>
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <QImageWriter>
+
+#include <cstdio>
+#include <string>
+
+namespace vexil::glowsmith {
+
+namespace {
+
+enum class Format { bmp, png };
+
+struct RenderRequest {
+    std::string fileName;
+    Format format = Format::bmp;
+    FlareInputs inputs;
+    bool alpha = false;
+    QColor colour = Qt::white;
+};
+
+const QString optionOutput = QStringLiteral("output");
+const QString optionSize = QStringLiteral("size");
+const QString optionP1 = QStringLiteral("p1");
+const QString optionP2 = QStringLiteral("p2");
+const QString optionInvert = QStringLiteral("invert");
+const QString optionBackground = QStringLiteral("background");
+const QString optionAlpha = QStringLiteral("alpha");
+const QString optionColour = QStringLiteral("colour");
+
+// "#rrggbb" or a colour name Qt knows.
+std::optional<QColor> parseColour(const QString& text)
+{
+    if (text.startsWith('#') && text.size() != 7)
+        return std::nullopt;
+    if (!QColor::isValidColorName(text))
+        return std::nullopt;
+    return QColor::fromString(text);
+}
+
+std::optional<int> parseNumber(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// A refusal's reason, or the request.
+struct Reading {
+    std::optional<RenderRequest> request;
+    QString refusal;
+};
+
+Reading readRequest(const app::CommandLine& commandLine)
+{
+    RenderRequest request;
+    const QString output = commandLine.value(optionOutput);
+    request.fileName = output.toLocal8Bit().toStdString();
+    if (output.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
+        request.format = Format::bmp;
+    else if (output.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        request.format = Format::png;
+    else
+        return {{}, QStringLiteral("Bad file name '%1': the name must end in .bmp or .png.").arg(output)};
+
+    if (commandLine.isSet(optionSize)) {
+        const QString text = commandLine.value(optionSize);
+        const std::optional<int> size = parseNumber(text);
+        if (!size || *size < 4 || *size > maxRenderSize || *size % 2 != 0)
+            return {{},
+                    QStringLiteral("Bad size '%1': the size must be an even number from 4 to %2 (the picture is "
+                                   "mirrored from its top-left quarter).")
+                        .arg(text)
+                        .arg(maxRenderSize)};
+        request.inputs.size = *size;
+    }
+    for (const auto& [name, target] :
+         {std::pair{optionP1, &request.inputs.p1}, std::pair{optionP2, &request.inputs.p2}}) {
+        if (!commandLine.isSet(name))
+            continue;
+        const QString text = commandLine.value(name);
+        const std::optional<int> value = parseNumber(text);
+        if (!value || *value < 1 || *value > 200)
+            return {{}, QStringLiteral("Bad value '%1' for --%2: it must be a number from 1 to 200.").arg(text, name)};
+        *target = *value;
+    }
+    request.inputs.invert = commandLine.isSet(optionInvert);
+    if (commandLine.isSet(optionBackground)) {
+        const QString text = commandLine.value(optionBackground);
+        const std::optional<QColor> colour = parseColour(text);
+        if (!colour)
+            return {{}, QStringLiteral("Bad colour '%1' for --background: give #rrggbb or a colour name.").arg(text)};
+        request.inputs.background = app::Color::fromQColor(*colour).value();
+    }
+    request.alpha = commandLine.isSet(optionAlpha);
+    if (commandLine.isSet(optionColour)) {
+        const QString text = commandLine.value(optionColour);
+        if (!request.alpha)
+            return {{}, QStringLiteral("--colour needs --alpha: it is the colour of the glow sprite.")};
+        const std::optional<QColor> colour = parseColour(text);
+        if (!colour)
+            return {{}, QStringLiteral("Bad colour '%1' for --colour: give #rrggbb or a colour name.").arg(text)};
+        request.colour = *colour;
+    }
+    if (request.alpha && request.format != Format::png)
+        return {{}, QStringLiteral("--alpha needs a .png file: a BMP file holds no transparency.")};
+    return {request, {}};
+}
+
+// The glow sprite: `colour` with the level as alpha inside the circle, transparent outside.
+QImage spriteImage(const RenderRequest& request)
+{
+    // A background that no grey level equals tells the outside apart.
+    FlareInputs inputs = request.inputs;
+    inputs.background = 0x000001;
+    const std::uint32_t outside = backgroundPixel(inputs.background);
+    bitmap::Dib dib;
+    GenerateFlare(inputs, dib);
+    QImage image(dib.width(), dib.height(), QImage::Format_ARGB32);
+    const QRgb rgb = request.colour.rgb() & 0x00FFFFFFu;
+    for (int y = 0; y < dib.height(); ++y) {
+        const bitmap::Dib::Pixel* source = dib.scanLine(y);
+        auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < dib.width(); ++x)
+            target[x] = source[x] == outside ? 0u : (source[x] & 0xFFu) << 24 | rgb;
+    }
+    return image;
+}
+
+std::string encodePng(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        return {};
+    return bytes.toStdString();
+}
+
+int render(const RenderRequest& request)
+{
+    const std::string cannotCreate = "Cannot create file " + request.fileName + "\n";
+    try {
+        if (request.format == Format::bmp) {
+            bitmap::Dib dib;
+            GenerateFlare(request.inputs, dib);
+            // The window's save, byte for byte.
+            bitmap::saveBmp32(dib, request.fileName);
+            return 0;
+        }
+        QImage image;
+        if (request.alpha) {
+            image = spriteImage(request);
+        } else {
+            bitmap::Dib dib;
+            GenerateFlare(request.inputs, dib);
+            image = toQImage(dib).convertToFormat(QImage::Format_RGB32);
+        }
+        const std::string png = encodePng(image);
+        if (png.empty()) {
+            std::fputs(cannotCreate.c_str(), stderr);
+            return renderFailedExitCode;
+        }
+        files::writeFileAtomically(request.fileName, png);
+        return 0;
+    } catch (const bitmap::FileCreateError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    } catch (const files::FileWriteError&) {
+        std::fputs(cannotCreate.c_str(), stderr);
+    }
+    return renderFailedExitCode;
+}
+
+}  // namespace
+
+void declareRenderOptions(app::CommandLine& commandLine)
+{
+    commandLine.addOption(
+        {optionOutput, "Write the picture to FILE (.bmp or .png) instead of opening the window.", "FILE"});
+    commandLine.addOption({optionSize, "Width and height, an even number from 4 to 16384 (default 256).", "W"});
+    commandLine.addOption({optionP1, "Inner shape, 1 to 200 (default 1).", "N"});
+    commandLine.addOption({optionP2, "Outer shape, 1 to 200 (default 30).", "N"});
+    commandLine.addOption({optionInvert, "Invert the glow's levels."});
+    commandLine.addOption(
+        {optionBackground, "Colour outside the circle, #rrggbb or a name (default black).", "COLOUR"});
+    commandLine.addOption(
+        {optionAlpha, "Write a glow sprite (.png only): the level as alpha, transparent outside the circle."});
+    commandLine.addOption(
+        {optionColour, "The sprite's colour with --alpha, #rrggbb or a name (default white).", "COLOUR"});
+    commandLine.addExitCode(0, "the window was closed, or the picture was written");
+    commandLine.addExitCode(renderFailedExitCode, "no display, or the picture could not be written");
+    commandLine.addExitCode(app::badArgumentsExitCode, "a bad option or value");
+}
+
+std::optional<int> renderFromCommandLine(const app::CommandLine& commandLine)
+{
+    if (!commandLine.isSet(optionOutput)) {
+        for (const QString& name :
+             {optionSize, optionP1, optionP2, optionInvert, optionBackground, optionAlpha, optionColour}) {
+            if (commandLine.isSet(name))
+                return commandLine.refuse(
+                    QStringLiteral("--%1 needs --output: the window has its own controls.").arg(name));
+        }
+        return std::nullopt;
+    }
+    const Reading reading = readRequest(commandLine);
+    if (!reading.request)
+        return commandLine.refuse(reading.refusal);
+    return render(*reading.request);
+}
+
+}  // namespace vexil::glowsmith
