@@ -7,20 +7,19 @@
 #include "report_fields.h"
 #include "report_writer.h"
 
+#include <vexil/testing/program_run.h>
 #include <vexil/testing/temp_dir.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
 
 namespace vexil::adaptersheet {
 namespace {
@@ -29,30 +28,15 @@ namespace fs = std::filesystem;
 using testing::banner;
 using testing::FakeAdapters;
 using testing::ScopedFakeDirect3D;
+using vexil::testing::ProgramRun;
 using vexil::testing::readFile;
 using vexil::testing::writeFile;
 
-struct ProgramRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
 class CommandLineTest : public testing::ReportFolderTest {
 protected:
-    // Runs the program in the test's folder; its standard output and error are kept apart from
-    // the folder's content.
-    ProgramRun program(const std::string& arguments)
+    ProgramRun program(std::vector<std::string> arguments)
     {
-        const fs::path out = streams_.path() / "out", err = streams_.path() / "err";
-        const std::string command =
-            "'" ADAPTERSHEET_PROGRAM "' " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
-        const int status = std::system(command.c_str());
-        ProgramRun run;
-        run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = readFile(out);
-        run.err = readFile(err);
-        return run;
+        return vexil::testing::runProgram(ADAPTERSHEET_PROGRAM, arguments, folder());
     }
 
     std::vector<std::string> folderContent() const
@@ -63,20 +47,18 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    vexil::testing::TempDir streams_;
 };
 
 TEST_F(CommandLineTest, OutputWritesTheSameReportWhereItSaysOrOnlyToStandardOutput)
 {
-    const ProgramRun plain = program("");
+    const ProgramRun plain = program({});
     ASSERT_EQ(plain.code, 0) << plain.err;
     const std::string report = readFile(reportFileName);
     ASSERT_FALSE(report.empty());
     fs::remove(reportFileName);
 
     fs::create_directory("reports");
-    const ProgramRun toFile = program("--output reports/caps.html");
+    const ProgramRun toFile = program({"--output", "reports/caps.html"});
     EXPECT_EQ(toFile.code, 0);
     EXPECT_EQ(toFile.out, banner + "reports/caps.html has been created.\n\n");
     EXPECT_EQ(toFile.err, "");
@@ -84,7 +66,7 @@ TEST_F(CommandLineTest, OutputWritesTheSameReportWhereItSaysOrOnlyToStandardOutp
     EXPECT_EQ(folderContent(), (std::vector<std::string>{"reports", "reports/caps.html"}));
     fs::remove_all("reports");
 
-    const ProgramRun toStandardOutput = program("--output -");
+    const ProgramRun toStandardOutput = program({"--output", "-"});
     EXPECT_EQ(toStandardOutput.code, 0);
     EXPECT_EQ(toStandardOutput.out, report) << "the HTML and nothing else";
     EXPECT_EQ(toStandardOutput.err, banner);
@@ -106,11 +88,11 @@ std::string shown(const QJsonValue& value, bool real)
 
 TEST_F(CommandLineTest, JsonHoldsTheRecordsOfTheHtmlReportFieldByField)
 {
-    ASSERT_EQ(program("").code, 0);
+    ASSERT_EQ(program({}).code, 0);
     const testing::ParsedReport html = testing::parseReport(testing::reportLines());
     fs::remove(reportFileName);
 
-    const ProgramRun json = program("--json");
+    const ProgramRun json = program({"--json"});
     ASSERT_EQ(json.code, 0) << json.err;
     EXPECT_EQ(json.err, banner);
     EXPECT_EQ(folderContent(), std::vector<std::string>{}) << "the document went to standard output";
@@ -162,7 +144,7 @@ TEST_F(CommandLineTest, JsonHoldsTheRecordsOfTheHtmlReportFieldByField)
 TEST_F(CommandLineTest, AJsonFileIsWrittenWholeAndAFailedRunLeavesTheOldOneWithTheErrorBesideIt)
 {
     fs::create_directory("out");
-    const ProgramRun written = program("--json --output out/caps.json");
+    const ProgramRun written = program({"--json", "--output", "out/caps.json"});
     EXPECT_EQ(written.code, 0);
     EXPECT_EQ(written.out, banner + "out/caps.json has been created.\n\n");
     const std::string text = readFile("out/caps.json");
@@ -196,16 +178,16 @@ TEST_F(CommandLineTest, AnHtmlReportElsewhereFailsLikeTheDefaultOneWithTheErrorF
 TEST_F(CommandLineTest, BadArgumentsAreRefusedAndWriteNothing)
 {
     const struct {
-        const char* arguments;
+        std::vector<std::string> arguments;
         const char* line;
     } cases[] = {
-        {"--output", "AdapterSheet: Missing value after '--output'."},
-        {"--output ''", "AdapterSheet: Bad value '' for --output: give a file name, or - for standard output."},
-        {"report.html", "AdapterSheet: Unexpected argument 'report.html'."},
-        {"--json=yes", "AdapterSheet: Unexpected value after '--json'."},
+        {{"--output"}, "AdapterSheet: Missing value after '--output'."},
+        {{"--output", ""}, "AdapterSheet: Bad value '' for --output: give a file name, or - for standard output."},
+        {{"report.html"}, "AdapterSheet: Unexpected argument 'report.html'."},
+        {{"--json=yes"}, "AdapterSheet: Unexpected value after '--json'."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments);
+        SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments[0]);
         const ProgramRun run = program(c.arguments);
         EXPECT_EQ(run.code, 2);
         EXPECT_EQ(run.out, "");
