@@ -2,6 +2,7 @@
 
 #include "dib_image.h"
 #include "flare.h"
+#include "picture_file.h"
 #include "ui_Form1.h"
 
 #include <vexil/app/guarded.h>
@@ -95,7 +96,10 @@ void TForm1::BUCopyClick(QObject*)
     if (!chosen)
         return;
     SaveDialog1.fileName = *chosen;
-    bitmap::saveBmp32(*FlareBitmap, SaveDialog1.fileName);
+    if (isPngName(SaveDialog1.fileName))
+        savePng(opaqueImage(*FlareBitmap), SaveDialog1.fileName);
+    else
+        bitmap::saveBmp32(*FlareBitmap, SaveDialog1.fileName);
 }
 
 void TForm1::Button2Click(QObject*)

@@ -58,8 +58,9 @@ private:
     Services services_;
     std::unique_ptr<bitmap::Dib> FlareBitmap;
     app::Color ColorBoxColor;  // ColorBox starts with black
-    // The save dialog's settings; it shows the last chosen name the next time.
-    app::SaveFileRequest SaveDialog1{"bitmaps (*.bmp)|*.bmp", "BMP", "*.bmp"};
+    // The save dialog's settings; it shows the last chosen name the next time. A name ending in
+    // ".png" is saved as PNG, any other as BMP.
+    app::SaveFileRequest SaveDialog1{"bitmaps (*.bmp)|*.bmp|PNG image (*.png)|*.png", "BMP", "*.bmp"};
 };
 
 }  // namespace vexil::glowsmith

@@ -1,16 +1,13 @@
 #include "render_command.h"
 
-#include "dib_image.h"
 #include "flare.h"
+#include "picture_file.h"
 
 #include <vexil/app/color.h>
 #include <vexil/bitmap/bmp_writer.h>
-#include <vexil/files/atomic_file.h>
 
-#include <QBuffer>
 #include <QColor>
 #include <QImage>
-#include <QImageWriter>
 
 #include <cstdio>
 #include <string>
@@ -68,7 +65,7 @@ Reading readRequest(const app::CommandLine& commandLine)
     request.fileName = output.toLocal8Bit().toStdString();
     if (output.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
         request.format = Format::bmp;
-    else if (output.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+    else if (isPngName(request.fileName))
         request.format = Format::png;
     else
         return {{}, QStringLiteral("Bad file name '%1': the name must end in .bmp or .png.").arg(output)};
@@ -137,49 +134,26 @@ QImage spriteImage(const RenderRequest& request)
     return image;
 }
 
-std::string encodePng(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image))
-        return {};
-    return bytes.toStdString();
-}
-
 int render(const RenderRequest& request)
 {
-    const std::string cannotCreate = "Cannot create file " + request.fileName + "\n";
     try {
         if (request.format == Format::bmp) {
             bitmap::Dib dib;
             GenerateFlare(request.inputs, dib);
             // The window's save, byte for byte.
             bitmap::saveBmp32(dib, request.fileName);
-            return 0;
-        }
-        QImage image;
-        if (request.alpha) {
-            image = spriteImage(request);
+        } else if (request.alpha) {
+            savePng(spriteImage(request), request.fileName);
         } else {
             bitmap::Dib dib;
             GenerateFlare(request.inputs, dib);
-            image = toQImage(dib).convertToFormat(QImage::Format_RGB32);
+            savePng(opaqueImage(dib), request.fileName);
         }
-        const std::string png = encodePng(image);
-        if (png.empty()) {
-            std::fputs(cannotCreate.c_str(), stderr);
-            return renderFailedExitCode;
-        }
-        files::writeFileAtomically(request.fileName, png);
-        return 0;
     } catch (const bitmap::FileCreateError& error) {
         std::fprintf(stderr, "%s\n", error.what());
-    } catch (const files::FileWriteError&) {
-        std::fputs(cannotCreate.c_str(), stderr);
+        return renderFailedExitCode;
     }
-    return renderFailedExitCode;
+    return 0;
 }
 
 }  // namespace
