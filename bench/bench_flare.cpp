@@ -1,6 +1,9 @@
 // GenerateFlare at each size against its floor and a peer.
 // Floor: one profile evaluation (two logl, two expl and the products) for each of the N(N+1)/2
-// distinct distances of a quadrant, since (r, c) and (c, r) lie at the same distance.
+// distinct distances of a quadrant, since (r, c) and (c, r) lie at the same distance; for the
+// half-widths that the computation does not mirror across the diagonal (not a power of two, or
+// over 2048), one for each of the N*N pixels of the quadrant. The floor runs on one core; from
+// 1024 pixels ours shares the rows out over every core (the command line's 4096 and 16384).
 // Peer: ImageMagick's per-pixel expression (-fx) computing the same grey levels over the whole
 // square, on one thread as ours runs; at 64 only, as it takes seconds at the larger sizes.
 
@@ -18,7 +21,7 @@ using namespace vexil::glowsmith;
 namespace {
 
 const FlareInputs initial{256, 1, 30, false, 0};
-constexpr int sizes[] = {64, 256, 512};
+constexpr int sizes[] = {64, 256, 512, 4096, 16384};
 
 void countPixels(benchmark::State& state, int size)
 {
@@ -42,13 +45,15 @@ void generateFlare(benchmark::State& state, int size)
 void profileFloor(benchmark::State& state, int size)
 {
     const int n = size / 2;
+    const bool mirrored = (n & (n - 1)) == 0 && n <= 2048;
     const FlareProfile profile = flareProfile(initial.p1, initial.p2);
     const float inv = 1.0f / static_cast<float>(n);
     for (auto _ : state) {
         unsigned sum = 0;
         for (int r = 0; r < n; ++r) {
             const float dy = (static_cast<float>(r) + 0.5f - static_cast<float>(n)) * inv;
-            for (int c = 0; c <= r; ++c) {
+            const int last = mirrored ? r : n - 1;
+            for (int c = 0; c <= last; ++c) {
                 const float dx = (static_cast<float>(c) + 0.5f - static_cast<float>(n)) * inv;
                 // Halved, every distance of the quadrant lies strictly between 0 and 1.
                 sum += static_cast<unsigned>(flareLevel((dx * dx + dy * dy) * 0.5f, profile));
@@ -91,8 +96,9 @@ void registerAll()
         const std::string name = "flare_" + std::to_string(size);
         benchmark::RegisterBenchmark((name + "/ours").c_str(), generateFlare, size)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((name + "/floor").c_str(), profileFloor, size)->Unit(benchmark::kMicrosecond);
-        // The profile's normalisation search (1000 samples) weighs most at the smallest size.
-        vexil::bench::setGoal(name, size == 64 ? 0.25 : 0.8, "floor");
+        // The profile's normalisation search (1000 samples) weighs most at the smallest size; the
+        // large sizes run on both cores against the floor's one.
+        vexil::bench::setGoal(name, size == 64 ? 0.25 : size >= 4096 ? 1.2 : 0.8, "floor");
     }
     benchmark::RegisterBenchmark("flare_64/imagemagick", imageMagickFlare, 64)->Unit(benchmark::kMicrosecond);
     vexil::bench::setGoal("flare_64", 10, "imagemagick");
