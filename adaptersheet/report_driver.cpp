@@ -1,4 +1,5 @@
 #include "report_driver.h"
+#include "report_json.h"
 #include "report_writer.h"
 
 #include "line_file.h"

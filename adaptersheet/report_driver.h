@@ -4,7 +4,6 @@
 // the report writer put them into "DeviceCaps.html". On a failure it says so on the console and
 // in "error.txt", removes the report and ends with a negative exit code.
 
-#include "report_json.h"
 #include "report_writer.h"
 
 #include <vexil/d3d/d3d8.h>

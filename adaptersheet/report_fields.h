@@ -11,6 +11,12 @@
 
 namespace vexil::adaptersheet {
 
+// What Direct3D says of one adapter.
+struct AdapterRecord {
+    D3DADAPTER_IDENTIFIER8 identifier{};
+    D3DCAPS8 caps{};
+};
+
 enum class FieldKind {
     text,   // the cell's text is the value
     count,  // a whole number

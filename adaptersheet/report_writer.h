@@ -8,7 +8,7 @@
 // prefix of the document. A call returns false at the first line that could not be written and
 // writes nothing after it; the caller decides what a lost report means.
 
-#include "report_json.h"
+#include "report_fields.h"
 
 #include <vexil/d3d/caps.h>
 

@@ -97,7 +97,7 @@ void TForm1::BUCopyClick(QObject*)
         return;
     SaveDialog1.fileName = *chosen;
     if (isPngName(SaveDialog1.fileName))
-        savePng(opaqueImage(*FlareBitmap), SaveDialog1.fileName);
+        savePng(toQImage(*FlareBitmap), SaveDialog1.fileName);
     else
         bitmap::saveBmp32(*FlareBitmap, SaveDialog1.fileName);
 }

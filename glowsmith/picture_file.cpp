@@ -1,7 +1,5 @@
 #include "picture_file.h"
 
-#include "dib_image.h"
-
 #include <vexil/bitmap/bmp_writer.h>
 #include <vexil/files/atomic_file.h>
 
@@ -28,11 +26,6 @@ void savePng(const QImage& image, const std::string& fileName)
     } catch (const files::FileWriteError&) {
         throw bitmap::FileCreateError(fileName);
     }
-}
-
-QImage opaqueImage(const bitmap::Dib& dib)
-{
-    return toQImage(dib).convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace vexil::glowsmith

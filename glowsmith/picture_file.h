@@ -3,8 +3,6 @@
 // The flare as a file: BMP as the window has always saved it, or PNG through Qt's image writer.
 // Both are written through the atomic writer, so a failure leaves the old file as it was.
 
-#include <vexil/bitmap/dib.h>
-
 #include <QImage>
 
 #include <string>
@@ -16,8 +14,5 @@ bool isPngName(const std::string& fileName);
 
 // Writes `image` as PNG. Throws bitmap::FileCreateError ("Cannot create file <name>").
 void savePng(const QImage& image, const std::string& fileName);
-
-// The flare's opaque pixels as an image to save as PNG.
-QImage opaqueImage(const bitmap::Dib& dib);
 
 }  // namespace vexil::glowsmith

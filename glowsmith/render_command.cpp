@@ -1,5 +1,6 @@
 #include "render_command.h"
 
+#include "dib_image.h"
 #include "flare.h"
 #include "picture_file.h"
 
@@ -147,7 +148,7 @@ int render(const RenderRequest& request)
         } else {
             bitmap::Dib dib;
             GenerateFlare(request.inputs, dib);
-            savePng(opaqueImage(dib), request.fileName);
+            savePng(toQImage(dib), request.fileName);
         }
     } catch (const bitmap::FileCreateError& error) {
         std::fprintf(stderr, "%s\n", error.what());

@@ -60,13 +60,11 @@ void CommandLine::acceptQtOptions()
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser_.addOption(option);
-        qtOptions_ << option.names();
     }
     for (const char* name : qtFlags) {
         QCommandLineOption option(QString::fromLatin1(name));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser_.addOption(option);
-        qtOptions_ << option.names();
     }
 }
 
@@ -90,9 +88,6 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv)
         write(stdout, versionText());
         return 0;
     }
-    empty_ = positional.isEmpty();
-    for (const QString& name : parser_.optionNames())
-        empty_ = empty_ && qtOptions_.contains(name);
     return std::nullopt;
 }
 

@@ -46,8 +46,6 @@ public:
     // says why, then the hint to --help. Returns badArgumentsExitCode.
     int refuse(const QString& reason) const;
 
-    // Whether any argument was given, Qt's own options not counted.
-    bool empty() const { return empty_; }
     bool isSet(const QString& name) const { return parser_.isSet(name); }
     QString value(const QString& name) const { return parser_.value(name); }
     QStringList positionalArguments() const { return parser_.positionalArguments(); }
@@ -59,10 +57,8 @@ private:
     std::string program_;
     QCommandLineParser parser_;
     std::vector<std::pair<int, QString>> exitCodes_;
-    QStringList qtOptions_;
     QStringList usageArguments_;
     int maxPositional_ = 0;
-    bool empty_ = true;
 };
 
 }  // namespace vexil::app
