@@ -43,5 +43,5 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     // A document on standard output is all that goes there; the messages go to standard error.
     std::ostream& console = request.output == "-" ? std::cerr : std::cout;
-    return runAdapterSheet(console, request, &std::cout);
+    return runAdapterSheet(console, vexil::d3d::softwareDirect3D(), request, &std::cout);
 }

@@ -46,8 +46,10 @@ std::string errorFileBeside(const std::string& report)
 
 }  // namespace
 
-ReportDriver::ReportDriver(std::ostream& console, ReportRequest request, std::ostream* standardOutput)
+ReportDriver::ReportDriver(std::ostream& console, d3d::Direct3DApi& direct3d, ReportRequest request,
+                           std::ostream* standardOutput)
     : console_(console),
+      direct3d_(direct3d),
       request_(std::move(request)),
       standardOutput_(standardOutput),
       errorFile_(errorFileBeside(request_.output))
@@ -58,7 +60,7 @@ int ReportDriver::run()
 {
     say(banner);
 
-    direct3D_ = d3d::ComPtr<IDirect3D8>::adopt(Direct3DCreate8(sdkVersion));
+    direct3D_ = d3d::ComPtr<IDirect3D8>::adopt(direct3d_.Direct3DCreate8(sdkVersion));
     if (!direct3D_)
         return ReportFailure(noDirect3DMessage, exitNoDirect3D);
     return request_.json || toStandardOutput(request_) ? runWhole() : runIntoFile();
@@ -181,9 +183,10 @@ void ReportDriver::ReleaseDirect3D()
     direct3D_.reset();
 }
 
-int runAdapterSheet(std::ostream& console, const ReportRequest& request, std::ostream* standardOutput)
+int runAdapterSheet(std::ostream& console, d3d::Direct3DApi& direct3d, const ReportRequest& request,
+                    std::ostream* standardOutput)
 {
-    ReportDriver driver(console, request, standardOutput);
+    ReportDriver driver(console, direct3d, request, standardOutput);
     return driver.run();
 }
 

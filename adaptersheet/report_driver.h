@@ -7,6 +7,7 @@
 #include "report_writer.h"
 
 #include <vexil/d3d/d3d8.h>
+#include <vexil/d3d/direct3d_api.h>
 
 #include <iosfwd>
 #include <string>
@@ -34,8 +35,10 @@ struct ReportRequest {
 class ReportDriver {
 public:
     // Console texts go to `console`; files land in the current directory, or as `request` says,
-    // with the error file beside the report.
-    explicit ReportDriver(std::ostream& console, ReportRequest request = {}, std::ostream* standardOutput = nullptr);
+    // with the error file beside the report. Direct3D is asked through `direct3d`, which must
+    // outlive the driver.
+    explicit ReportDriver(std::ostream& console, d3d::Direct3DApi& direct3d = d3d::softwareDirect3D(),
+                          ReportRequest request = {}, std::ostream* standardOutput = nullptr);
     ReportDriver(const ReportDriver&) = delete;
     ReportDriver& operator=(const ReportDriver&) = delete;
 
@@ -59,6 +62,7 @@ private:
     bool deleteReport();
 
     std::ostream& console_;
+    d3d::Direct3DApi& direct3d_;
     ReportRequest request_;
     std::ostream* standardOutput_;
     std::string errorFile_;  // beside the report
@@ -70,6 +74,7 @@ private:
 };
 
 // The program: one run, reading nothing but what Direct3D reports.
-int runAdapterSheet(std::ostream& console, const ReportRequest& request = {}, std::ostream* standardOutput = nullptr);
+int runAdapterSheet(std::ostream& console, d3d::Direct3DApi& direct3d = d3d::softwareDirect3D(),
+                    const ReportRequest& request = {}, std::ostream* standardOutput = nullptr);
 
 }  // namespace vexil::adaptersheet

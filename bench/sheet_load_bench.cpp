@@ -20,6 +20,7 @@
 #include <vexil/d3d/d3dx8.h>
 #include <vexil/d3d/present_target.h>
 #include <vexil/d3d/unknown.h>
+#include <vexil/testing/headless_present_target.h>
 
 #include <benchmark/benchmark.h>
 
@@ -104,7 +105,7 @@ const SheetFile& sheet()
 
 // A windowed device on a headless window, as the viewer's screen makes one.
 struct Device {
-    vexil::d3d::HeadlessPresentTarget window{{640, 480}};
+    vexil::testing::HeadlessPresentTarget window{{640, 480}};
     vexil::d3d::ComPtr<IDirect3DDevice8> device;
 
     Device()

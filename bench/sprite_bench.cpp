@@ -5,6 +5,7 @@
 
 #include <vexil/d3d/d3dx8.h>
 #include <vexil/d3d/present_target.h>
+#include <vexil/testing/headless_present_target.h>
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -62,7 +63,7 @@ void countPixels(benchmark::State& state, double perIteration)
 // --- ours -------------------------------------------------------------------------------------
 
 struct OurScene {
-    vexil::d3d::HeadlessPresentTarget window;
+    vexil::testing::HeadlessPresentTarget window;
     ComPtr<IDirect3DDevice8> device;
     ComPtr<ID3DXSprite> sprite;
     ComPtr<IDirect3DTexture8> texture;

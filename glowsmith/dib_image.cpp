@@ -1,5 +1,7 @@
 #include "dib_image.h"
 
+#include <vexil/bitmap/pixel.h>
+
 namespace vexil::glowsmith {
 
 QImage toQImage(const bitmap::Dib& dib)
@@ -9,7 +11,7 @@ QImage toQImage(const bitmap::Dib& dib)
         const bitmap::Dib::Pixel* from = dib.scanLine(r);
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(r));
         for (int c = 0; c < dib.width(); ++c)
-            to[c] = 0xFF000000u | from[c];
+            to[c] = bitmap::opaqueAlpha | from[c];
     }
     return image;
 }

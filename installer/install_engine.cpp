@@ -109,13 +109,10 @@ std::string storeFailureMessage(const registry::RegistryStoreError& error)
     case registry::StoreFailureKind::readOnly:
         return error.what();
     case registry::StoreFailureKind::unreadableFile:
-        return "Cannot read the registry file \"" + failure.path.string() + "\". Nothing was changed.";
     case registry::StoreFailureKind::unparsableFile:
-        return "Cannot read the registry file \"" + failure.path.string() + "\": line " + std::to_string(failure.line) +
-               ": " + failure.problem + ". Nothing was changed.";
+        return registry::describeStoreFailure(failure) + ". Nothing was changed.";
     case registry::StoreFailureKind::unwritableFile:
-        return "Cannot write the registry file \"" + failure.path.string() + "\" (" + failure.failedFile.string() +
-               ": " + failure.problem + "). The file was left as it was.";
+        return registry::describeStoreFailure(failure) + ". The file was left as it was.";
     }
     return error.what();
 }
@@ -182,7 +179,7 @@ struct InstallEngine::PathStep {
 
 namespace {
 
-const char* const kProbeFiles[3] = {"DelphiXcfg.inc", "DirectDraw.pas", "VexilRegister.pas"};
+const char* const kProbeFiles[] = {"DelphiXcfg.inc", "DirectDraw.pas", "VexilRegister.pas"};
 
 RunMode runMode(bool apply)
 {
@@ -194,7 +191,7 @@ RunMode runMode(bool apply)
 InstallEngine::InstallEngine(EngineHost& host, const files::FileSystem& files, RegistryOpener openRegistry)
     : host_(host), files_(files), openRegistry_(std::move(openRegistry))
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < kVersionCount; ++i)
         delphiKeys_[i] = "SOFTWARE\\Borland\\Delphi\\" + std::to_string(kFirstVersion + i) + ".0";
 }
 
@@ -281,7 +278,7 @@ void InstallEngine::runInstall(bool Apply)
     try {
         registry::Registry reg(transaction);
         reg.setRootKey(registry::RootKey::localMachine);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < kVersionCount; ++i) {
             if (!reg.openKey(delphiKeys_[i]))
                 continue;
             std::string rootDir = reg.readString("RootDir");
@@ -430,7 +427,7 @@ void InstallEngine::rewritePathList(registry::Registry& reg, const PathStep& ste
     std::vector<bool> removed(entries.size(), false);
     for (size_t i = entries.size(); i-- > 0;) {
         const std::string folder = withBackslash(entries[i]);
-        for (int probe = 0; probe < 3; ++probe) {
+        for (std::size_t probe = 0; probe < std::size(kProbeFiles); ++probe) {
             if (!probeExists(folder + kProbeFiles[probe]))
                 continue;
             if (mode == RunMode::apply)

@@ -53,11 +53,12 @@ public:
     bool CheckVexilPath(const std::string& Folder);
     bool CheckDirectXPath(const std::string& Folder);
 
-    // The version keys (filled at construction) and the root folders found by the last run.
-    const std::array<std::string, 3>& DelphiKeys() const { return delphiKeys_; }
-    const std::array<std::string, 3>& DelphiRootDirs() const { return delphiRootDirs_; }
-
     static constexpr int kFirstVersion = 5;
+    static constexpr int kVersionCount = 3;  // versions 5, 6 and 7
+
+    // The version keys (filled at construction) and the root folders found by the last run.
+    const std::array<std::string, kVersionCount>& DelphiKeys() const { return delphiKeys_; }
+    const std::array<std::string, kVersionCount>& DelphiRootDirs() const { return delphiRootDirs_; }
 
 private:
     struct Wording;
@@ -84,8 +85,8 @@ private:
     std::unique_ptr<files::LookupCache> lookups_;
     std::vector<std::string> pendingDeletes_;
     std::set<std::filesystem::path> pendingHostDeletes_;
-    std::array<std::string, 3> delphiKeys_;
-    std::array<std::string, 3> delphiRootDirs_;
+    std::array<std::string, kVersionCount> delphiKeys_;
+    std::array<std::string, kVersionCount> delphiRootDirs_;
 };
 
 }  // namespace vexil::installer

@@ -52,7 +52,8 @@ TForm1::TForm1(Services services, QWidget* parent)
     anchors_->capture(this);
 
     // The non-visual components with their stored settings.
-    screen_ = new kit::TVexilScreen(this);
+    d3d::Direct3DApi& direct3d = services.direct3d ? *services.direct3d : d3d::softwareDirect3D();
+    screen_ = new kit::TVexilScreen(this, direct3d);
     screen_->SetFullScreen(false);
     screen_->SetWidth(513);
     screen_->SetHeight(365);
@@ -60,7 +61,7 @@ TForm1::TForm1(Services services, QWidget* parent)
     screen_->SetBBCount(0);
     screen_->SetZBuffer(false);
 
-    imageList_ = new kit::TVexilImageList(this);
+    imageList_ = new kit::TVexilImageList(this, direct3d);
     imageList_->SetVexilScreen(screen_);
 
     timer_ = services.clock ? new kit::TVexilTimer(this, *services.clock) : new kit::TVexilTimer(this);
@@ -267,6 +268,7 @@ void TForm1::loadSheet(const std::string& fileName, LoadOrigin origin)
     kit::TextureJob job;
     job.fileName = fileName;
     job.device = d3d::ComPtr<IDirect3DDevice8>::share(screen_->Device());
+    job.direct3d = &imageList_->direct3d();
     job.colorKey = requestedColorKey();
     const D3DCOLOR key = job.colorKey;
     loadingSheet_ = true;
@@ -336,6 +338,7 @@ void TForm1::rebuildTexture()
     job.fileName = shownPath_;
     job.picture = item->Picture();
     job.device = d3d::ComPtr<IDirect3DDevice8>::share(screen_->Device());
+    job.direct3d = &imageList_->direct3d();
     job.colorKey = item->ColorKey();
     const D3DCOLOR key = job.colorKey;
     const QString label = QStringLiteral("Rebuilding %1")

@@ -31,8 +31,9 @@ class SheetLoader;
 struct Services {
     app::OpenFileDialog& openDialog;
     app::ColorDialog& colorDialog;
-    app::Clock* clock = nullptr;  // nullptr: the system clock
-    std::string startFile{};      // loaded at start-up in place of the first open dialog; empty: none
+    app::Clock* clock = nullptr;           // nullptr: the system clock
+    std::string startFile{};               // loaded at start-up in place of the first open dialog; empty: none
+    d3d::Direct3DApi* direct3d = nullptr;  // nullptr: the software device
 };
 
 class TForm1 : public QWidget {

@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::banner;
 using testing::FakeAdapters;
-using testing::ScopedFakeDirect3D;
+using testing::FakeDirect3D;
 using vexil::testing::ProgramRun;
 using vexil::testing::readFile;
 using vexil::testing::writeFile;
@@ -153,9 +153,9 @@ TEST_F(CommandLineTest, AJsonFileIsWrittenWholeAndAFailedRunLeavesTheOldOneWithT
     FakeAdapters capsFail;
     capsFail.count = 2;
     capsFail.capsFailsAt = 1;
-    ScopedFakeDirect3D fake(capsFail);
+    FakeDirect3D fake(capsFail);
     std::ostringstream console;
-    EXPECT_EQ(runAdapterSheet(console, {"out/caps.json", true}), exitCapsFailed);
+    EXPECT_EQ(runAdapterSheet(console, fake.api(), {"out/caps.json", true}), exitCapsFailed);
     EXPECT_EQ(console.str(), banner + testing::noCaps);
     EXPECT_EQ(readFile("out/caps.json"), text) << "nothing of the failed run reached it";
     EXPECT_EQ(readFile("out/error.txt"), "Error retrieving caps form D3DCAPS8 using D3DDEVTYPE_HAL\r\n\r\n");
@@ -167,9 +167,9 @@ TEST_F(CommandLineTest, AnHtmlReportElsewhereFailsLikeTheDefaultOneWithTheErrorF
     fs::create_directory("out");
     FakeAdapters capsFail;
     capsFail.capsFailsAt = 0;
-    ScopedFakeDirect3D fake(capsFail);
+    FakeDirect3D fake(capsFail);
     std::ostringstream console;
-    EXPECT_EQ(runAdapterSheet(console, {"out/caps.html", false}), exitCapsFailed);
+    EXPECT_EQ(runAdapterSheet(console, fake.api(), {"out/caps.html", false}), exitCapsFailed);
     EXPECT_EQ(console.str(), banner + testing::noCaps);
     EXPECT_FALSE(fs::exists("out/caps.html")) << "the partial report is deleted";
     EXPECT_EQ(readFile("out/error.txt"), "Error retrieving caps form D3DCAPS8 using D3DDEVTYPE_HAL\r\n\r\n");

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeAdapters;
-using testing::ScopedFakeDirect3D;
+using testing::FakeDirect3D;
 using vexil::testing::readFile;
 using vexil::testing::writeFile;
 
@@ -28,9 +28,9 @@ class ReportLinksTest : public testing::ReportFolderTest {
 protected:
     int run(std::optional<FakeAdapters> adapters = FakeAdapters{})
     {
-        ScopedFakeDirect3D fake(adapters);
+        FakeDirect3D fake(adapters);
         std::ostringstream console;
-        return runAdapterSheet(console);
+        return runAdapterSheet(console, fake.api());
     }
 };
 

@@ -20,7 +20,7 @@ namespace vexil::adaptersheet {
 namespace {
 
 using testing::FakeAdapters;
-using testing::ScopedFakeDirect3D;
+using testing::FakeDirect3D;
 using testing::banner;
 using testing::created;
 using testing::noObject;
@@ -88,9 +88,9 @@ TEST_F(LostOutputTest, AReadOnlyReportStaysAsItWasAndTheRunFailsWithMinusFour)
                                                      std::filesystem::perms::group_read |
                                                      std::filesystem::perms::others_read);
     FakeAdapters adapters;
-    ScopedFakeDirect3D fake(adapters);
+    FakeDirect3D fake(adapters);
     std::ostringstream console;
-    EXPECT_EQ(runAdapterSheet(console), -4);
+    EXPECT_EQ(runAdapterSheet(console, fake.api()), -4);
     EXPECT_EQ(console.str(), banner + notWritten);
     EXPECT_EQ(vexil::testing::readFile(reportFileName), old) << "not this run's report: it is kept";
     EXPECT_EQ(vexil::testing::readFile(errorFileName), notWrittenInFile + deletionFailed);
@@ -115,8 +115,8 @@ TEST_F(LostOutputTest, EachConsoleMessageIsFlushedAsItIsPrinted)
         std::optional<FakeAdapters> adapters = c.adapters;
         if (adapters)
             adapters->beforeCaps = [&](UINT) { atCreation = buffer.flushed; };
-        ScopedFakeDirect3D fake(adapters);
-        runAdapterSheet(console);
+        FakeDirect3D fake(adapters);
+        runAdapterSheet(console, fake.api());
         if (adapters) {
             EXPECT_EQ(atCreation, banner) << "the banner is out before Direct3D is asked anything";
         }
@@ -135,8 +135,8 @@ TEST_F(LostOutputTest, AConsoleThatCannotBeWrittenChangesNothingElse)
         FailingConsole buffer(failures);
         std::ostream console(&buffer);
         FakeAdapters adapters;
-        ScopedFakeDirect3D fake(adapters);
-        EXPECT_EQ(runAdapterSheet(console), 0);
+        FakeDirect3D fake(adapters);
+        EXPECT_EQ(runAdapterSheet(console, fake.api()), 0);
         EXPECT_EQ(buffer.received, received);
         EXPECT_EQ(testing::reportLines().size(), 6u + 1053u);
         EXPECT_FALSE(std::filesystem::exists(errorFileName));
@@ -199,7 +199,7 @@ TEST_F(LostOutputTest, OnAFullDiskThePartialReportMakesRoomForTheErrorFile)
     const std::filesystem::path disk = folder() / "disk";
     std::filesystem::create_directory(disk);
     FakeAdapters adapters;  // one adapter: about 40 KB of report, more than the disk holds
-    ScopedFakeDirect3D fake(adapters);
+    FakeDirect3D fake(adapters);
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -210,7 +210,7 @@ TEST_F(LostOutputTest, OnAFullDiskThePartialReportMakesRoomForTheErrorFile)
             ::chdir(disk.c_str()) != 0)
             ::_exit(cannotMount);
         std::ostringstream console;
-        const int code = runAdapterSheet(console);
+        const int code = runAdapterSheet(console, fake.api());
         std::ostringstream found;
         found << code << '\n'
               << std::filesystem::exists(reportFileName) << '\n'

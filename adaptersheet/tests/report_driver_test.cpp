@@ -12,7 +12,7 @@ namespace vexil::adaptersheet {
 namespace {
 
 using testing::FakeAdapters;
-using testing::ScopedFakeDirect3D;
+using testing::FakeDirect3D;
 using testing::banner;
 using testing::created;
 using testing::noObject;
@@ -37,10 +37,10 @@ std::size_t machineReportLines()
 
 class ReportDriverTest : public testing::ReportFolderTest {
 protected:
-    int run()
+    int run(d3d::Direct3DApi& direct3d = d3d::softwareDirect3D())
     {
         std::ostringstream out;
-        const int code = runAdapterSheet(out);
+        const int code = runAdapterSheet(out, direct3d);
         console = out.str();
         return code;
     }
@@ -67,8 +67,8 @@ TEST_F(ReportDriverTest, AdaptersAreQueriedWithSdk120AndWrittenInOrder)
     for (UINT count : {0u, 2u}) {
         FakeAdapters adapters;
         adapters.count = count;
-        ScopedFakeDirect3D fake(adapters);
-        ASSERT_EQ(run(), 0);
+        FakeDirect3D fake(adapters);
+        ASSERT_EQ(run(fake.api()), 0);
         EXPECT_EQ(fake.askedSdk(), 120u);
         EXPECT_EQ(console, banner + created);
         const auto lines = testing::reportLines();
@@ -120,9 +120,9 @@ TEST_F(ReportDriverTest, FailuresLeaveTheirMessageNoReportAndTheirExitCode)
         std::filesystem::remove(errorFileName);
         if (c.earlierReport)
             vexil::testing::writeFile(reportFileName, "<html>\r\n");
-        ScopedFakeDirect3D fake(c.adapters);
+        FakeDirect3D fake(c.adapters);
 
-        EXPECT_EQ(run(), c.code);
+        EXPECT_EQ(run(fake.api()), c.code);
         EXPECT_EQ(console, banner + c.message);
         EXPECT_EQ(vexil::testing::readFile(errorFileName), crlf(c.message) + (c.deletionFails ? deletionFailed : ""));
         EXPECT_FALSE(std::filesystem::exists(reportFileName));
@@ -139,8 +139,8 @@ TEST_F(ReportDriverTest, BothQueriesOfAnAdapterSucceedBeforeItsLinesAreWritten)
         if (ordinal == 1)
             linesAtSecondCapsQuery = testing::reportLines().size();
     };
-    ScopedFakeDirect3D fake(adapters);
-    EXPECT_EQ(run(), -2);
+    FakeDirect3D fake(adapters);
+    EXPECT_EQ(run(fake.api()), -2);
     // The head and the first adapter's two tables, nothing of the second.
     EXPECT_EQ(linesAtSecondCapsQuery, 4u + 46u + 1007u);
     EXPECT_FALSE(std::filesystem::exists(reportFileName)) << "the first adapter's tables are discarded too";
@@ -159,8 +159,8 @@ TEST_F(ReportDriverTest, AReportLostDuringTheRunFailsWithMinusFour)
 {
     FakeAdapters adapters;
     adapters.beforeCaps = [](UINT) { std::filesystem::remove(reportFileName); };
-    ScopedFakeDirect3D fake(adapters);
-    EXPECT_EQ(run(), -4);
+    FakeDirect3D fake(adapters);
+    EXPECT_EQ(run(fake.api()), -4);
     EXPECT_EQ(console, banner + notWritten);
     EXPECT_EQ(vexil::testing::readFile(errorFileName), crlf(notWritten) + deletionFailed);
     EXPECT_FALSE(std::filesystem::exists(reportFileName)) << "appending never creates a report without its head";
@@ -171,8 +171,8 @@ TEST_F(ReportDriverTest, AFolderThatCannotBeWrittenFailsCleanly)
     // The working folder itself is gone: nothing can be created in it.
     std::filesystem::remove(folder());
     FakeAdapters adapters;
-    ScopedFakeDirect3D fake(adapters);
-    EXPECT_EQ(run(), -4);
+    FakeDirect3D fake(adapters);
+    EXPECT_EQ(run(fake.api()), -4);
     EXPECT_EQ(console, banner + notWritten);
     EXPECT_EQ(fake.created(), 1);
 }
@@ -182,8 +182,8 @@ TEST_F(ReportDriverTest, AnErrorFileThatCannotBeWrittenDoesNotStopTheCleanUp)
     std::filesystem::create_directory(errorFileName);
     FakeAdapters adapters;
     adapters.capsFailsAt = 0;
-    ScopedFakeDirect3D fake(adapters);
-    EXPECT_EQ(run(), -2);
+    FakeDirect3D fake(adapters);
+    EXPECT_EQ(run(fake.api()), -2);
     EXPECT_EQ(console, banner + noCaps);
     EXPECT_FALSE(std::filesystem::exists(reportFileName)) << "the report is still deleted";
     EXPECT_TRUE(std::filesystem::is_directory(errorFileName));

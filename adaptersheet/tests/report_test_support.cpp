@@ -2,7 +2,6 @@
 
 #include "report_writer.h"
 
-#include <cstring>
 #include <sstream>
 
 namespace vexil::adaptersheet::testing {
@@ -79,83 +78,17 @@ std::string valueCell(const ParsedReport& report, const std::string& name)
     return {};
 }
 
-D3DADAPTER_IDENTIFIER8 sampleIdentifier(UINT ordinal)
+FakeDirect3D::FakeDirect3D(std::optional<FakeAdapters> adapters)
 {
-    D3DADAPTER_IDENTIFIER8 id{};
-    std::strcpy(id.Driver, "fake.dll");
-    std::strcpy(id.Description, ("Fake adapter " + std::to_string(ordinal)).c_str());
-    id.VendorId = 0x1234;
-    return id;
-}
-
-D3DCAPS8 sampleCaps(UINT ordinal)
-{
-    D3DCAPS8 caps{};
-    caps.DeviceType = D3DDEVTYPE_HAL;
-    caps.AdapterOrdinal = ordinal;
-    caps.MaxTextureWidth = 2048;
-    return caps;
-}
-
-namespace {
-
-class FakeDirect3D final : public IDirect3D8 {
-public:
-    explicit FakeDirect3D(FakeAdapters adapters) : adapters_(std::move(adapters)) {}
-
-    UINT GetAdapterCount() override { return adapters_.count; }
-
-    HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER8* identifier) override
-    {
-        EXPECT_EQ(flags, 0u) << "the WHQL level must be asked for";
-        if (adapter == adapters_.identifierFailsAt)
-            return adapters_.identifierResult;
-        if (adapter >= adapters_.count)
-            return D3DERR_INVALIDCALL;
-        *identifier = sampleIdentifier(adapter);
-        return D3D_OK;
-    }
-
-    HRESULT GetAdapterDisplayMode(UINT, D3DDISPLAYMODE*) override { return D3DERR_NOTAVAILABLE; }
-
-    HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) override
-    {
-        EXPECT_EQ(type, D3DDEVTYPE_HAL);
-        if (adapters_.beforeCaps)
-            adapters_.beforeCaps(adapter);
-        if (adapter == adapters_.capsFailsAt)
-            return adapters_.capsResult;
-        if (adapter >= adapters_.count)
-            return D3DERR_INVALIDCALL;
-        *caps = sampleCaps(adapter);
-        return D3D_OK;
-    }
-
-    HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*, IDirect3DDevice8**) override
-    {
-        return D3DERR_NOTAVAILABLE;
-    }
-
-private:
-    FakeAdapters adapters_;
-};
-
-}  // namespace
-
-ScopedFakeDirect3D::ScopedFakeDirect3D(std::optional<FakeAdapters> adapters)
-{
-    previous_ = d3d::setDirect3DFactory([this, adapters](UINT sdk) -> IDirect3D8* {
-        askedSdk_ = sdk;
-        if (!adapters)
-            return nullptr;
-        ++created_;
-        return new FakeDirect3D(*adapters);
-    });
-}
-
-ScopedFakeDirect3D::~ScopedFakeDirect3D()
-{
-    d3d::setDirect3DFactory(previous_);
+    world_.noDirect3D = !adapters;
+    if (!adapters)
+        return;
+    world_.adapterCount = adapters->count;
+    world_.identifierFailsAt = adapters->identifierFailsAt;
+    world_.identifierResult = adapters->identifierResult;
+    world_.capsFailsAt = adapters->capsFailsAt;
+    world_.capsResult = adapters->capsResult;
+    world_.beforeCaps = adapters->beforeCaps;
 }
 
 }  // namespace vexil::adaptersheet::testing

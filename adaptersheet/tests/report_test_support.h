@@ -1,10 +1,11 @@
 #pragma once
 
-// Shared by the writer and driver tests: a fresh working folder per test, a fake Direct3D object
-// put in place through the factory seam, and a reader that splits the report into its rows.
+// Shared by the writer and driver tests: a fresh working folder per test, a fake Direct3D handed
+// to the run, and a reader that splits the report into its rows.
 
 #include <vexil/d3d/d3d8.h>
-#include <vexil/d3d/factory.h>
+#include <vexil/d3d/direct3d_api.h>
+#include <vexil/testing/fake_direct3d.h>
 #include <vexil/testing/temp_dir.h>
 
 #include <gtest/gtest.h>
@@ -50,8 +51,8 @@ ParsedReport parseReport(const std::vector<std::string>& lines);
 // The value cell of the first value row called `name`; empty when there is none.
 std::string valueCell(const ParsedReport& report, const std::string& name);
 
-D3DADAPTER_IDENTIFIER8 sampleIdentifier(UINT ordinal = 0);
-D3DCAPS8 sampleCaps(UINT ordinal = 0);
+using vexil::testing::fake::sampleCaps;
+using vexil::testing::fake::sampleIdentifier;
 
 // What the fake Direct3D object reports and where it fails.
 struct FakeAdapters {
@@ -63,22 +64,21 @@ struct FakeAdapters {
     std::function<void(UINT ordinal)> beforeCaps;  // runs at each caps query
 };
 
-// Puts a factory in place for the test's lifetime: it hands out a fake with `adapters`,
-// or no object at all.
-class ScopedFakeDirect3D {
+// The shared fake Direct3D set up with `adapters`; without them it makes no object at all.
+// Hand api() to the run.
+class FakeDirect3D {
 public:
-    explicit ScopedFakeDirect3D(std::optional<FakeAdapters> adapters);
-    ~ScopedFakeDirect3D();
-    ScopedFakeDirect3D(const ScopedFakeDirect3D&) = delete;
-    ScopedFakeDirect3D& operator=(const ScopedFakeDirect3D&) = delete;
+    explicit FakeDirect3D(std::optional<FakeAdapters> adapters);
+    FakeDirect3D(const FakeDirect3D&) = delete;
+    FakeDirect3D& operator=(const FakeDirect3D&) = delete;
 
-    int created() const { return created_; }
-    UINT askedSdk() const { return askedSdk_; }
+    d3d::Direct3DApi& api() { return api_; }
+    int created() const { return world_.created; }
+    UINT askedSdk() const { return world_.askedSdk; }
 
 private:
-    d3d::Direct3DFactory previous_;
-    int created_ = 0;
-    UINT askedSdk_ = 0;
+    vexil::testing::fake::World world_;
+    vexil::testing::fake::Direct3DApi api_{world_};
 };
 
 // What the program prints, as the driver tests expect it on the console.

@@ -601,6 +601,8 @@ TEST(EngineWords, EveryRegistryStoreFailureIsWordedForTheUser)
          "The registry of \"/home/u/.wine\" is open for reading only."},
         {{.kind = StoreFailureKind::unreadableFile, .path = user},
          "Cannot read the registry file \"/home/u/.wine/user.reg\". Nothing was changed."},
+        {{.kind = StoreFailureKind::unreadableFile, .path = user, .problem = "Permission denied"},
+         "Cannot read the registry file \"/home/u/.wine/user.reg\": Permission denied. Nothing was changed."},
         {{.kind = StoreFailureKind::unparsableFile, .path = user, .line = 7, .problem = "missing closing ']'"},
          "Cannot read the registry file \"/home/u/.wine/user.reg\": line 7: missing closing ']'. Nothing was changed."},
         {{.kind = StoreFailureKind::unwritableFile,

@@ -1,7 +1,6 @@
 #include <vexil/kit/VexilImageList.h>
 
 #include <vexil/kit/VexilScreen.h>
-#include <vexil/kit/direct3d_binding.h>
 
 #include "kit_messages.h"
 
@@ -13,8 +12,8 @@ constexpr char spriteFailedMessage[] = "Error creating Sprite";
 
 }  // namespace
 
-TVexilImageList::TVexilImageList(QObject* owner)
-    : TComponent(owner), imageList_(std::make_unique<TImageListCollection>(this))
+TVexilImageList::TVexilImageList(QObject* owner, d3d::Direct3DApi& direct3d)
+    : TComponent(owner), direct3d_(direct3d), imageList_(std::make_unique<TImageListCollection>(this))
 {
 }
 
@@ -47,7 +46,7 @@ void TVexilImageList::Initialize()
     IDirect3DDevice8* device = screen_ ? screen_->Device() : nullptr;
     HRESULT result = D3DERR_INVALIDCALL;
     if (device)
-        result = Direct3DBinding::current().D3DXCreateSprite(device, sprite_.put());
+        result = direct3d_.D3DXCreateSprite(device, sprite_.put());
     if (FAILED(result)) {
         sprite_.reset();
         showKitError(spriteFailedMessage);

@@ -1,7 +1,5 @@
 #include <vexil/kit/VexilScreen.h>
 
-#include <vexil/kit/direct3d_binding.h>
-
 #include "kit_messages.h"
 #include "pack_color.h"
 
@@ -18,7 +16,10 @@ constexpr char swapChainFailedMessage[] = "Error creating additional Swap Chain"
 
 }  // namespace
 
-TVexilScreen::TVexilScreen(QObject* owner) : TComponent(owner), alive_(std::make_shared<TVexilScreen*>(this)) {}
+TVexilScreen::TVexilScreen(QObject* owner, d3d::Direct3DApi& direct3d)
+    : TComponent(owner), direct3d_(direct3d), alive_(std::make_shared<TVexilScreen*>(this))
+{
+}
 
 TVexilScreen::~TVexilScreen()
 {
@@ -86,7 +87,7 @@ bool TVexilScreen::Initialize()
     application.onRestore = setActive(true);
     application.onMinimize = setActive(false);
 
-    d3d_ = d3d::ComPtr<IDirect3D8>::adopt(Direct3DCreate8(D3D_SDK_VERSION));
+    d3d_ = d3d::ComPtr<IDirect3D8>::adopt(direct3d_.Direct3DCreate8(D3D_SDK_VERSION));
     if (!d3d_)
         return false;
 
@@ -191,13 +192,12 @@ void TVexilScreen::saveScreenshot()
     if (FAILED(device_->GetFrontBuffer(surface.get())))
         return;
 
-    Direct3DBinding& binding = Direct3DBinding::current();
     POINT origin{0, 0};
-    binding.ClientToScreen(windowHandle_, &origin);
+    direct3d_.ClientToScreen(windowHandle_, &origin);
     RECT client{0, 0, 0, 0};
-    binding.GetClientRect(windowHandle_, &client);
+    direct3d_.GetClientRect(windowHandle_, &client);
     const RECT area{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
-    binding.D3DXSaveSurfaceToFileA(screenshotFileName_.c_str(), D3DXIFF_BMP, surface.get(), nullptr, &area);
+    direct3d_.D3DXSaveSurfaceToFileA(screenshotFileName_.c_str(), D3DXIFF_BMP, surface.get(), nullptr, &area);
     screenshotPending_ = false;
 }
 

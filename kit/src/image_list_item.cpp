@@ -2,7 +2,6 @@
 
 #include <vexil/app/color.h>
 #include <vexil/kit/VexilScreen.h>
-#include <vexil/kit/direct3d_binding.h>
 
 #include "kit_messages.h"
 #include "pack_color.h"
@@ -86,8 +85,9 @@ void TImageListItem::BuildTexture()
 
     texture_.reset();
     HRESULT result = D3DERR_INVALIDCALL;
+    // A device comes only through an image list, so the item has one here.
     if (device_)
-        result = Direct3DBinding::current().D3DXCreateTextureFromFileInMemoryEx(
+        result = imageList()->direct3d().D3DXCreateTextureFromFileInMemoryEx(
             device_.get(), stream.data(), static_cast<UINT>(stream.size()), 0, 0, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
             D3DX_FILTER_NONE, D3DX_FILTER_NONE, ColorKey(), nullptr, nullptr, texture_.put());
     if (FAILED(result)) {

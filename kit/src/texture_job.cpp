@@ -1,6 +1,6 @@
 #include <vexil/kit/texture_job.h>
 
-#include <vexil/kit/direct3d_binding.h>
+#include <vexil/d3d/d3dx8.h>
 
 #include <exception>
 #include <new>
@@ -25,9 +25,9 @@ TextureJobResult decode(const TextureJob& job, bitmap::DecodeControl& control, T
     }
     UINT width = 0;
     UINT height = 0;
-    const HRESULT hr = Direct3DBinding::current().CreateTextureFromFileWatched(
-        job.device.get(), file.data(), static_cast<UINT>(file.size()), job.colorKey, &control, result.texture.put(),
-        &width, &height);
+    const HRESULT hr = job.direct3d->CreateTextureFromFileWatched(job.device.get(), file.data(),
+                                                                  static_cast<UINT>(file.size()), job.colorKey,
+                                                                  &control, result.texture.put(), &width, &height);
     if (control.cancelled()) {
         result.texture.reset();
         result.cancelled = true;

@@ -9,6 +9,7 @@
 
 #include <vexil/bitmap/picture.h>
 #include <vexil/d3d/present_target.h>
+#include <vexil/testing/headless_present_target.h>
 #include <vexil/testing/temp_dir.h>
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ protected:
     void SetUp() override
     {
         KitApplicationFixture::SetUp();
-        window = std::make_unique<vexil::d3d::HeadlessPresentTarget>(vexil::d3d::ClientSize{16, 8}, POINT{30, 20});
+        window = std::make_unique<vexil::testing::HeadlessPresentTarget>(vexil::d3d::ClientSize{16, 8}, POINT{30, 20});
         screen = std::make_unique<TVexilScreen>();
         screen->SetWidth(16);
         screen->SetHeight(8);
@@ -83,7 +84,7 @@ protected:
         return frame->pixels[std::size_t(y) * std::size_t(frame->width) + std::size_t(x)] & 0xFFFFFF;
     }
 
-    std::unique_ptr<vexil::d3d::HeadlessPresentTarget> window;
+    std::unique_ptr<vexil::testing::HeadlessPresentTarget> window;
     std::unique_ptr<TVexilScreen> screen;
     std::unique_ptr<TVexilImageList> list;
     TImageListItem* item = nullptr;

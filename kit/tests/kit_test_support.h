@@ -3,16 +3,17 @@
 // What the kit's tests share: the application with a scripted message presenter, the count of
 // live Direct3D objects, and the log filters for the fake Direct3D world.
 
-#include "fake_direct3d.h"
-
 #include <vexil/app/application.h>
 #include <vexil/testing/app_environment.h>
+#include <vexil/testing/fake_direct3d.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace fake = vexil::testing::fake;
 
 namespace kittest {
 
@@ -59,7 +60,8 @@ protected:
     std::vector<std::string> destroyed() const { return world.entries("~"); }
 
     fake::World world;
-    fake::Binding binding{world};
+    // Handed to every screen and image list the test makes.
+    fake::Direct3DApi direct3d{world};
 };
 
 }  // namespace kittest

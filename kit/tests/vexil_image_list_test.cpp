@@ -30,12 +30,12 @@ protected:
     void SetUp() override
     {
         KitFixture::SetUp();
-        screen = std::make_unique<TVexilScreen>();
+        screen = std::make_unique<TVexilScreen>(nullptr, direct3d);
         screen->SetWidth(64);
         screen->SetHeight(64);
         screen->SetWindowHandle(reinterpret_cast<HWND>(std::uintptr_t{0x1000}));
         ASSERT_TRUE(screen->Initialize());
-        list = std::make_unique<TVexilImageList>();
+        list = std::make_unique<TVexilImageList>(nullptr, direct3d);
         list->SetVexilScreen(screen.get());
         world.log.clear();
     }

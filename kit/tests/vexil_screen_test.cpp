@@ -50,7 +50,7 @@ TEST_P(ScreenPresentParams, AreBuiltFromTheProperties)
 {
     const ParamsRow& row = GetParam();
     world.desktopFormat = D3DFMT_R5G6B5;
-    TVexilScreen screen;
+    TVexilScreen screen(nullptr, direct3d);
     configure(screen);
     screen.SetFullScreen(row.fullScreen);
     screen.SetBpp(row.bpp);
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ScreenTest, WindowedInitializeBindsTheSwapChainsBackBufferAsRenderTarget)
 {
-    TVexilScreen screen;
+    TVexilScreen screen(nullptr, direct3d);
     configure(screen);
     ASSERT_TRUE(screen.Initialize());
     EXPECT_EQ(calls(), (Strings{"Direct3DCreate8(220)", "GetAdapterDisplayMode(0)", "CreateDevice(0, 1)",
@@ -128,7 +128,7 @@ TEST_P(ScreenFailure, ReportsReleasesAndStops)
 {
     const FailureRow& row = GetParam();
     {
-        TVexilScreen screen;
+        TVexilScreen screen(nullptr, direct3d);
         configure(screen);
         bool result = false;
         if (row.reset) {
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ScreenTest, ResetSwapChainFollowsTheNewSizeAndKeepsTheDevice)
 {
-    TVexilScreen screen;
+    TVexilScreen screen(nullptr, direct3d);
     configure(screen);
     ASSERT_TRUE(screen.Initialize());
     IDirect3DDevice8* device = screen.Device();
@@ -207,7 +207,7 @@ TEST_F(ScreenTest, ResetSwapChainFollowsTheNewSizeAndKeepsTheDevice)
 
 TEST_F(ScreenTest, ResetSwapChainInFullScreenModeOnlySetsInitialized)
 {
-    TVexilScreen screen;
+    TVexilScreen screen(nullptr, direct3d);
     configure(screen);
     screen.SetFullScreen(true);
     screen.ResetSwapChain();  // before any Initialize: nothing to call
@@ -217,7 +217,7 @@ TEST_F(ScreenTest, ResetSwapChainInFullScreenModeOnlySetsInitialized)
 
 TEST_F(ScreenTest, ResetSwapChainWithoutADeviceReportsTheFailureInsteadOfCrashing)
 {
-    TVexilScreen screen;
+    TVexilScreen screen(nullptr, direct3d);
     configure(screen);
     screen.ResetSwapChain();
     EXPECT_TRUE(errorBoxes().empty()) << "no Direct3D object: the display mode cannot be read";
@@ -229,7 +229,7 @@ TEST_F(ScreenTest, ResetSwapChainWithoutADeviceReportsTheFailureInsteadOfCrashin
 
 TEST_F(ScreenTest, ClearPacksTheColourAndClearsOnlyTheTarget)
 {
-    TVexilScreen screen;
+    TVexilScreen screen(nullptr, direct3d);
     configure(screen);
     screen.SetZBuffer(true);
     ASSERT_TRUE(screen.Initialize());
@@ -253,7 +253,7 @@ TEST_F(ScreenTest, EndScenePresentsThroughTheSwapChainOrTheDevice)
 {
     for (bool fullScreen : {false, true}) {
         world.log.clear();
-        TVexilScreen screen;
+        TVexilScreen screen(nullptr, direct3d);
         configure(screen);
         screen.SetFullScreen(fullScreen);
         ASSERT_TRUE(screen.Initialize());
@@ -266,7 +266,7 @@ TEST_F(ScreenTest, EndScenePresentsThroughTheSwapChainOrTheDevice)
 
 TEST_F(ScreenTest, AScreenshotIsTakenBeforeThePresentAndRetriedUntilTheScreenCanBeRead)
 {
-    TVexilScreen screen;
+    TVexilScreen screen(nullptr, direct3d);
     configure(screen);
     ASSERT_TRUE(screen.Initialize());
     screen.SetScreenshotFileName("shot.bmp");
@@ -310,7 +310,7 @@ TEST_F(ScreenTest, ActiveFollowsTheApplicationAndHandlersOutliveNoScreen)
 {
     auto& application = vexil::app::Application::instance();
     {
-        TVexilScreen screen;
+        TVexilScreen screen(nullptr, direct3d);
         configure(screen);
         application.onActivate = [] { FAIL() << "replaced, not chained"; };
         screen.Initialize();
@@ -337,7 +337,7 @@ TEST_F(ScreenTest, DestructionReleasesDeviceThenDirect3DThenTheSwapChain)
     }
     EXPECT_TRUE(world.log.empty()) << "a screen never initialised releases nothing";
 
-    auto* screen = new TVexilScreen;
+    auto* screen = new TVexilScreen(nullptr, direct3d);
     configure(*screen);
     ASSERT_TRUE(screen->Initialize());
     world.log.clear();
@@ -348,7 +348,7 @@ TEST_F(ScreenTest, DestructionReleasesDeviceThenDirect3DThenTheSwapChain)
 
 TEST_F(ScreenTest, ASecondInitializeReplacesEveryObject)
 {
-    TVexilScreen screen;
+    TVexilScreen screen(nullptr, direct3d);
     configure(screen);
     ASSERT_TRUE(screen.Initialize());
     ASSERT_TRUE(screen.Initialize());

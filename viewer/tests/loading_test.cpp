@@ -5,7 +5,7 @@
 #include "sheet_loader.h"
 #include "viewer_fixture.h"
 
-#include <vexil/kit/direct3d_binding.h>
+#include <vexil/d3d/direct3d_api.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -164,27 +164,54 @@ TEST_F(LoadingTest, FilesThatCannotBeSheetsAreRefusedAtOnceWithTheirReason)
 // bare allocation error, and the old sheet stays.
 TEST_F(LoadingTest, OutOfMemoryNamesTheSheetAndItsSizeAndKeepsTheOldSheet)
 {
-    struct NoMemory : vexil::kit::Direct3DBinding {
-        HRESULT CreateTextureFromFileWatched(IDirect3DDevice8*, const void*, UINT, D3DCOLOR,
-                                             vexil::bitmap::DecodeControl*, IDirect3DTexture8** texture, UINT*,
-                                             UINT*) override
+    // The software device, except that the worker's texture runs out of memory once armed.
+    struct NoMemory : vexil::d3d::Direct3DApi {
+        vexil::d3d::Direct3DApi& real = vexil::d3d::softwareDirect3D();
+        bool armed = false;
+        IDirect3D8* Direct3DCreate8(UINT sdk) override { return real.Direct3DCreate8(sdk); }
+        HRESULT D3DXCreateSprite(IDirect3DDevice8* device, ID3DXSprite** sprite) override
         {
+            return real.D3DXCreateSprite(device, sprite);
+        }
+        HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size, UINT width,
+                                                    UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                                    D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR key,
+                                                    D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
+                                                    IDirect3DTexture8** texture) override
+        {
+            return real.D3DXCreateTextureFromFileInMemoryEx(device, data, size, width, height, levels, usage, format,
+                                                            pool, filter, mipFilter, key, info, palette, texture);
+        }
+        HRESULT CreateTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size, D3DCOLOR key,
+                                             vexil::bitmap::DecodeControl* control, IDirect3DTexture8** texture,
+                                             UINT* width, UINT* height) override
+        {
+            if (!armed)
+                return real.CreateTextureFromFileWatched(device, data, size, key, control, texture, width, height);
             *texture = nullptr;
             return E_OUTOFMEMORY;
         }
+        HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface8* surface,
+                                       const PALETTEENTRY* palette, const RECT* rect) override
+        {
+            return real.D3DXSaveSurfaceToFileA(file, format, surface, palette, rect);
+        }
+        BOOL GetClientRect(HWND window, RECT* rect) override { return real.GetClientRect(window, rect); }
+        BOOL ClientToScreen(HWND window, POINT* point) override { return real.ClientToScreen(window, point); }
     } noMemory;
+    recreateWith(noMemory);
     startOnFourTiles(4);
     auto* item = form->VexilImageList().ImageList().Items(0);
-    vexil::kit::Direct3DBinding* previous = vexil::kit::Direct3DBinding::install(&noMemory);
+    noMemory.armed = true;
     const std::string big = writeSheet("wide.bmp", 20, 10, [](int, int) { return 0x123456u; });
     open.queue(big);
     ui().Button1->click();
     form->WaitForLoad();
-    vexil::kit::Direct3DBinding::install(previous);
     ASSERT_EQ(messages->shown().size(), 1u);
     EXPECT_EQ(messages->shown()[0].text, "Not enough memory to load " + big + " (20 \u00D7 10)");
     EXPECT_EQ(form->VexilImageList().ImageList().Items(0), item);
     EXPECT_NE(item->Texture(), nullptr);
+    form.reset();  // before the Direct3D it was made with
 }
 
 // The transparency switched while a sheet loads: the sheet arrives with the key now asked for.

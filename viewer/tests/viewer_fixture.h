@@ -39,6 +39,13 @@ protected:
         form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::Services{open, color, &clock, startFile});
     }
 
+    // The window on a Direct3D of the test's own.
+    void recreateWith(vexil::d3d::Direct3DApi& direct3d)
+    {
+        form.reset();
+        form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::Services{open, color, &clock, {}, &direct3d});
+    }
+
     void TearDown() override
     {
         form.reset();

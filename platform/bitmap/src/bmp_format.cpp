@@ -1,5 +1,7 @@
 #include "bmp_format.h"
 
+#include <vexil/bitmap/pixel.h>
+
 #include "byte_reader.h"
 
 #include <algorithm>
@@ -331,7 +333,7 @@ void readColourTable(std::span<const std::uint8_t> bytes, const DibHeader& heade
     count = std::min(count, (dataOffset - tableStart) / entrySize);
     const std::uint8_t* entry = bytes.data() + tableStart;
     for (std::size_t i = 0; i < count; ++i, entry += entrySize) {
-        palette[i] = 0xFF000000u | std::uint32_t{entry[2]} << 16 | std::uint32_t{entry[1]} << 8 | entry[0];
+        palette[i] = opaqueAlpha | std::uint32_t{entry[2]} << 16 | std::uint32_t{entry[1]} << 8 | entry[0];
     }
 }
 

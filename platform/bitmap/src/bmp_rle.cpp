@@ -1,5 +1,7 @@
 #include "bmp_rle.h"
 
+#include <vexil/bitmap/pixel.h>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -12,24 +14,24 @@ namespace {
 // passes is the business of the class that derives from it.
 class RleCursor {
 public:
-    RleCursor(int width, int height) : m_width(width), m_height(height) {}
+    RleCursor(int width, int height) : width_(width), height_(height) {}
 
-    bool done() const { return m_y >= m_height; }
+    bool done() const { return y_ >= height_; }
 
     // The last row is full, although no end-of-line or end-of-bitmap code followed.
-    bool complete() const { return done() || (m_y == m_height - 1 && m_x >= m_width); }
+    bool complete() const { return done() || (y_ == height_ - 1 && x_ >= width_); }
 
 protected:
     // Pixels of a run of `count` from the cursor that land inside the row.
     int inRow(int count) const
     {
-        return m_x < m_width ? static_cast<int>(std::min<std::int64_t>(count, m_width - m_x)) : 0;
+        return x_ < width_ ? static_cast<int>(std::min<std::int64_t>(count, width_ - x_)) : 0;
     }
 
-    int m_width;
-    int m_height;
-    std::int64_t m_x = 0;
-    int m_y = 0;
+    int width_;
+    int height_;
+    std::int64_t x_ = 0;
+    int y_ = 0;
 };
 
 // Counts the pixels runs write; writes nothing. Every move is O(1), whatever it skips.
@@ -37,12 +39,12 @@ class RleCounter : public RleCursor {
 public:
     using RleCursor::RleCursor;
 
-    std::int64_t described() const { return m_described; }
+    std::int64_t described() const { return described_; }
 
     void run(std::uint32_t, int count)
     {
-        m_described += inRow(count);
-        m_x += count;
+        described_ += inRow(count);
+        x_ += count;
     }
     template <typename Pixel>
     void pixels(int count, const Pixel&)
@@ -51,18 +53,18 @@ public:
     }
     void endLine()
     {
-        m_x = 0;
-        ++m_y;
+        x_ = 0;
+        ++y_;
     }
-    void endBitmap() { m_y = m_height; }
+    void endBitmap() { y_ = height_; }
     void delta(int dx, int dy)
     {
-        m_y = static_cast<int>(std::min<std::int64_t>(std::int64_t{m_y} + dy, m_height));
-        m_x += dx;
+        y_ = static_cast<int>(std::min<std::int64_t>(std::int64_t{y_} + dy, height_));
+        x_ += dx;
     }
 
 private:
-    std::int64_t m_described = 0;
+    std::int64_t described_ = 0;
 };
 
 // Where a stored row's codes begin and the column the cursor enters it at. Rows the cursor jumps
@@ -77,19 +79,19 @@ struct RowStart {
 // The counter's walk, noting where each row starts, so that the rows can be decoded in any order.
 class RleRowIndex : public RleCounter {
 public:
-    RleRowIndex(int width, int height) : RleCounter(width, height), m_starts(static_cast<std::size_t>(height))
+    RleRowIndex(int width, int height) : RleCounter(width, height), starts_(static_cast<std::size_t>(height))
     {
-        m_starts[0].pos = 0;
+        starts_[0].pos = 0;
     }
 
-    const RowStart& start(int row) const { return m_starts[static_cast<std::size_t>(row)]; }
+    const RowStart& start(int row) const { return starts_[static_cast<std::size_t>(row)]; }
 
     // Called with the position of every code before it is read.
     void at(std::size_t pos)
     {
-        if (m_entered) {
-            m_starts[static_cast<std::size_t>(m_y)].pos = pos;
-            m_entered = false;
+        if (entered_) {
+            starts_[static_cast<std::size_t>(y_)].pos = pos;
+            entered_ = false;
         }
     }
 
@@ -101,9 +103,9 @@ public:
 
     void delta(int dx, int dy)
     {
-        const int row = m_y;
+        const int row = y_;
         RleCounter::delta(dx, dy);
-        if (m_y != row)
+        if (y_ != row)
             enter();
     }
 
@@ -111,13 +113,13 @@ private:
     void enter()
     {
         if (!done()) {
-            m_starts[static_cast<std::size_t>(m_y)].x = m_x;
-            m_entered = true;
+            starts_[static_cast<std::size_t>(y_)].x = x_;
+            entered_ = true;
         }
     }
 
-    std::vector<RowStart> m_starts;
-    bool m_entered = false;
+    std::vector<RowStart> starts_;
+    bool entered_ = false;
 };
 
 // Writes the pixels of one stored row, `row`, entered at column x: every pixel the cursor passes
@@ -125,18 +127,18 @@ private:
 // Done once the cursor leaves the row, which is then full.
 class RleCanvas : public RleCursor {
 public:
-    RleCanvas(std::uint32_t* pixels, int width, int row, std::int64_t x) : RleCursor(width, row + 1), m_pixels(pixels)
+    RleCanvas(std::uint32_t* pixels, int width, int row, std::int64_t x) : RleCursor(width, row + 1), pixels_(pixels)
     {
-        m_y = row;
+        y_ = row;
         fillTo(x);
-        m_x = x;
+        x_ = x;
     }
 
     void run(std::uint32_t color, int count)
     {
         if (const int n = inRow(count); n > 0)
-            std::fill_n(m_pixels + m_x, n, color);
-        m_x += count;
+            std::fill_n(pixels_ + x_, n, color);
+        x_ += count;
     }
 
     // An absolute run: pixel(i) gives the colour of its i-th pixel.
@@ -145,18 +147,18 @@ public:
     {
         const int n = inRow(count);
         if (n > 0) {
-            std::uint32_t* target = m_pixels + m_x;
+            std::uint32_t* target = pixels_ + x_;
             for (int i = 0; i < n; ++i)
                 target[i] = pixel(i);
         }
-        m_x += count;
+        x_ += count;
     }
 
     void endLine()
     {
-        fillTo(m_width);
-        m_x = 0;
-        ++m_y;
+        fillTo(width_);
+        x_ = 0;
+        ++y_;
     }
 
     void endBitmap() { endLine(); }
@@ -168,24 +170,24 @@ public:
             endLine();
             return;
         }
-        fillTo(m_x + dx);
-        m_x += dx;
+        fillTo(x_ + dx);
+        x_ += dx;
     }
 
 private:
     void fillTo(std::int64_t endX)
     {
-        endX = std::min<std::int64_t>(endX, m_width);
-        if (m_x < endX)
-            std::fill(m_pixels + m_x, m_pixels + endX, skippedPixel);
+        endX = std::min<std::int64_t>(endX, width_);
+        if (x_ < endX)
+            std::fill(pixels_ + x_, pixels_ + endX, skippedPixel);
     }
 
-    std::uint32_t* m_pixels;  // the row's first pixel
+    std::uint32_t* pixels_;  // the row's first pixel
 };
 
 std::uint32_t bgr(const std::uint8_t* p)
 {
-    return 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+    return opaqueAlpha | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
 }
 
 std::uint32_t keyed(std::uint32_t colour, std::uint32_t key)

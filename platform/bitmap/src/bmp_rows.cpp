@@ -210,33 +210,33 @@ RowConverter RowConverter::create(const BmpFormat& format, std::uint32_t colourK
     case BmpEncoding::palette:
         for (std::size_t i = 0; i < format.palette.size(); ++i) {
             const std::uint32_t colour = format.palette[i];
-            converter.m_context.palette[i] = colourKey != 0 && colour == colourKey ? 0 : colour;
+            converter.context_.palette[i] = colourKey != 0 && colour == colourKey ? 0 : colour;
         }
-        converter.m_keysItself = true;
+        converter.keysItself_ = true;
         switch (format.bitCount) {
         case 1:
-            converter.m_function = rowPalette<1>;
+            converter.function_ = rowPalette<1>;
             break;
         case 2:
-            converter.m_function = rowPalette<2>;
+            converter.function_ = rowPalette<2>;
             break;
         case 4:
-            converter.m_function = rowPalette<4>;
+            converter.function_ = rowPalette<4>;
             break;
         default:
-            converter.m_function = rowPalette<8>;
+            converter.function_ = rowPalette<8>;
             break;
         }
         break;
     case BmpEncoding::rgb24:
-        converter.m_function = rowBgr24;
+        converter.function_ = rowBgr24;
 #ifdef VEXIL_BMP_SSSE3
         if (__builtin_cpu_supports("ssse3")) {
-            converter.m_function = rowBgr24Ssse3;
+            converter.function_ = rowBgr24Ssse3;
             if (colourKey != 0) {
-                converter.m_function = rowBgr24Ssse3Keyed;
-                converter.m_context.key = colourKey;
-                converter.m_keysItself = true;
+                converter.function_ = rowBgr24Ssse3Keyed;
+                converter.context_.key = colourKey;
+                converter.keysItself_ = true;
             }
         }
 #endif
@@ -244,11 +244,11 @@ RowConverter RowConverter::create(const BmpFormat& format, std::uint32_t colourK
     case BmpEncoding::bitFields: {
         const bool wide = std::any_of(format.masks.begin(), format.masks.end(),
                                       [](std::uint32_t mask) { return std::popcount(mask) > 16; });
-        converter.m_function = bitFieldsFunction(format, wide);
+        converter.function_ = bitFieldsFunction(format, wide);
         for (std::size_t i = 0; i < 4; ++i) {
-            converter.m_context.channels[i] = channelFor(format.masks[i], !wide);
+            converter.context_.channels[i] = channelFor(format.masks[i], !wide);
         }
-        converter.m_context.opaque = format.masks[3] == 0 ? opaqueAlpha : 0;
+        converter.context_.opaque = format.masks[3] == 0 ? opaqueAlpha : 0;
         break;
     }
     case BmpEncoding::rle4:

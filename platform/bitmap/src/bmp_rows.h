@@ -33,19 +33,19 @@ public:
     static RowConverter create(const BmpFormat& format, std::uint32_t colourKey = 0);
 
     // Whether converted rows already have the colour key applied.
-    bool keysItself() const { return m_keysItself; }
+    bool keysItself() const { return keysItself_; }
 
     void convert(const std::uint8_t* source, std::uint32_t* target, int width) const
     {
-        m_function(source, target, width, m_context);
+        function_(source, target, width, context_);
     }
 
     using Function = void (*)(const std::uint8_t*, std::uint32_t*, int, const RowContext&);
 
 private:
-    Function m_function = nullptr;
-    RowContext m_context;
-    bool m_keysItself = false;
+    Function function_ = nullptr;
+    RowContext context_;
+    bool keysItself_ = false;
 };
 
 // Scales a channel value of 0..max to 0..255 with rounding to the nearest.

@@ -1,5 +1,7 @@
 #include "pixel_buffer.h"
 
+#include <vexil/bitmap/pixel.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -41,7 +43,7 @@ std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, D3DFORMA
     if (contents == Contents::cleared && format == D3DFMT_X8R8G8B8) {
         // The X byte of every pixel is 0xFF from the start, as drawing keeps it.
         auto* pixels = reinterpret_cast<std::uint32_t*>(memory.data());
-        std::fill(pixels, pixels + bytes / 4, 0xFF000000u);
+        std::fill(pixels, pixels + bytes / 4, bitmap::opaqueAlpha);
     }
     std::shared_ptr<PixelBuffer> buffer(new (std::nothrow) PixelBuffer);
     if (!buffer)

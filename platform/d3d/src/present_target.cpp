@@ -24,13 +24,6 @@ bool PresentTarget::isLive(const PresentTarget* target)
     return Presenter::desktop().isOpen(target);
 }
 
-void HeadlessPresentTarget::show(std::shared_ptr<const Frame> frame, const RECT& changed)
-{
-    shown_ = std::move(frame);
-    lastChange_ = changed;
-    ++presents_;
-}
-
 }  // namespace vexil::d3d
 
 BOOL GetClientRect(HWND hWnd, RECT* lpRect)

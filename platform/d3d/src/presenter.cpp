@@ -1,5 +1,7 @@
 #include "presenter.h"
 
+#include <vexil/bitmap/pixel.h>
+
 #include "raster/convert.h"
 #include "raster/rect.h"
 
@@ -186,7 +188,7 @@ void Presenter::compose(PixelBuffer& desktop) const
 {
     for (int y = 0; y < desktop.height(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(desktop.row(y));
-        std::fill(row, row + desktop.width(), 0xFF000000u);
+        std::fill(row, row + desktop.width(), bitmap::opaqueAlpha);
     }
     std::lock_guard lock(mutex_);
     for (const Window& window : windows_) {

@@ -1,6 +1,8 @@
 // The Direct3D object: adapter 0 is the software device; adapters 1 to n describe the machine's
 // Vulkan devices (identity and caps only: rendering is in software on adapter 0).
 
+#include "software_direct3d.h"
+
 #include "device_entry.h"
 #include "software_caps.h"
 #include "vulkan/adapter_caps.h"
@@ -8,7 +10,6 @@
 #include "vulkan/adapter_list.h"
 #include "vulkan/vulkan_loader.h"
 
-#include <vexil/d3d/factory.h>
 #include <vexil_version.h>
 
 #include <cstring>

@@ -1,5 +1,8 @@
 #include <vexil/d3d/d3d8.h>
-#include <vexil/d3d/factory.h>
+#include <vexil/d3d/direct3d_api.h>
+#include <vexil/d3d/present_target.h>
+#include <vexil/testing/fake_direct3d.h>
+#include <vexil/testing/headless_present_target.h>
 #include <vexil_version.h>
 
 #include <gtest/gtest.h>
@@ -151,53 +154,41 @@ TEST_F(Direct3DTest, HalCapsStateWhatTheSoftwareDeviceRenders)
     EXPECT_EQ(caps.MaxPixelShaderValue, 0.0f);
 }
 
-class FakeDirect3D final : public IDirect3D8 {
-public:
-    explicit FakeDirect3D(UINT adapters) : adapters_(adapters) {}
-    UINT GetAdapterCount() override { return adapters_; }
-    HRESULT GetAdapterIdentifier(UINT, DWORD, D3DADAPTER_IDENTIFIER8*) override { return E_FAIL; }
-    HRESULT GetAdapterDisplayMode(UINT, D3DDISPLAYMODE*) override { return E_FAIL; }
-    HRESULT GetDeviceCaps(UINT, D3DDEVTYPE, D3DCAPS8*) override { return E_FAIL; }
-    HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*, IDirect3DDevice8**) override
-    {
-        return E_FAIL;
-    }
-
-private:
-    UINT adapters_;
-};
-
-TEST_F(Direct3DTest, AnInstalledFactoryServesCreationUntilTheSoftwareOneIsPutBack)
+TEST_F(Direct3DTest, TheSoftwareSeamServesTheSoftwareObjectAndTheWindowsAndAFakeChangesNothingElse)
 {
-    const UINT machineAdapters = ComPtr<IDirect3D8>::adopt(vexil::d3d::createSoftwareDirect3D(120))->GetAdapterCount();
     const auto isSoftwareObject = [](const ComPtr<IDirect3D8>& d3d) {
         D3DADAPTER_IDENTIFIER8 id{};
-        return d3d->GetAdapterIdentifier(0, 0, &id) == D3D_OK &&
+        return d3d && d3d->GetAdapterIdentifier(0, 0, &id) == D3D_OK &&
                std::string(id.Description) == "Vexil tool set software rasterizer";
     };
-    UINT askedSdk = 0;
-    auto previous = vexil::d3d::setDirect3DFactory([&](UINT sdk) -> IDirect3D8* {
-        askedSdk = sdk;
-        return new FakeDirect3D(5);
-    });
-    ASSERT_TRUE(previous);
-    EXPECT_EQ(create(120)->GetAdapterCount(), 5u);
-    EXPECT_EQ(askedSdk, 120u);
+    vexil::d3d::Direct3DApi& software = vexil::d3d::softwareDirect3D();
+    const auto made = ComPtr<IDirect3D8>::adopt(software.Direct3DCreate8(120));
+    EXPECT_TRUE(isSoftwareObject(made));
+    EXPECT_EQ(made->GetAdapterCount(), create()->GetAdapterCount());
+    EXPECT_FALSE(ComPtr<IDirect3D8>::adopt(software.Direct3DCreate8(7)));
 
-    auto fake = vexil::d3d::setDirect3DFactory([](UINT) -> IDirect3D8* { return nullptr; });
-    EXPECT_FALSE(create(220));
-    // The factory handed back is the one that was in place, and it still works.
-    EXPECT_EQ(ComPtr<IDirect3D8>::adopt(fake(7))->GetAdapterCount(), 5u);
-    EXPECT_EQ(askedSdk, 7u);
+    vexil::testing::HeadlessPresentTarget window({30, 20}, {5, 7});
+    RECT client{};
+    ASSERT_EQ(software.GetClientRect(&window, &client), TRUE);
+    EXPECT_EQ(client.right, 30);
+    EXPECT_EQ(client.bottom, 20);
+    POINT origin{1, 2};
+    ASSERT_EQ(software.ClientToScreen(&window, &origin), TRUE);
+    EXPECT_EQ(origin.x, 6);
+    EXPECT_EQ(origin.y, 9);
+    EXPECT_EQ(software.GetClientRect(nullptr, &client), FALSE);
 
-    vexil::d3d::setDirect3DFactory(previous);
+    // A fake is handed to a component; the process's Direct3D stays the software one.
+    vexil::testing::fake::World world;
+    world.adapterCount = 5;
+    vexil::testing::fake::Direct3DApi fake(world);
+    EXPECT_EQ(ComPtr<IDirect3D8>::adopt(fake.Direct3DCreate8(120))->GetAdapterCount(), 5u);
+    EXPECT_EQ(world.askedSdk, 120u);
     EXPECT_TRUE(isSoftwareObject(create()));
-    EXPECT_EQ(create()->GetAdapterCount(), machineAdapters);
-
-    vexil::d3d::setDirect3DFactory(fake);
-    vexil::d3d::setDirect3DFactory(nullptr);
-    EXPECT_TRUE(isSoftwareObject(create())) << "an empty factory restores the software object";
-    EXPECT_EQ(create()->GetAdapterCount(), machineAdapters);
+    world.noDirect3D = true;
+    EXPECT_FALSE(ComPtr<IDirect3D8>::adopt(fake.Direct3DCreate8(220)));
+    EXPECT_EQ(world.askedSdk, 220u);
+    EXPECT_EQ(world.created, 1);
 }
 
 }  // namespace

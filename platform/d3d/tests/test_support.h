@@ -6,6 +6,7 @@
 #include <vexil/d3d/d3dx8.h>
 #include <vexil/d3d/present_target.h>
 #include <vexil/d3d/unknown.h>
+#include <vexil/testing/headless_present_target.h>
 
 #include "device_entry.h"
 
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace vexil::d3d::testing {
+
+using HeadlessPresentTarget = ::vexil::testing::HeadlessPresentTarget;
 
 inline D3DPRESENT_PARAMETERS windowedParameters(HWND window, UINT width, UINT height,
                                                 D3DFORMAT format = D3DFMT_X8R8G8B8)

@@ -254,37 +254,13 @@ int openRegularFile(const fs::path& file, FileRead& read)
 
 }  // namespace
 
-// Read in one piece of the size the file has: hives are megabytes.
-std::optional<std::string> readWholeFile(const fs::path& file, struct stat* identity)
+std::string FileRead::reason() const
 {
-    FileRead opened;
-    const int fd = openRegularFile(file, opened);
-    if (fd < 0)
-        return std::nullopt;
-    if (identity)
-        *identity = opened.status;
-    std::optional<std::string> text;
-    std::string bytes(static_cast<size_t>(opened.status.st_size), '\0');
-    size_t got = 0;
-    bool failed = false;
-    for (;;) {
-        if (got == bytes.size())
-            bytes.resize(bytes.size() + 65536);  // the file grew while read
-        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failed = n < 0;
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    if (!failed) {
-        bytes.resize(got);
-        text = std::move(bytes);
-    }
-    ::close(fd);
-    return text;
+    if (error == 0)
+        return {};
+    if (error == EINVAL && status.st_mode != 0 && !S_ISREG(status.st_mode))
+        return notAFileReason(status.st_mode);
+    return errnoText(error);
 }
 
 FileRead readWholeFile(const fs::path& file, const std::function<std::uint8_t*(std::size_t size)>& bufferFor)
@@ -310,6 +286,18 @@ FileRead readWholeFile(const fs::path& file, const std::function<std::uint8_t*(s
             read.size += static_cast<size_t>(n);
     }
     ::close(fd);
+    return read;
+}
+
+// Read in one piece of the size the file has: hives are megabytes.
+FileRead readWholeFile(const fs::path& file, std::string& text)
+{
+    text.clear();
+    FileRead read = readWholeFile(file, [&](std::size_t size) {
+        text.resize(size);
+        return reinterpret_cast<std::uint8_t*>(text.data());
+    });
+    text.resize(read.ok() ? read.size : 0);
     return read;
 }
 

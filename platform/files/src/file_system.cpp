@@ -89,9 +89,11 @@ bool FileSystem::moveFileInto(std::string_view path, const fs::path& keep) const
     if (errno != EXDEV)
         return false;
     // Another file system: a copy with the file's owner and mode, then the original goes.
-    const std::optional<std::string> bytes = readWholeFile(*host);
+    std::string bytes;
+    if (!readWholeFile(*host, bytes).ok())
+        return false;
     try {
-        if (!bytes || !writeNewFile(target, *bytes, st.st_mode & 0777, FileOwner{st.st_uid, st.st_gid}))
+        if (!writeNewFile(target, bytes, st.st_mode & 0777, FileOwner{st.st_uid, st.st_gid}))
             return false;
     } catch (const FileWriteError&) {
         return false;
@@ -105,11 +107,11 @@ bool FileSystem::copyFile(std::string_view from, std::string_view to) const
     auto target = paths_.toHost(to);
     if (!source || !target)
         return false;
-    std::optional<std::string> bytes = readWholeFile(*source);
-    if (!bytes)
+    std::string bytes;
+    if (!readWholeFile(*source, bytes).ok())
         return false;
     try {
-        writeFileAtomically(*target, *bytes);
+        writeFileAtomically(*target, bytes);
     } catch (const FileWriteError&) {
         return false;
     }
@@ -119,9 +121,10 @@ bool FileSystem::copyFile(std::string_view from, std::string_view to) const
 std::optional<std::string> FileSystem::readFile(std::string_view path) const
 {
     auto host = paths_.toHost(path);
-    if (!host)
+    std::string bytes;
+    if (!host || !readWholeFile(*host, bytes).ok())
         return std::nullopt;
-    return readWholeFile(*host);
+    return bytes;
 }
 
 std::string FileSystem::systemDirectory() const

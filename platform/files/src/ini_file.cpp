@@ -116,10 +116,10 @@ IniFile::IniFile(std::filesystem::path file) : file_(std::move(file)) {}
 std::string IniFile::readString(const std::string& section, const std::string& key,
                                 const std::string& defaultValue) const
 {
-    std::optional<std::string> content = readWholeFile(file_);
-    if (!content)
+    std::string content;
+    if (!readWholeFile(file_, content).ok())
         return defaultValue;
-    std::vector<Line> lines = splitLines(*content);
+    std::vector<Line> lines = splitLines(content);
     Location where = locate(lines, section, key);
     if (!where.key)
         return defaultValue;
@@ -128,7 +128,11 @@ std::string IniFile::readString(const std::string& section, const std::string& k
 
 void IniFile::writeString(const std::string& section, const std::string& key, const std::string& value)
 {
-    std::string content = readWholeFile(file_).value_or(std::string());
+    // A file that is there but cannot be read is not written over: its other keys would be lost.
+    std::string content;
+    const FileRead read = readWholeFile(file_, content);
+    if (!read.ok() && read.error != ENOENT)
+        throw IniWriteError(file_);
     std::vector<Line> lines = splitLines(content);
     // New lines take the file's own line end; a new file gets the Windows one.
     std::string_view newline = "\r\n";

@@ -1,11 +1,16 @@
 #include <vexil/files/ini_file.h>
 
+#include <vexil/testing/as_user.h>
 #include <vexil/testing/temp_dir.h>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace vexil::files;
 using vexil::testing::TempDir;
+using vexil::testing::nobodyId;
 using vexil::testing::readFile;
 using vexil::testing::writeFile;
 namespace fs = std::filesystem;
@@ -88,6 +93,30 @@ TEST(IniFileWrite, UnwritableFileIsReportedAndLeftAlone)
     EXPECT_FALSE(fs::exists(tmp / "missing"));
     // No temporary file was left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), {}), 1);
+}
+
+// A settings file that is there but cannot be read is not replaced by one that holds only the
+// new key.
+TEST(IniFileWrite, UnreadableFileIsReportedAndLeftAlone)
+{
+    if (!vexil::testing::canSwitchUser())
+        GTEST_SKIP() << "needs root to act as a user who may write the file but not read it";
+    TempDir tmp;
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0777), 0);
+    const fs::path file = tmp / "VexilInstaller.ini";
+    writeFile(file, settings);
+    ASSERT_EQ(::chown(file.c_str(), nobodyId, nobodyId), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0200), 0);
+    const int refused = vexil::testing::runAsUser(nobodyId, [&] {
+        try {
+            IniFile(file).writeString("Paths", "Vexil", "x");
+            return 1;
+        } catch (const IniWriteError&) {
+            return 0;
+        }
+    });
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(readFile(file), settings);
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ bool startsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix
     return text.size() >= prefix.size() && compareNames(text.substr(0, prefix.size()), prefix) == 0;
 }
 
-std::string describe(const StoreFailure& failure)
+}  // namespace
+
+std::string describeStoreFailure(const StoreFailure& failure)
 {
     switch (failure.kind) {
     case StoreFailureKind::noPrefix:
@@ -32,7 +34,8 @@ std::string describe(const StoreFailure& failure)
             return "The registry is open for reading only.";
         return "The registry of \"" + failure.path.string() + "\" is open for reading only.";
     case StoreFailureKind::unreadableFile:
-        return "Cannot read the registry file \"" + failure.path.string() + "\"";
+        return "Cannot read the registry file \"" + failure.path.string() + "\"" +
+               (failure.problem.empty() ? std::string() : ": " + failure.problem);
     case StoreFailureKind::unparsableFile:
         return "Cannot read the registry file \"" + failure.path.string() + "\": line " + std::to_string(failure.line) +
                ": " + failure.problem;
@@ -43,9 +46,10 @@ std::string describe(const StoreFailure& failure)
     return {};
 }
 
-}  // namespace
-
-RegistryStoreError::RegistryStoreError(StoreFailure failure) : RegistryStoreError(failure, describe(failure)) {}
+RegistryStoreError::RegistryStoreError(StoreFailure failure)
+    : RegistryStoreError(failure, describeStoreFailure(failure))
+{
+}
 
 RegistryStoreError::RegistryStoreError(StoreFailure failure, const std::string& message)
     : std::runtime_error(message), failure_(std::move(failure))

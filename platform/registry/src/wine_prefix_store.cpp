@@ -30,12 +30,14 @@ Hive loadHive(const fs::path& file, bool required, const fs::path& prefix, WineP
             throw RegistryStoreError({.kind = StoreFailureKind::noPrefix, .path = prefix});
         return Hive();
     }
-    std::optional<std::string> text = files::readWholeFile(file, &asRead.identity);
-    if (!text)
-        throw RegistryStoreError({.kind = StoreFailureKind::unreadableFile, .path = file});
+    std::string text;
+    const files::FileRead read = files::readWholeFile(file, text);
+    if (!read.ok())
+        throw RegistryStoreError({.kind = StoreFailureKind::unreadableFile, .path = file, .problem = read.reason()});
+    asRead.identity = read.status;
     try {
-        Hive hive = Hive::parse(*text, file.string());
-        asRead.text = std::move(*text);
+        Hive hive = Hive::parse(text, file.string());
+        asRead.text = std::move(text);
         asRead.kept = true;
         return hive;
     } catch (const HiveParseError& error) {
@@ -97,21 +99,22 @@ std::optional<fs::path> WinePrefixStore::backUp(const fs::path& file, AsRead& as
     if (::stat(file.c_str(), &st) != 0)
         return std::nullopt;  // a hive that did not exist yet has nothing to keep
     // The file as it is now: the text read at opening when nothing has touched it since.
-    std::optional<std::string> old;
-    if (asRead.kept && S_ISREG(st.st_mode) && sameFile(st, asRead.identity))
+    std::string old;
+    if (asRead.kept && S_ISREG(st.st_mode) && sameFile(st, asRead.identity)) {
         old = std::move(asRead.text);
-    else
-        old = files::readWholeFile(file);
+    } else {
+        const files::FileRead read = files::readWholeFile(file, old);
+        if (!read.ok())
+            throw files::FileWriteError(file, "the old file cannot be read for its backup: " + read.reason());
+    }
     asRead = AsRead{};
-    if (!old)
-        throw files::FileWriteError(file, "the old file cannot be read for its backup");
 
     const std::string base = file.string() + "." + backupStamp();
     // Every earlier backup stays: a name that is taken gets the next counter. Whoever may read
     // the hive may read its backup, and nobody else.
     for (int counter = 1; counter < 10000; ++counter) {
         fs::path backup = base + (counter == 1 ? "" : "-" + std::to_string(counter)) + ".bak";
-        if (files::writeNewFile(backup, *old, st.st_mode & 0777, files::FileOwner{st.st_uid, st.st_gid})) {
+        if (files::writeNewFile(backup, old, st.st_mode & 0777, files::FileOwner{st.st_uid, st.st_gid})) {
             backups_.push_back(backup);
             return backup;
         }

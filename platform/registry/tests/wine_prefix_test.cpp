@@ -152,6 +152,18 @@ TEST_F(WinePrefixTest, OpeningReportsAMissingPrefixAndUnreadableFiles)
         EXPECT_EQ(std::string(error.what()), "Cannot read the registry file \"" + (prefix / "user.reg").string() +
                                                  "\": line 10: missing closing '\"'");
     }
+
+    // A hive that cannot be read says why.
+    std::filesystem::remove(prefix / "user.reg");
+    std::filesystem::create_directory(prefix / "user.reg");
+    try {
+        WinePrefixStore::open(prefix, Access::readOnly, places);
+        ADD_FAILURE();
+    } catch (const RegistryStoreError& error) {
+        EXPECT_EQ(error.failure().kind, StoreFailureKind::unreadableFile);
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot read the registry file \"" + (prefix / "user.reg").string() + "\": a folder is in the way");
+    }
 }
 
 TEST_F(WinePrefixTest, SavesThroughARenameAfterOneNewBackupPerStore)

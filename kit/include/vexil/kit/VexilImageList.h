@@ -9,6 +9,7 @@
 #include <vexil/bitmap/tpicture.h>
 #include <vexil/d3d/d3dx8.h>
 #include <vexil/d3d/device.h>
+#include <vexil/d3d/direct3d_api.h>
 
 #include <cstdint>
 #include <memory>
@@ -114,7 +115,8 @@ protected:
 
 class TVexilImageList : public app::TComponent {
 public:
-    explicit TVexilImageList(QObject* owner = nullptr);
+    // The sprite and the textures come from `direct3d`, which must outlive the image list.
+    explicit TVexilImageList(QObject* owner = nullptr, d3d::Direct3DApi& direct3d = d3d::softwareDirect3D());
     // Frees the items, then releases the sprite.
     ~TVexilImageList() override;
 
@@ -126,6 +128,7 @@ public:
     TVexilScreen* VexilScreen() const { return screen_; }
     void SetVexilScreen(TVexilScreen* value) { screen_ = value; }
     ID3DXSprite* Sprite() const { return sprite_.get(); }
+    d3d::Direct3DApi& direct3d() const { return direct3d_; }
 
     // Finalize, then a new sprite for the screen's device, then BuildTexture for every item.
     // Follows a successful TVexilScreen::Initialize.
@@ -137,6 +140,7 @@ public:
     HRESULT EndDraw();
 
 private:
+    d3d::Direct3DApi& direct3d_;
     std::unique_ptr<TImageListCollection> imageList_;
     TVexilScreen* screen_ = nullptr;
     d3d::ComPtr<ID3DXSprite> sprite_;

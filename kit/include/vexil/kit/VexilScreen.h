@@ -8,6 +8,7 @@
 #include <vexil/d3d/caps.h>
 #include <vexil/d3d/d3d8.h>
 #include <vexil/d3d/device.h>
+#include <vexil/d3d/direct3d_api.h>
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +18,8 @@ namespace vexil::kit {
 
 class TVexilScreen : public app::TComponent {
 public:
-    explicit TVexilScreen(QObject* owner = nullptr);
+    // Every Direct3D, D3DX and window call goes to `direct3d`, which must outlive the screen.
+    explicit TVexilScreen(QObject* owner = nullptr, d3d::Direct3DApi& direct3d = d3d::softwareDirect3D());
     // Releases Device, then D3D, and SwapChain last.
     ~TVexilScreen() override;
 
@@ -77,6 +79,7 @@ private:
     void bindRenderTarget();
     void saveScreenshot();
 
+    d3d::Direct3DApi& direct3d_;
     bool fullScreen_ = false;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;

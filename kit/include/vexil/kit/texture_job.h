@@ -9,6 +9,7 @@
 #include <vexil/bitmap/decode_control.h>
 #include <vexil/bitmap/tpicture.h>
 #include <vexil/d3d/device.h>
+#include <vexil/d3d/direct3d_api.h>
 
 #include <string>
 
@@ -21,6 +22,7 @@ struct TextureJob {
     bitmap::TPicture picture;
     d3d::ComPtr<IDirect3DDevice8> device;  // a reference of the job's own, taken on the window's thread
     D3DCOLOR colorKey = 0;
+    d3d::Direct3DApi* direct3d = &d3d::softwareDirect3D();  // the image list's
 };
 
 struct TextureJobResult {

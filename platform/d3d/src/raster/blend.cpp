@@ -1,5 +1,7 @@
 #include "blend.h"
 
+#include <vexil/bitmap/pixel.h>
+
 #include "blend_kernels.h"
 #include "convert.h"
 
@@ -49,7 +51,7 @@ void loadTarget(const std::uint8_t* target, int count, std::uint32_t* out)
         std::memcpy(out, target, std::size_t(count) * 4);
         if constexpr (Kind == TargetKind::xrgb) {
             for (int i = 0; i < count; ++i)
-                out[i] |= 0xFF000000u;
+                out[i] |= bitmap::opaqueAlpha;
         }
     }
 }
@@ -64,7 +66,7 @@ void storeTarget(const std::uint32_t* pixels, int count, std::uint8_t* target)
         }
     } else if constexpr (Kind == TargetKind::xrgb) {
         for (int i = 0; i < count; ++i) {
-            const std::uint32_t pixel = pixels[i] | 0xFF000000u;
+            const std::uint32_t pixel = pixels[i] | bitmap::opaqueAlpha;
             std::memcpy(target + 4 * i, &pixel, 4);
         }
     } else {
@@ -123,7 +125,7 @@ void factors(D3DBLEND kind, const std::uint32_t* s, const std::uint32_t* d, int 
     case D3DBLEND_SRCALPHASAT:
         factorLoop(s, d, count, out, [](std::uint32_t src, std::uint32_t dst) {
             const std::uint32_t f = std::min(src >> 24, 255 - (dst >> 24));
-            return 0xFF000000u | f * 0x010101u;
+            return bitmap::opaqueAlpha | f * 0x010101u;
         });
         return;
     }

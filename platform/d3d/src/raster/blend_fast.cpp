@@ -1,5 +1,7 @@
 #include "blend_kernels.h"
 
+#include <vexil/bitmap/pixel.h>
+
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -49,7 +51,7 @@ void blendScalar(const std::uint32_t* texels, std::uint8_t* target, int count, c
         std::memcpy(&d, target + 4 * i, 4);
         std::uint32_t result = blendPixel<Mode, Modulate>(texels[i], d, params.colour);
         if constexpr (ForceOpaque)
-            result |= 0xFF000000u;
+            result |= bitmap::opaqueAlpha;
         std::memcpy(target + 4 * i, &result, 4);
     }
 }
@@ -86,7 +88,7 @@ template <FastBlend Mode, bool Modulate, bool ForceOpaque>
 void blendSse2(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendParams& params)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i alphaMask = _mm_set1_epi32(int(bitmap::opaqueAlpha));
     const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int(params.colour)), zero);
     int i = 0;
     for (; i + 4 <= count; i += 4) {
@@ -151,7 +153,7 @@ template <FastBlend Mode, bool Modulate, bool ForceOpaque>
 VEXIL_AVX2 void blendAvx2(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendParams& params)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i alphaMask = _mm256_set1_epi32(int(bitmap::opaqueAlpha));
     const __m256i colour = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(params.colour)), zero);
     // Copies each widened pixel's alpha (bytes 6-7 and 14-15 of a lane) into its four channels.
     const __m256i alphaShuffle = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6,

@@ -1,5 +1,7 @@
 #include "convert.h"
 
+#include <vexil/bitmap/pixel.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -45,7 +47,7 @@ bool blockDiffers(const std::uint8_t* row, D3DFORMAT format, const std::uint32_t
     int i = 0;
 #if defined(__SSE2__)
     if (count == kRunBlock) {
-        const __m128i bits = _mm_set1_epi32(int(0xFF000000u));
+        const __m128i bits = _mm_set1_epi32(int(bitmap::opaqueAlpha));
         __m128i differ = _mm_setzero_si128();
         for (; i < kRunBlock; i += 4) {
             const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * i));
@@ -58,7 +60,7 @@ bool blockDiffers(const std::uint8_t* row, D3DFORMAT format, const std::uint32_t
     for (; i < count; ++i) {
         std::uint32_t pixel;
         std::memcpy(&pixel, row + 4 * i, 4);
-        if ((pixel | 0xFF000000u) != shown[i])
+        if ((pixel | bitmap::opaqueAlpha) != shown[i])
             return true;
     }
     return false;
@@ -80,7 +82,7 @@ void rowToOpaqueArgb(const std::uint8_t* row, D3DFORMAT format, std::uint32_t* o
     if (format == D3DFMT_R5G6B5)
         widenRow(row, out, count);
     else
-        orRow(row, out, count, 0xFF000000u);
+        orRow(row, out, count, bitmap::opaqueAlpha);
 }
 
 PixelRun changedRun(const std::uint8_t* row, D3DFORMAT format, const std::uint32_t* shown, int count)
@@ -95,7 +97,7 @@ void rowToArgb(const std::uint8_t* row, D3DFORMAT format, std::uint32_t* out, in
     if (format == D3DFMT_R5G6B5)
         widenRow(row, out, count);
     else
-        orRow(row, out, count, format == D3DFMT_A8R8G8B8 ? 0u : 0xFF000000u);
+        orRow(row, out, count, format == D3DFMT_A8R8G8B8 ? 0u : bitmap::opaqueAlpha);
 }
 
 }  // namespace vexil::d3d::raster

@@ -4,6 +4,7 @@
 
 #include "pixel_run.h"
 
+#include <vexil/bitmap/pixel.h>
 #include <vexil/d3d/types.h>
 
 #include <cstdint>
@@ -25,7 +26,7 @@ inline std::uint32_t unpackRgb565(std::uint16_t pixel)
     const std::uint32_t r = (pixel >> 11) & 0x1F;
     const std::uint32_t g = (pixel >> 5) & 0x3F;
     const std::uint32_t b = pixel & 0x1F;
-    return 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
+    return bitmap::opaqueAlpha | ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
 }
 
 // One row of a render-target format as opaque 0xFFRRGGBB (what a window shows).

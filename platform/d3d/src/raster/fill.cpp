@@ -1,5 +1,7 @@
 #include "fill.h"
 
+#include <vexil/bitmap/pixel.h>
+
 #include "convert.h"
 #include "pixel_run.h"
 #include "rect.h"
@@ -144,7 +146,7 @@ void fillRect(PixelBuffer& target, RECT rect, D3DCOLOR colour)
                                     [value](std::uint16_t* p, std::size_t n) { std::fill_n(p, n, value); });
         return;
     }
-    const std::uint32_t value = target.format() == D3DFMT_X8R8G8B8 ? (colour | 0xFF000000u) : colour;
+    const std::uint32_t value = target.format() == D3DFMT_X8R8G8B8 ? (colour | bitmap::opaqueAlpha) : colour;
     fillChanging<std::uint32_t>(target, rect, value, [value](std::uint32_t* p, std::size_t n) { fill32(p, n, value); });
 }
 

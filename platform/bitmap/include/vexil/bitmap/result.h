@@ -9,7 +9,7 @@
 namespace vexil::bitmap {
 
 template <typename T>
-struct Result {
+struct [[nodiscard]] Result {
     bool ok = false;
     T value{};
     std::string error;  // the reason, for a person, when !ok
@@ -20,7 +20,7 @@ struct Result {
 
 // An operation that fails or not, and yields nothing else.
 template <>
-struct Result<void> {
+struct [[nodiscard]] Result<void> {
     bool ok = false;
     std::string error;
 

@@ -1,5 +1,5 @@
 #pragma once
-
+// Mirrors a fixed public interface: names, shapes and values are its own; change only to follow it.
 // The adapter identity and device capability records of Direct3D 8, with the capability flags
 // that the tools read. Field order and widths are those of the documented 32-bit layout.
 

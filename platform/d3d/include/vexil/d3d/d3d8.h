@@ -1,5 +1,5 @@
 #pragma once
-
+// Mirrors a fixed public interface: names, shapes and values are its own; change only to follow it.
 // The Direct3D 8 object. The device-level interfaces are declared in device.h.
 
 #include <vexil/d3d/caps.h>

@@ -1,5 +1,5 @@
 #pragma once
-
+// Mirrors a fixed public interface: names, shapes and values are its own; change only to follow it.
 // The D3DX 8.1 utility calls the kit uses: the sprite, texture loading from file bytes and
 // surface saving. Shapes and values are those of the documented D3DX 8.1 library.
 

@@ -1,5 +1,5 @@
 #pragma once
-
+// Mirrors a fixed public interface: names, shapes and values are its own; change only to follow it.
 // The Direct3D 8 device interfaces the kit calls: device, swap chain, surface and texture, with
 // the records and constants they take. Shapes and values are those of the documented
 // Direct3D 8 interfaces; only the calls the tools use are declared.

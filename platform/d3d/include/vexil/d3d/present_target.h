@@ -4,6 +4,7 @@
 // and a place where a presented frame goes. Every live target is part of the desktop, so the
 // device's front-buffer copy can show all of them at their places.
 
+#include <vexil/bitmap/pixel.h>
 #include <vexil/d3d/types.h>
 
 #include <cstdint>
@@ -34,7 +35,7 @@ public:
     // Where the client area's top-left pixel is on the desktop.
     virtual POINT clientOrigin() const = 0;
     // The colour (0xFFRRGGBB) of the client area where no frame lies.
-    virtual std::uint32_t backgroundColour() const { return 0xFF000000u; }
+    virtual std::uint32_t backgroundColour() const { return bitmap::opaqueAlpha; }
     // A minimised window shows nothing: presents to it are dropped until it is restored.
     virtual bool minimised() const { return false; }
     // A full-screen device puts its focus window into full-screen state and takes it out again.
@@ -53,40 +54,6 @@ public:
 
 protected:
     PresentTarget();
-};
-
-// Keeps the last presented frame; for tests and programs without a display.
-class HeadlessPresentTarget final : public PresentTarget {
-public:
-    explicit HeadlessPresentTarget(ClientSize size, POINT origin = {0, 0}) : size_(size), origin_(origin) {}
-
-    ClientSize clientSize() const override { return size_; }
-    POINT clientOrigin() const override { return origin_; }
-    void setFullScreen(bool fullScreen) override { fullScreen_ = fullScreen; }
-    std::uint32_t backgroundColour() const override { return background_; }
-    bool minimised() const override { return minimised_; }
-    void show(std::shared_ptr<const Frame> frame, const RECT& changed) override;
-
-    void setMinimised(bool minimised) { minimised_ = minimised; }
-    void setBackgroundColour(std::uint32_t colour) { background_ = colour; }
-    void resize(ClientSize size) { size_ = size; }
-    void move(POINT origin) { origin_ = origin; }
-    bool fullScreen() const { return fullScreen_; }
-    // The frame shown now, or nullptr before the first present.
-    std::shared_ptr<const Frame> lastFrame() const { return shown_; }
-    int presentCount() const { return presents_; }
-    // What the last present changed on screen: the whole frame for a new one.
-    RECT lastChange() const { return lastChange_; }
-
-private:
-    ClientSize size_;
-    POINT origin_;
-    std::uint32_t background_ = 0xFF000000u;
-    bool fullScreen_ = false;
-    bool minimised_ = false;
-    std::shared_ptr<const Frame> shown_;
-    int presents_ = 0;
-    RECT lastChange_{};
 };
 
 }  // namespace vexil::d3d

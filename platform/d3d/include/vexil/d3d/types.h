@@ -1,5 +1,5 @@
 #pragma once
-
+// Mirrors a fixed public interface: names, shapes and values are its own; change only to follow it.
 // The basic Windows and Direct3D 8 value types the tools use, declared for this platform.
 // Widths and values are those of the documented 32-bit Windows ABI.
 
@@ -87,12 +87,6 @@ enum D3DDEVTYPE : std::uint32_t {
     D3DDEVTYPE_REF = 2,
     D3DDEVTYPE_SW = 3,
 };
-
-constexpr std::uint32_t makeFourCC(char a, char b, char c, char d)
-{
-    return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 | std::uint32_t(std::uint8_t(c)) << 16 |
-           std::uint32_t(std::uint8_t(d)) << 24;
-}
 
 enum D3DFORMAT : std::uint32_t {
     D3DFMT_UNKNOWN = 0,

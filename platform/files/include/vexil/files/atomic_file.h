@@ -36,16 +36,16 @@ private:
 // Throws FileWriteError naming `file`.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
-// The whole content of a regular file, or nothing when it cannot be read or is no regular file
-// (a pipe is refused without waiting for a writer). `identity`, when given,
-// receives the status of the file that was read.
-std::optional<std::string> readWholeFile(const std::filesystem::path& file, struct stat* identity = nullptr);
-
 // A whole-file read into memory of the caller's.
 struct FileRead {
     int error = 0;          // the system's error number when the file could not be read, else 0
     struct stat status {};  // of the file that was opened, once known (its kind when refused)
     std::size_t size = 0;   // the bytes read: fewer than its status says when it shrank meanwhile
+
+    bool ok() const { return error == 0; }
+    // Why the read failed, for a person: the system's reason, or what the path is instead of a
+    // file ("it is a pipe, not a file"); empty after a success.
+    std::string reason() const;
 };
 
 // The same read into memory that `bufferFor` gives for the size the file has once it is open (a
@@ -54,5 +54,7 @@ struct FileRead {
 // memory for by returning nullptr (ECANCELED; the caller knows why).
 [[nodiscard]] FileRead readWholeFile(const std::filesystem::path& file,
                                      const std::function<std::uint8_t*(std::size_t size)>& bufferFor);
+// The same read into `text`, which holds the bytes read afterwards (nothing after a failure).
+[[nodiscard]] FileRead readWholeFile(const std::filesystem::path& file, std::string& text);
 
 }  // namespace vexil::files

@@ -19,7 +19,6 @@ public:
     bool writable() const override { return access_ == Access::readWrite; }
     FileTime now() const override { return now_; }
 
-    void setNow(FileTime now) { now_ = now; }
     // The text of the last save; before any, the text it was filled from.
     const std::string& savedText(RootKey root) const;
     int saveCount(RootKey root) const;

@@ -28,7 +28,7 @@ enum class StoreFailureKind {
     noPrefix,        // no prefix at `path`
     wineRunning,     // Wine runs in the prefix at `path`, so a write would be undone
     readOnly,        // a save on a store opened for reading (`path`: the prefix, if any)
-    unreadableFile,  // the registry file `path` cannot be read
+    unreadableFile,  // the registry file `path` cannot be read: `problem` says why
     unparsableFile,  // the registry file `path` is broken at `line`: `problem`
     unwritableFile,  // the registry file `path` cannot be written: `failedFile` and `problem` say why
 };
@@ -41,6 +41,10 @@ struct StoreFailure {
     std::filesystem::path failedFile{};
     std::string problem{};
 };
+
+// A plain account of the failure, one sentence without its full stop: "Cannot read the registry
+// file "…"", and so on. Programs add what it means for their run.
+std::string describeStoreFailure(const StoreFailure& failure);
 
 // The registry could not be opened or saved (no prefix, Wine running, a broken or unwritable
 // file). Nothing was written by the failing operation. what() is a plain account of the
@@ -121,7 +125,6 @@ public:
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
 
-    RootKey rootKey() const { return root_; }
     void setRootKey(RootKey root);
 
     // Opens an existing key, relative to the open one unless it starts with "\". In a 64-bit

@@ -1,9 +1,29 @@
-#include "fake_direct3d.h"
+#include <vexil/testing/fake_direct3d.h>
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <utility>
 
-namespace fake {
+namespace vexil::testing::fake {
+
+D3DADAPTER_IDENTIFIER8 sampleIdentifier(UINT ordinal)
+{
+    D3DADAPTER_IDENTIFIER8 id{};
+    std::strcpy(id.Driver, "fake.dll");
+    std::strcpy(id.Description, ("Fake adapter " + std::to_string(ordinal)).c_str());
+    id.VendorId = 0x1234;
+    return id;
+}
+
+D3DCAPS8 sampleCaps(UINT ordinal)
+{
+    D3DCAPS8 caps{};
+    caps.DeviceType = D3DDEVTYPE_HAL;
+    caps.AdapterOrdinal = ordinal;
+    caps.MaxTextureWidth = 2048;
+    return caps;
+}
 
 namespace {
 
@@ -166,8 +186,17 @@ class Direct3D : public Logged<IDirect3D8> {
 public:
     explicit Direct3D(World& world) : Logged(world, "Direct3D") {}
 
-    UINT GetAdapterCount() override { return 1; }
-    HRESULT GetAdapterIdentifier(UINT, DWORD, D3DADAPTER_IDENTIFIER8*) override { return D3DERR_INVALIDCALL; }
+    UINT GetAdapterCount() override { return world_.adapterCount; }
+    HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER8* identifier) override
+    {
+        EXPECT_EQ(flags, 0u) << "the WHQL level must be asked for";
+        if (adapter == world_.identifierFailsAt)
+            return world_.identifierResult;
+        if (adapter >= world_.adapterCount)
+            return D3DERR_INVALIDCALL;
+        *identifier = sampleIdentifier(adapter);
+        return D3D_OK;
+    }
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override
     {
         world_.note("GetAdapterDisplayMode(" + std::to_string(adapter) + ")");
@@ -176,7 +205,18 @@ public:
         *mode = {1280, 1024, 60, world_.desktopFormat};
         return D3D_OK;
     }
-    HRESULT GetDeviceCaps(UINT, D3DDEVTYPE, D3DCAPS8*) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) override
+    {
+        EXPECT_EQ(type, D3DDEVTYPE_HAL);
+        if (world_.beforeCaps)
+            world_.beforeCaps(adapter);
+        if (adapter == world_.capsFailsAt)
+            return world_.capsResult;
+        if (adapter >= world_.adapterCount)
+            return D3DERR_INVALIDCALL;
+        *caps = sampleCaps(adapter);
+        return D3D_OK;
+    }
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags, D3DPRESENT_PARAMETERS* params,
                          IDirect3DDevice8** device) override
     {
@@ -238,25 +278,17 @@ std::vector<std::string> World::entries(const std::string& prefix) const
     return result;
 }
 
-Binding::Binding(World& world)
-    : world_(world),
-      previous_(vexil::kit::Direct3DBinding::install(this)),
-      previousFactory_(vexil::d3d::setDirect3DFactory([&world](UINT sdkVersion) -> IDirect3D8* {
-          world.note("Direct3DCreate8(" + std::to_string(sdkVersion) + ")");
-          if (world.noDirect3D)
-              return nullptr;
-          return new Direct3D(world);
-      }))
+IDirect3D8* Direct3DApi::Direct3DCreate8(UINT sdkVersion)
 {
+    world_.note("Direct3DCreate8(" + std::to_string(sdkVersion) + ")");
+    world_.askedSdk = sdkVersion;
+    if (world_.noDirect3D)
+        return nullptr;
+    ++world_.created;
+    return new Direct3D(world_);
 }
 
-Binding::~Binding()
-{
-    vexil::d3d::setDirect3DFactory(std::move(previousFactory_));
-    vexil::kit::Direct3DBinding::install(previous_);
-}
-
-HRESULT Binding::D3DXCreateSprite(IDirect3DDevice8* device, ID3DXSprite** sprite)
+HRESULT Direct3DApi::D3DXCreateSprite(IDirect3DDevice8* device, ID3DXSprite** sprite)
 {
     world_.note(device ? "D3DXCreateSprite" : "D3DXCreateSprite without device");
     if (world_.failSprite) {
@@ -267,11 +299,11 @@ HRESULT Binding::D3DXCreateSprite(IDirect3DDevice8* device, ID3DXSprite** sprite
     return D3D_OK;
 }
 
-HRESULT Binding::D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size, UINT width,
-                                                     UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
-                                                     D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
-                                                     D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
-                                                     IDirect3DTexture8** texture)
+HRESULT Direct3DApi::D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size,
+                                                         UINT width, UINT height, UINT mipLevels, DWORD usage,
+                                                         D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                                                         D3DCOLOR colorKey, D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
+                                                         IDirect3DTexture8** texture)
 {
     world_.note(device ? "D3DXCreateTextureFromFileInMemoryEx" : "D3DXCreateTextureFromFileInMemoryEx without device");
     const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -285,25 +317,43 @@ HRESULT Binding::D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, c
     return D3D_OK;
 }
 
-HRESULT Binding::D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface8*,
-                                        const PALETTEENTRY* palette, const RECT* rect)
+HRESULT Direct3DApi::CreateTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size,
+                                                  D3DCOLOR colorKey, vexil::bitmap::DecodeControl*,
+                                                  IDirect3DTexture8** texture, UINT* width, UINT* height)
+{
+    world_.note(device ? "CreateTextureFromFileWatched" : "CreateTextureFromFileWatched without device");
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    world_.textures.push_back({std::vector<std::uint8_t>(bytes, bytes + size), 0, 0, 0, 0, D3DFMT_UNKNOWN,
+                               D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, colorKey, false, false});
+    *width = world_.watchedWidth;
+    *height = world_.watchedHeight;
+    if (FAILED(world_.watchedTextureResult)) {
+        *texture = nullptr;
+        return world_.watchedTextureResult;
+    }
+    *texture = new Texture(world_);
+    return D3D_OK;
+}
+
+HRESULT Direct3DApi::D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface8*,
+                                            const PALETTEENTRY* palette, const RECT* rect)
 {
     world_.note("D3DXSaveSurfaceToFileA");
     world_.saves.push_back({file, format, palette != nullptr, rect ? *rect : RECT{-1, -1, -1, -1}});
     return world_.failSave ? E_FAIL : D3D_OK;
 }
 
-BOOL Binding::GetClientRect(HWND, RECT* rect)
+BOOL Direct3DApi::GetClientRect(HWND, RECT* rect)
 {
     *rect = world_.clientRect;
     return TRUE;
 }
 
-BOOL Binding::ClientToScreen(HWND, POINT* point)
+BOOL Direct3DApi::ClientToScreen(HWND, POINT* point)
 {
     point->x += world_.clientOrigin.x;
     point->y += world_.clientOrigin.y;
     return TRUE;
 }
 
-}  // namespace fake
+}  // namespace vexil::testing::fake

@@ -1,21 +1,38 @@
 #pragma once
 
-// A recording, configurable stand-in for the Direct3D object, the device and the D3DX calls, so
-// that every failure path of the kit runs for real and every call it makes can be checked.
+// A recording, configurable stand-in for Direct3D: the Direct3D object with its adapters, the
+// device, the D3DX calls and the window calls, handed to a component in place of the software
+// ones, so that every failure path of the kit and AdapterSheet runs for real and every call they
+// make can be checked.
 
-#include <vexil/d3d/factory.h>
-#include <vexil/kit/direct3d_binding.h>
+#include <vexil/d3d/direct3d_api.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace fake {
+namespace vexil::testing::fake {
+
+// The identity and HAL caps the fake reports for an adapter.
+D3DADAPTER_IDENTIFIER8 sampleIdentifier(UINT ordinal = 0);
+D3DCAPS8 sampleCaps(UINT ordinal = 0);
 
 // What the fakes do, and what they saw. Every call, Release and destruction is logged by name.
 struct World {
     std::vector<std::string> log;
 
     bool noDirect3D = false;
+    // The Direct3D objects made, and the SDK version the last one was asked for.
+    int created = 0;
+    UINT askedSdk = 0;
+    // The adapters of the Direct3D object, and where their identity and caps queries fail.
+    UINT adapterCount = 1;
+    std::optional<UINT> identifierFailsAt;
+    HRESULT identifierResult = E_FAIL;
+    std::optional<UINT> capsFailsAt;
+    HRESULT capsResult = E_FAIL;
+    std::function<void(UINT ordinal)> beforeCaps;  // runs at each caps query
     bool failDisplayMode = false;
     D3DFORMAT desktopFormat = D3DFMT_X8R8G8B8;
     bool failCreateDevice = false;
@@ -27,6 +44,8 @@ struct World {
     bool hasDepthBuffer = false;
     bool failSprite = false;
     bool failTexture = false;
+    HRESULT watchedTextureResult = D3D_OK;     // what CreateTextureFromFileWatched returns
+    UINT watchedWidth = 0, watchedHeight = 0;  // the size it reports
     bool failSave = false;
 
     D3DPRESENT_PARAMETERS deviceParams{};
@@ -84,19 +103,22 @@ struct World {
     std::vector<std::string> entries(const std::string& prefix) const;
 };
 
-// For as long as it lives, Direct3DCreate8 makes fake Direct3D objects of `world`, and the kit's
-// D3DX and window calls go to its fakes.
-class Binding : public vexil::kit::Direct3DBinding {
+// Makes fake Direct3D objects of `world` and answers the D3DX and window calls with its fakes.
+class Direct3DApi : public vexil::d3d::Direct3DApi {
 public:
-    explicit Binding(World& world);
-    ~Binding() override;
+    explicit Direct3DApi(World& world) : world_(world) {}
 
+    IDirect3D8* Direct3DCreate8(UINT sdkVersion) override;
     HRESULT D3DXCreateSprite(IDirect3DDevice8* device, ID3DXSprite** sprite) override;
     HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size, UINT width,
                                                 UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
                                                 D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
                                                 D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
                                                 IDirect3DTexture8** texture) override;
+    // Recorded as the image list's D3DXCreateTextureFromFileInMemoryEx; the size is the world's.
+    HRESULT CreateTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size, D3DCOLOR colorKey,
+                                         vexil::bitmap::DecodeControl* control, IDirect3DTexture8** texture,
+                                         UINT* width, UINT* height) override;
     HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface8* surface,
                                    const PALETTEENTRY* palette, const RECT* rect) override;
     BOOL GetClientRect(HWND window, RECT* rect) override;
@@ -104,8 +126,6 @@ public:
 
 private:
     World& world_;
-    vexil::kit::Direct3DBinding* previous_;
-    vexil::d3d::Direct3DFactory previousFactory_;
 };
 
-}  // namespace fake
+}  // namespace vexil::testing::fake
