@@ -21,9 +21,15 @@ build:
 	@tools/configure.sh $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD)
 
+# Builds the four programs only (no test suite), then runs APP: viewer, glowsmith, installer or
+# adaptersheet (which needs no display).
+PROGRAMS := VexilAnimationViewer GlowSmith VexilInstaller AdapterSheet
+
 run:
 	@tools/bootstrap.sh run
-	@$(MAKE) --no-print-directory build
+	@tools/bootstrap.sh build
+	@tools/configure.sh $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) --target $(PROGRAMS)
 	@tools/run.sh $(BUILD) $(APP)
 
 test:
@@ -62,11 +68,12 @@ bench-build:
 	@tools/configure.sh $(BENCH_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DVEXIL_BUILD_TESTS=OFF -DVEXIL_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD)
 
-# `make install PREFIX=/opt/vexil DESTDIR=/tmp/stage`: the programs, demo sheets, README, desktop
-# entries, icons, AppStream metadata and manual pages under PREFIX (default /usr/local).
+# `make install PREFIX=/opt/vexil DESTDIR=/tmp/stage`: the programs (stripped), demo sheets, README,
+# desktop entries, icons, AppStream metadata, manual pages and bash completions under PREFIX
+# (default /usr/local).
 install:
 	@$(MAKE) --no-print-directory build
-	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 # The Debian package vexil-toolset_<version>_amd64.deb in the checkout, checked by lintian.
 package:

@@ -3,6 +3,7 @@
 
 #include "line_file.h"
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -10,13 +11,10 @@ namespace vexil::adaptersheet {
 namespace {
 
 constexpr std::string_view banner = "AdapterSheet 1.0\n\n";
-constexpr std::string_view createdMessage = "DeviceCaps.html has been created.\n\n";
 constexpr std::string_view noDirect3DMessage =
     "Error creating Direct3D8 object. You need to have DirectX 8 installed!\n\n";
 constexpr std::string_view identifierMessage = "Error retrieving adapter identifier form D3DADAPTER_IDENTIFIER8\n\n";
 constexpr std::string_view capsMessage = "Error retrieving caps form D3DCAPS8 using D3DDEVTYPE_HAL\n\n";
-constexpr std::string_view reportNotWrittenMessage = "Error writing DeviceCaps.html\n\n";
-constexpr std::string_view deletionFailedLine = "Error deleting DeviceCaps.html";
 
 // The SDK release the tool was built against.
 constexpr UINT sdkVersion = 120;
@@ -33,9 +31,27 @@ std::string withCrLf(std::string_view text)
     return result;
 }
 
+bool toStandardOutput(const ReportRequest& request)
+{
+    return request.output == "-";
+}
+
+// "error.txt" in the report's folder.
+std::string errorFileBeside(const std::string& report)
+{
+    const std::filesystem::path folder = std::filesystem::path(report).parent_path();
+    return folder.empty() ? std::string(errorFileName) : (folder / errorFileName).string();
+}
+
 }  // namespace
 
-ReportDriver::ReportDriver(std::ostream& console, d3d::Direct3DApi& direct3d) : console_(console), direct3d_(direct3d)
+ReportDriver::ReportDriver(std::ostream& console, d3d::Direct3DApi& direct3d, ReportRequest request,
+                           std::ostream* standardOutput)
+    : console_(console),
+      direct3d_(direct3d),
+      request_(std::move(request)),
+      standardOutput_(standardOutput),
+      errorFile_(errorFileBeside(request_.output))
 {
 }
 
@@ -46,19 +62,26 @@ int ReportDriver::run()
     direct3D_ = d3d::ComPtr<IDirect3D8>::adopt(direct3d_.Direct3DCreate8(sdkVersion));
     if (!direct3D_)
         return ReportFailure(noDirect3DMessage, exitNoDirect3D);
+    return request_.json || toStandardOutput(request_) ? runWhole() : runIntoFile();
+}
+
+int ReportDriver::runIntoFile()
+{
+    const char* file = request_.output.c_str();
+    const std::string notWritten = "Error writing " + request_.output + "\n\n";
 
     const UINT adapterCount = direct3D_->GetAdapterCount();
 
     // A report that cannot be created or grown is a failure, never announced as created.
-    switch (StartReport()) {
+    switch (StartReport(file)) {
     case ReportStart::started:
         break;
     case ReportStart::notOpened:
         // What is there (an earlier run's read-only report, say) is not this run's partial report.
         keepReport_ = true;
-        return ReportFailure(reportNotWrittenMessage, exitReportNotWritten);
+        return ReportFailure(notWritten, exitReportNotWritten);
     case ReportStart::notWritten:
-        return ReportFailure(reportNotWrittenMessage, exitReportNotWritten);
+        return ReportFailure(notWritten, exitReportNotWritten);
     }
 
     for (UINT adapter = 0; adapter < adapterCount; ++adapter) {
@@ -69,14 +92,51 @@ int ReportDriver::run()
         caps_ = {};
         if (direct3D_->GetDeviceCaps(adapter, D3DDEVTYPE_HAL, &caps_) != D3D_OK)
             return ReportFailure(capsMessage, exitCapsFailed);
-        if (!WriteAdapterTables(identifier_, caps_))
-            return ReportFailure(reportNotWrittenMessage, exitReportNotWritten);
+        if (!WriteAdapterTables(identifier_, caps_, file))
+            return ReportFailure(notWritten, exitReportNotWritten);
     }
 
-    if (!FinishReport())
-        return ReportFailure(reportNotWrittenMessage, exitReportNotWritten);
+    if (!FinishReport(file))
+        return ReportFailure(notWritten, exitReportNotWritten);
 
-    say(createdMessage);
+    say(request_.output + " has been created.\n\n");
+    ReleaseDirect3D();
+    return exitReportWritten;
+}
+
+int ReportDriver::runWhole()
+{
+    // Nothing of this run is in the file until the document is written whole: a failure before
+    // that leaves whatever is there alone, and has nothing to delete.
+    nothingWritten_ = true;
+    std::vector<AdapterRecord> adapters(direct3D_->GetAdapterCount());
+    for (UINT adapter = 0; adapter < adapters.size(); ++adapter) {
+        if (direct3D_->GetAdapterIdentifier(adapter, 0, &adapters[adapter].identifier) != D3D_OK)
+            return ReportFailure(identifierMessage, exitIdentifierFailed);
+        if (direct3D_->GetDeviceCaps(adapter, D3DDEVTYPE_HAL, &adapters[adapter].caps) != D3D_OK)
+            return ReportFailure(capsMessage, exitCapsFailed);
+    }
+    const std::string document = request_.json ? request_.json(adapters) : reportDocument(adapters);
+    const std::string notWritten =
+        "Error writing " + (toStandardOutput(request_) ? std::string("to standard output") : request_.output) + "\n\n";
+    if (toStandardOutput(request_)) {
+        std::ostream& out = *standardOutput_;
+        out << document << std::flush;
+        if (!out)
+            return ReportFailure(notWritten, exitReportNotWritten);
+        ReleaseDirect3D();
+        return exitReportWritten;
+    }
+    switch (writeFile(request_.output.c_str(), document, WriteMode::Replace)) {
+    case WriteResult::written:
+        break;
+    case WriteResult::notOpened:
+        return ReportFailure(notWritten, exitReportNotWritten);
+    case WriteResult::notWritten:
+        nothingWritten_ = false;
+        return ReportFailure(notWritten, exitReportNotWritten);
+    }
+    say(request_.output + " has been created.\n\n");
     ReleaseDirect3D();
     return exitReportWritten;
 }
@@ -84,16 +144,21 @@ int ReportDriver::run()
 int ReportDriver::ReportFailure(std::string_view message, int code)
 {
     say(message);
+    // Standard output has no folder to put an error file in: the console has said it all.
+    if (toStandardOutput(request_)) {
+        ReleaseDirect3D();
+        return code;
+    }
     // When the report could not be written the disk may be full of it: it goes first, so that
     // the message fits into "error.txt".
     const bool reportFirst = code == exitReportNotWritten;
     bool deleted = reportFirst && deleteReport();
     // An error file that cannot be written must not stop the rest of the clean-up.
-    (void)writeFile(errorFileName, withCrLf(message), WriteMode::Replace);
+    (void)writeFile(errorFile_.c_str(), withCrLf(message), WriteMode::Replace);
     if (!reportFirst)
         deleted = deleteReport();
-    if (!deleted)
-        (void)writeFile(errorFileName, deletionFailedLine, WriteMode::Append);
+    if (!deleted && !nothingWritten_)
+        (void)writeFile(errorFile_.c_str(), "Error deleting " + request_.output, WriteMode::Append);
     ReleaseDirect3D();
     return code;
 }
@@ -101,7 +166,7 @@ int ReportDriver::ReportFailure(std::string_view message, int code)
 bool ReportDriver::deleteReport()
 {
     // A report this run never opened is left alone, and counts as not deleted.
-    return !keepReport_ && deleteFile(reportFileName);
+    return !keepReport_ && !nothingWritten_ && deleteFile(request_.output.c_str());
 }
 
 void ReportDriver::say(std::string_view text)
@@ -117,9 +182,10 @@ void ReportDriver::ReleaseDirect3D()
     direct3D_.reset();
 }
 
-int runAdapterSheet(std::ostream& console, d3d::Direct3DApi& direct3d)
+int runAdapterSheet(std::ostream& console, d3d::Direct3DApi& direct3d, const ReportRequest& request,
+                    std::ostream* standardOutput)
 {
-    ReportDriver driver(console, direct3d);
+    ReportDriver driver(console, direct3d, request, standardOutput);
     return driver.run();
 }
 

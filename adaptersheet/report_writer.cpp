@@ -3,6 +3,7 @@
 #include "flag_sections.h"
 #include "line_file.h"
 #include "report_cells.h"
+#include "report_fields.h"
 
 #include <vexil_version.h>
 
@@ -11,17 +12,25 @@ namespace {
 
 constexpr std::string_view lineEnd = "\r\n";
 
-// Appends lines until one fails; after that it writes nothing more.
+// Appends lines to the report file until one fails, after which it writes nothing more; or,
+// without a file, to a text in memory.
 class Lines {
 public:
+    explicit Lines(const char* file) : file_(file) {}
+    explicit Lines(std::string& text) : text_(&text) {}
+
     void add(std::string_view text)
     {
-        if (ok_)
-            ok_ = AppendReportLine(text);
+        if (text_)
+            text_->append(text).append(lineEnd);
+        else if (ok_)
+            ok_ = AppendReportLine(text, file_);
     }
     bool ok() const { return ok_; }
 
 private:
+    const char* file_ = nullptr;
+    std::string* text_ = nullptr;
     bool ok_ = true;
 };
 
@@ -63,49 +72,16 @@ void tableEnd(Lines& out)
 void identityTable(Lines& out, const D3DADAPTER_IDENTIFIER8& id)
 {
     tableHead(out, "Graphics Card Info");
-    valueRow(out, "Driver", textCell(id.Driver));
-    valueRow(out, "Description", textCell(id.Description));
-    valueRow(out, "DriverVersion", driverVersionCell(id.DriverVersion));
-    valueRow(out, "VendorId", countCell(id.VendorId));
-    valueRow(out, "DeviceId", countCell(id.DeviceId));
-    valueRow(out, "SubSysId", countCell(id.SubSysId));
-    valueRow(out, "Revision", countCell(id.Revision));
-    valueRow(out, "DeviceIdentifier", identifierCell(id.DeviceIdentifier));
-    valueRow(out, "WHQLLevel", whqlCell(id.WHQLLevel));
+    for (const ReportField& field : identityFields(id))
+        valueRow(out, field.name, field.cell);
     tableEnd(out);
 }
 
 void capabilityTable(Lines& out, const D3DCAPS8& caps)
 {
     tableHead(out, "DirectGraphics HAL DeviceCaps");
-    valueRow(out, "DeviceType", deviceTypeCell(caps.DeviceType));
-    valueRow(out, "AdapterOrdinal", countCell(caps.AdapterOrdinal));
-    valueRow(out, "MaxTextureWidth", countCell(caps.MaxTextureWidth));
-    valueRow(out, "MaxTextureHeight", countCell(caps.MaxTextureHeight));
-    valueRow(out, "MaxVolumeExtent", countCell(caps.MaxVolumeExtent));
-    valueRow(out, "MaxTextureRepeat", countCell(caps.MaxTextureRepeat));
-    valueRow(out, "MaxTextureAspectRatio", countCell(caps.MaxTextureAspectRatio));
-    valueRow(out, "MaxAnisotropy", countCell(caps.MaxAnisotropy));
-    valueRow(out, "MaxVertexW", realCell(caps.MaxVertexW));
-    valueRow(out, "GuardBandLeft", realCell(caps.GuardBandLeft));
-    valueRow(out, "GuardBandTop", realCell(caps.GuardBandTop));
-    valueRow(out, "GuardBandRight", realCell(caps.GuardBandRight));
-    valueRow(out, "GuardBandBottom", realCell(caps.GuardBandBottom));
-    valueRow(out, "ExtentsAdjust", realCell(caps.ExtentsAdjust));
-    valueRow(out, "MaxTextureBlendStages", countCell(caps.MaxTextureBlendStages));
-    valueRow(out, "MaxSimultaneousTextures", countCell(caps.MaxSimultaneousTextures));
-    valueRow(out, "MaxUserClipPlanes", countCell(caps.MaxUserClipPlanes));
-    valueRow(out, "MaxVertexBlendMatrices", countCell(caps.MaxVertexBlendMatrices));
-    valueRow(out, "MaxVertexBlendMatrixIndex", countCell(caps.MaxVertexBlendMatrixIndex));
-    valueRow(out, "MaxPointSize", realCell(caps.MaxPointSize));
-    valueRow(out, "MaxPrimitiveCount", countCell(caps.MaxPrimitiveCount));
-    valueRow(out, "MaxVertexIndex", countCell(caps.MaxVertexIndex));
-    valueRow(out, "MaxStreams", countCell(caps.MaxStreams));
-    valueRow(out, "MaxStreamStride", countCell(caps.MaxStreamStride));
-    valueRow(out, "VertexShaderVersion", shaderVersionCell(caps.VertexShaderVersion));
-    valueRow(out, "MaxVertexShaderConst", countCell(caps.MaxVertexShaderConst));
-    valueRow(out, "PixelShaderVersion", shaderVersionCell(caps.PixelShaderVersion));
-    valueRow(out, "MaxPixelShaderValue", realCell(caps.MaxPixelShaderValue));
+    for (const ReportField& field : capabilityFields(caps))
+        valueRow(out, field.name, field.cell);
 
     for (const FlagSection& section : flagSections()) {
         sectionRow(out, section.name);
@@ -118,10 +94,27 @@ void capabilityTable(Lines& out, const D3DCAPS8& caps)
 
 }  // namespace
 
-ReportStart StartReport()
+namespace {
+
+void documentHead(Lines& out)
+{
+    out.add("<head>");
+    out.add("<title>DeviceCaps</title>");
+    out.add("</head>");
+}
+
+void documentFoot(Lines& out)
+{
+    out.add(footerLine(VEXIL_HOME_PAGE));
+    out.add("</html>");
+}
+
+}  // namespace
+
+ReportStart StartReport(const char* file)
 {
     // The first line creates the file afresh; an old report is discarded, never appended to.
-    switch (writeFile(reportFileName, std::string("<html>").append(lineEnd), WriteMode::Replace)) {
+    switch (writeFile(file, std::string("<html>").append(lineEnd), WriteMode::Replace)) {
     case WriteResult::written:
         break;
     case WriteResult::notOpened:
@@ -129,35 +122,46 @@ ReportStart StartReport()
     case WriteResult::notWritten:
         return ReportStart::notWritten;
     }
-    Lines out;
-    out.add("<head>");
-    out.add("<title>DeviceCaps</title>");
-    out.add("</head>");
+    Lines out(file);
+    documentHead(out);
     return out.ok() ? ReportStart::started : ReportStart::notWritten;
 }
 
-bool WriteAdapterTables(const D3DADAPTER_IDENTIFIER8& identifier, const D3DCAPS8& caps)
+bool WriteAdapterTables(const D3DADAPTER_IDENTIFIER8& identifier, const D3DCAPS8& caps, const char* file)
 {
-    Lines out;
+    Lines out(file);
     identityTable(out, identifier);
     capabilityTable(out, caps);
     return out.ok();
 }
 
-bool FinishReport()
+bool FinishReport(const char* file)
 {
-    Lines out;
-    out.add(footerLine(VEXIL_HOME_PAGE));
-    out.add("</html>");
+    Lines out(file);
+    documentFoot(out);
     return out.ok();
 }
 
-bool AppendReportLine(std::string_view text)
+bool AppendReportLine(std::string_view text, const char* file)
 {
     std::string line;
     line.reserve(text.size() + lineEnd.size());
     line.append(text).append(lineEnd);
-    return writeFile(reportFileName, line, WriteMode::Append) == WriteResult::written;
+    return writeFile(file, line, WriteMode::Append) == WriteResult::written;
+}
+
+std::string reportDocument(std::span<const AdapterRecord> adapters)
+{
+    std::string text;
+    Lines out(text);
+    out.add("<html>");
+    documentHead(out);
+    for (const AdapterRecord& adapter : adapters) {
+        identityTable(out, adapter.identifier);
+        capabilityTable(out, adapter.caps);
+    }
+    documentFoot(out);
+    return text;
 }
 
 std::string footerLine(std::string_view homePage)

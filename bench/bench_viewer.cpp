@@ -107,7 +107,7 @@ std::unique_ptr<vexil::viewer::TForm1> makeViewer(const std::string& sheet)
     // The window keeps the dialogs it is given for its lifetime; every window here loads the same sheet.
     static OneSheetDialog openDialog(sheet);
     static vexil::testing::ScriptedColorDialog colorDialog;
-    auto form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::ViewerServices{openDialog, colorDialog});
+    auto form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::Services{openDialog, colorDialog});
     form->resize(640, 480 + 88);
     form->show();
     // The sheet loads on a worker thread; its end sets the tiles and the rate from the window, so

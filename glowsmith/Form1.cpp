@@ -2,6 +2,7 @@
 
 #include "dib_image.h"
 #include "flare.h"
+#include "picture_file.h"
 #include "ui_Form1.h"
 
 #include <vexil/app/guarded.h>
@@ -13,37 +14,37 @@
 namespace vexil::glowsmith {
 
 TForm1::TForm1(Services services, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), services_(services)
+    : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()), services_(services)
 {
-    ui->setupUi(this);
+    ui_->setupUi(this);
     SaveDialog1.owner = this;
     FormCreate(this);
 
     // Connected after FormCreate: choosing the first size there raises no change event.
     using app::guarded;
-    connect(ui->CBSize, &QComboBox::currentIndexChanged, this, guarded(this, &TForm1::CBSizeChange, ui->CBSize));
-    connect(ui->TrackBar1, &QSlider::valueChanged, this, guarded(this, &TForm1::TrackBar1Change, ui->TrackBar1));
-    connect(ui->TrackBar2, &QSlider::valueChanged, this, guarded(this, &TForm1::TrackBar1Change, ui->TrackBar2));
-    connect(ui->CBInvert, &QCheckBox::toggled, this, guarded(this, &TForm1::CBInvertClick, ui->CBInvert));
-    connect(ui->Button1, &QPushButton::clicked, this, guarded(this, &TForm1::Button1Click, ui->Button1));
-    connect(ui->Button2, &QPushButton::clicked, this, guarded(this, &TForm1::Button2Click, ui->Button2));
-    connect(ui->BUCopy, &QPushButton::clicked, this, guarded(this, &TForm1::BUCopyClick, ui->BUCopy));
-    ui->PaintBox1->OnPaint = [this](QObject* sender) { PaintBox1Paint(sender); };
+    connect(ui_->CBSize, &QComboBox::currentIndexChanged, this, guarded(this, &TForm1::CBSizeChange, ui_->CBSize));
+    connect(ui_->TrackBar1, &QSlider::valueChanged, this, guarded(this, &TForm1::TrackBar1Change, ui_->TrackBar1));
+    connect(ui_->TrackBar2, &QSlider::valueChanged, this, guarded(this, &TForm1::TrackBar1Change, ui_->TrackBar2));
+    connect(ui_->CBInvert, &QCheckBox::toggled, this, guarded(this, &TForm1::CBInvertClick, ui_->CBInvert));
+    connect(ui_->Button1, &QPushButton::clicked, this, guarded(this, &TForm1::Button1Click, ui_->Button1));
+    connect(ui_->Button2, &QPushButton::clicked, this, guarded(this, &TForm1::Button2Click, ui_->Button2));
+    connect(ui_->BUCopy, &QPushButton::clicked, this, guarded(this, &TForm1::BUCopyClick, ui_->BUCopy));
+    ui_->PaintBox1->OnPaint = guarded(this, &TForm1::PaintBox1Paint);
 
-    for (QWidget* child : {static_cast<QWidget*>(ui->Panel1), static_cast<QWidget*>(ui->PaintBox1)})
+    for (QWidget* child : {static_cast<QWidget*>(ui_->Panel1), static_cast<QWidget*>(ui_->PaintBox1)})
         child->installEventFilter(this);
     fitToContents();
 }
 
 TForm1::~TForm1()
 {
-    ui->PaintBox1->OnPaint = nullptr;
+    ui_->PaintBox1->OnPaint = nullptr;
     FormDestroy(this);
 }
 
 void TForm1::FormCreate(QObject*)
 {
-    ui->CBSize->setCurrentIndex(2);
+    ui_->CBSize->setCurrentIndex(2);
     FlareBitmap = std::make_unique<bitmap::Dib>();
     GenerateFlare();
 }
@@ -55,16 +56,16 @@ void TForm1::FormDestroy(QObject*)
 
 void TForm1::PaintBox1Paint(QObject*)
 {
-    QPainter* canvas = ui->PaintBox1->canvas();
+    QPainter* canvas = ui_->PaintBox1->canvas();
     if (canvas && FlareBitmap)
         canvas->drawImage(0, 0, toQImage(*FlareBitmap));
 }
 
 void TForm1::CBSizeChange(QObject*)
 {
-    const int size = ui->CBSize->currentText().toInt();
-    ui->PaintBox1->resize(size, ui->PaintBox1->height());
-    ui->PaintBox1->resize(ui->PaintBox1->width(), ui->PaintBox1->width());
+    const int size = ui_->CBSize->currentText().toInt();
+    ui_->PaintBox1->resize(size, ui_->PaintBox1->height());
+    ui_->PaintBox1->resize(ui_->PaintBox1->width(), ui_->PaintBox1->width());
     GenerateFlare();
 }
 
@@ -95,7 +96,10 @@ void TForm1::BUCopyClick(QObject*)
     if (!chosen)
         return;
     SaveDialog1.fileName = *chosen;
-    bitmap::saveBmp32(*FlareBitmap, SaveDialog1.fileName);
+    if (isPngName(SaveDialog1.fileName))
+        savePng(toQImage(*FlareBitmap), SaveDialog1.fileName);
+    else
+        bitmap::saveBmp32(*FlareBitmap, SaveDialog1.fileName);
 }
 
 void TForm1::Button2Click(QObject*)
@@ -106,17 +110,17 @@ void TForm1::Button2Click(QObject*)
 void TForm1::GenerateFlare()
 {
     FlareInputs inputs;
-    inputs.size = ui->PaintBox1->width();
-    inputs.p1 = ui->TrackBar1->value();
-    inputs.p2 = ui->TrackBar2->value();
-    inputs.invert = ui->CBInvert->isChecked();
+    inputs.size = ui_->PaintBox1->width();
+    inputs.p1 = ui_->TrackBar1->value();
+    inputs.p2 = ui_->TrackBar2->value();
+    inputs.invert = ui_->CBInvert->isChecked();
     inputs.background = ColorBoxColor.resolved().value();
     glowsmith::GenerateFlare(inputs, *FlareBitmap);
 }
 
 void TForm1::paintNow()
 {
-    ui->PaintBox1->repaint();
+    ui_->PaintBox1->repaint();
 }
 
 void TForm1::fitToContents()

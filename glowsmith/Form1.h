@@ -18,15 +18,15 @@ class TForm1;
 
 namespace vexil::glowsmith {
 
+// The desktop services the window uses: main() gives the desktop's, tests scripted ones.
+struct Services {
+    app::SaveFileDialog& saveDialog;
+    app::ColorDialog& colorDialog;
+    app::Clipboard& clipboard;
+};
+
 class TForm1 : public QWidget {
 public:
-    // The desktop services the window uses; tests give scripted ones.
-    struct Services {
-        app::SaveFileDialog& saveDialog;
-        app::ColorDialog& colorDialog;
-        app::Clipboard& clipboard;
-    };
-
     explicit TForm1(Services services, QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -54,12 +54,13 @@ private:
     // The window fits its contents: the extent of its children from the top-left corner.
     void fitToContents();
 
-    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<Ui::TForm1> ui_;
     Services services_;
     std::unique_ptr<bitmap::Dib> FlareBitmap;
     app::Color ColorBoxColor;  // ColorBox starts with black
-    // The save dialog's settings; it shows the last chosen name the next time.
-    app::SaveFileRequest SaveDialog1{"bitmaps (*.bmp)|*.bmp", "BMP", "*.bmp"};
+    // The save dialog's settings; it shows the last chosen name the next time. A name ending in
+    // ".png" is saved as PNG, any other as BMP.
+    app::SaveFileRequest SaveDialog1{"bitmaps (*.bmp)|*.bmp|PNG image (*.png)|*.png", "BMP", "*.bmp"};
 };
 
 }  // namespace vexil::glowsmith

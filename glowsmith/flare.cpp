@@ -2,7 +2,10 @@
 
 #include <vexil/app/color.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace vexil::glowsmith {
 
@@ -63,6 +66,14 @@ std::uint32_t backgroundPixel(std::uint32_t color)
 
 void GenerateFlare(const FlareInputs& inputs, bitmap::Dib& bitmap)
 {
+    // Small pictures take less time than starting a thread.
+    constexpr int parallelFrom = 1024;
+    const int threads = inputs.size >= parallelFrom ? static_cast<int>(std::thread::hardware_concurrency()) : 1;
+    GenerateFlare(inputs, bitmap, threads);
+}
+
+void GenerateFlare(const FlareInputs& inputs, bitmap::Dib& bitmap, int threads)
+{
     bitmap.setWidth(inputs.size);
     bitmap.setHeight(bitmap.width());
     const int w = bitmap.width();
@@ -89,32 +100,55 @@ void GenerateFlare(const FlareInputs& inputs, bitmap::Dib& bitmap)
     // its eight mirror places. Other half-widths evaluate the whole quadrant.
     const bool transposable = (n & (n - 1)) == 0 && n <= 2048;
 
-    for (int r = 0; r < n; ++r) {
-        const Ext dy = (r + 0.5L - n) * inv;
-        const float dy2 = static_cast<float>(dy * dy);
-        const int rb = w - 1 - r;
-        bitmap::Dib::Pixel* top = bitmap.scanLine(r);
-        bitmap::Dib::Pixel* bottom = bitmap.scanLine(rb);
+    // Quadrant rows [first, end). Each pixel is computed by the same code whichever thread takes
+    // its row, and each place of the picture is written by one row only, so rows may run in
+    // parallel and give the same picture bit for bit.
+    const auto rows = [&](int first, int end) {
+        for (int r = first; r < end; ++r) {
+            const Ext dy = (r + 0.5L - n) * inv;
+            const float dy2 = static_cast<float>(dy * dy);
+            const int rb = w - 1 - r;
+            bitmap::Dib::Pixel* top = bitmap.scanLine(r);
+            bitmap::Dib::Pixel* bottom = bitmap.scanLine(rb);
 
-        const int last = transposable ? r : n - 1;
-        for (int c = 0; c <= last; ++c) {
-            const Ext dx = (c + 0.5L - n) * inv;
-            const std::uint32_t pixel = pixelAt(static_cast<float>(dx * dx + dy2));
-            const int cr = w - 1 - c;
-            top[c] = pixel;
-            top[cr] = pixel;
-            bottom[c] = pixel;
-            bottom[cr] = pixel;
-            if (transposable && c != r) {
-                bitmap::Dib::Pixel* left = bitmap.scanLine(c);
-                bitmap::Dib::Pixel* right = bitmap.scanLine(cr);
-                left[r] = pixel;
-                left[rb] = pixel;
-                right[r] = pixel;
-                right[rb] = pixel;
+            const int last = transposable ? r : n - 1;
+            for (int c = 0; c <= last; ++c) {
+                const Ext dx = (c + 0.5L - n) * inv;
+                const std::uint32_t pixel = pixelAt(static_cast<float>(dx * dx + dy2));
+                const int cr = w - 1 - c;
+                top[c] = pixel;
+                top[cr] = pixel;
+                bottom[c] = pixel;
+                bottom[cr] = pixel;
+                if (transposable && c != r) {
+                    bitmap::Dib::Pixel* left = bitmap.scanLine(c);
+                    bitmap::Dib::Pixel* right = bitmap.scanLine(cr);
+                    left[r] = pixel;
+                    left[rb] = pixel;
+                    right[r] = pixel;
+                    right[rb] = pixel;
+                }
             }
         }
+    };
+
+    threads = std::clamp(threads, 1, n);
+    if (threads == 1) {
+        rows(0, n);
+        return;
     }
+    // Equal work per thread: a triangle's row r has r + 1 pixels, so its k-th share ends at
+    // n * sqrt(k / threads); a whole quadrant's rows are all alike.
+    std::vector<int> bounds(threads + 1, n);
+    bounds[0] = 0;
+    for (int k = 1; k < threads; ++k) {
+        const double share = static_cast<double>(k) / threads;
+        bounds[k] = static_cast<int>(n * (transposable ? std::sqrt(share) : share));
+    }
+    std::vector<std::jthread> workers;
+    for (int k = 1; k < threads; ++k)
+        workers.emplace_back(rows, bounds[k], bounds[k + 1]);
+    rows(bounds[0], bounds[1]);
 }
 
 }  // namespace vexil::glowsmith

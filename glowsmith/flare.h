@@ -10,7 +10,7 @@
 namespace vexil::glowsmith {
 
 struct FlareInputs {
-    int size = 256;  // 64, 128, 256 or 512
+    int size = 256;  // the window: 64, 128, 256 or 512; the command line: even, 4 .. 16384
     int p1 = 1;      // inner shape parameter, 1 .. 200
     int p2 = 30;     // outer shape parameter, 1 .. 200
     bool invert = false;
@@ -34,7 +34,10 @@ int flareLevel(float d2, const FlareProfile& profile);
 // The background colour value as a pixel: red in bits 16-23, green 8-15, blue 0-7.
 std::uint32_t backgroundPixel(std::uint32_t color);
 
-// Resizes `bitmap` to size x size and overwrites every pixel.
+// Resizes `bitmap` to size x size and overwrites every pixel. Large pictures are computed on every
+// core, their rows shared out; the picture is the same bit for bit.
 void GenerateFlare(const FlareInputs& inputs, bitmap::Dib& bitmap);
+// The same on `threads` threads; 1: on the calling thread alone.
+void GenerateFlare(const FlareInputs& inputs, bitmap::Dib& bitmap, int threads);
 
 }  // namespace vexil::glowsmith

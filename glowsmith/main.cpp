@@ -1,24 +1,22 @@
 #include "Form1.h"
+#include "render_command.h"
 
-#include <vexil/app/application.h>
-#include <vexil/app/display_check.h>
-#include <vexil/app/qt_dialogs.h>
+#include <vexil/app/run_window.h>
+
+namespace {
+
+std::unique_ptr<QWidget> makeWindow(vexil::app::Desktop& desktop, const vexil::app::CommandLine&)
+{
+    return std::make_unique<vexil::glowsmith::TForm1>(
+        vexil::glowsmith::Services{desktop.saveDialog, desktop.colorDialog, desktop.clipboard});
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    if (!vexil::app::ensureDisplay("GlowSmith", argc, argv))
-        return vexil::app::noDisplayExitCode;
-    vexil::app::Application& application = vexil::app::Application::instance();
-    application.initialize(argc, argv);
-    int result = 0;
-    {
-        vexil::app::QtSaveFileDialog saveDialog;
-        vexil::app::QtColorDialog colorDialog;
-        vexil::app::QtClipboard clipboard;
-        vexil::glowsmith::TForm1 form({saveDialog, colorDialog, clipboard});
-        form.show();
-        result = application.run();
-    }
-    application.shutdown();
-    return result;
+    vexil::app::CommandLine commandLine(
+        "GlowSmith", "Makes a round glow (a flare) for games: in its window, or with --output without one.");
+    vexil::glowsmith::declareRenderOptions(commandLine);
+    return vexil::app::runWindow({commandLine, vexil::glowsmith::renderFromCommandLine, makeWindow}, argc, argv);
 }

@@ -1,10 +1,11 @@
 #include "Main.h"
 
+#include "folder_settings.h"
+#include "libraries.h"
 #include "ui_Main.h"
 
 #include <vexil/app/application.h>
 #include <vexil/app/guarded.h>
-#include <vexil/files/ini_file.h>
 
 #include <QApplication>
 #include <QIcon>
@@ -21,31 +22,13 @@ static void initInstallerResources()
 
 namespace vexil::installer {
 
-namespace {
-
-const char* const kSection = "Paths";
-const char* const kLibraries[] = {"D3DX81ab.dll", "MPPSDK.dll"};
-
-}  // namespace
-
-TfrmMain::TfrmMain(InstallerEnvironment environment, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::TfrmMain>()), environment_(std::move(environment))
+TfrmMain::TfrmMain(Services services, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::TfrmMain>()), services_(std::move(services))
 {
     ui_->setupUi(this);
-    memoLog = ui_->memoLog;
-    btGo = ui_->btGo;
-    edVexil = ui_->edVexil;
-    btVexil = ui_->btVexil;
-    Label1 = ui_->Label1;
-    Label2 = ui_->Label2;
-    edDirectX = ui_->edDirectX;
-    btDirectX = ui_->btDirectX;
-    btGoForReal = ui_->btGoForReal;
 
     // A fixed single border: the window keeps its size and place.
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-    setFixedSize(507, 365);
-    move(214, 125);
     initInstallerResources();
     QIcon icon;
     icon.addFile(QStringLiteral(":/installer/installer_32.xpm"), QSize(32, 32));
@@ -53,8 +36,8 @@ TfrmMain::TfrmMain(InstallerEnvironment environment, QWidget* parent)
     setWindowIcon(icon);
 
     // The log and the folder fields sit on the button face, like the window.
-    for (QWidget* field :
-         {static_cast<QWidget*>(memoLog), static_cast<QWidget*>(edVexil), static_cast<QWidget*>(edDirectX)}) {
+    for (QWidget* field : {static_cast<QWidget*>(ui_->memoLog), static_cast<QWidget*>(ui_->edVexil),
+                           static_cast<QWidget*>(ui_->edDirectX)}) {
         QPalette palette = field->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::Button));
         field->setPalette(palette);
@@ -62,49 +45,44 @@ TfrmMain::TfrmMain(InstallerEnvironment environment, QWidget* parent)
     // The welcome text was laid out for the original face; the faces that stand in for it wrap
     // some lines, and its end would be cut off below the memo without a way to scroll there.
     // The scroll bar shows only then (the form file asks for it as needed).
-    QTextOption centred = memoLog->document()->defaultTextOption();
+    QTextOption centred = ui_->memoLog->document()->defaultTextOption();
     centred.setAlignment(Qt::AlignHCenter);
     centred.setWrapMode(QTextOption::WordWrap);
-    memoLog->document()->setDefaultTextOption(centred);
+    ui_->memoLog->document()->setDefaultTextOption(centred);
 
-    dlgFolder = new TFolderBrowser(this);
-    dlgFolder->setBrowseFlags({});
-    dlgFolder->setTitle("Select folder");
-    dlgFolder->setPaths(environment_.files.paths());
+    dlgFolder_ = new TFolderBrowser(this);
+    dlgFolder_->setBrowseFlags({});
+    dlgFolder_->setTitle("Select folder");
+    dlgFolder_->setPaths(services_.files.paths());
 
-    connect(btGo, &QPushButton::clicked, this, app::guarded([this] { btGoClick(btGo); }));
-    connect(btGoForReal, &QPushButton::clicked, this, app::guarded([this] { btGoForRealClick(btGoForReal); }));
-    connect(btVexil, &QToolButton::clicked, this, app::guarded([this] { btVexilClick(btVexil); }));
-    connect(btDirectX, &QToolButton::clicked, this, app::guarded([this] { btDirectXClick(btDirectX); }));
+    using app::guarded;
+    connect(ui_->btGo, &QPushButton::clicked, this, guarded(this, &TfrmMain::btGoClick, ui_->btGo));
+    connect(ui_->btGoForReal, &QPushButton::clicked, this,
+            guarded(this, &TfrmMain::btGoForRealClick, ui_->btGoForReal));
+    connect(ui_->btVexil, &QToolButton::clicked, this, guarded(this, &TfrmMain::btVexilClick, ui_->btVexil));
+    connect(ui_->btDirectX, &QToolButton::clicked, this, guarded(this, &TfrmMain::btDirectXClick, ui_->btDirectX));
 
-    settingsFile_ = settingsFileFor(environment_.files.programFile(), environment_.settingsPlaces);
+    settingsFile_ = settingsFileFor(services_.files.programFile(), services_.settingsPlaces);
     FormCreate(this);
 }
 
 TfrmMain::~TfrmMain()
 {
-    app::guarded([this] { FormDestroy(this); })();
+    app::guarded(this, &TfrmMain::FormDestroy, this)();
 }
 
 void TfrmMain::FormCreate(QObject*)
 {
     EngineHost& host = *this;
-    engine_ = std::make_unique<InstallEngine>(host, environment_.files, environment_.openRegistry);
-    const std::string folder = environment_.files.programFolder();
-    files::IniFile settings(settingsFile());
-    edVexil->setText(QString::fromStdString(settings.readString(kSection, "Vexil", folder)));
-    edDirectX->setText(QString::fromStdString(settings.readString(kSection, "DirectX", folder + "directx8")));
+    engine_ = std::make_unique<InstallEngine>(host, services_.files, services_.openRegistry);
+    const Folders folders = readFolders(settingsFile(), services_.files);
+    ui_->edVexil->setText(QString::fromStdString(folders.vexil));
+    ui_->edDirectX->setText(QString::fromStdString(folders.directX));
 }
 
 void TfrmMain::FormDestroy(QObject*)
 {
-    // The user's configuration folder may not have a folder for us yet. Should it fail, writing
-    // reports the file that could not be written.
-    std::error_code ignored;
-    std::filesystem::create_directories(settingsFile_.parent_path(), ignored);
-    files::IniFile settings(settingsFile());
-    settings.writeString(kSection, "Vexil", edVexil->text().toStdString());
-    settings.writeString(kSection, "DirectX", edDirectX->text().toStdString());
+    writeFolders(settingsFile(), {ui_->edVexil->text().toStdString(), ui_->edDirectX->text().toStdString()});
 }
 
 void TfrmMain::btGoClick(QObject*)
@@ -115,49 +93,40 @@ void TfrmMain::btGoClick(QObject*)
 void TfrmMain::btGoForRealClick(QObject*)
 {
     engine_->RunInstall(true);
-
-    const files::FileSystem& files = environment_.files;
-    const std::string source = files.programFolder() + "DLLs\\";
-    if (!files.fileExists(source + kLibraries[0]))
+    if (!librariesAvailable(services_.files))
         return;
     app::MessageAnswer answer = app::Application::instance().messageBox(
         {"Do you want to copy the needed DLLs to your System32 directory now?", "Confirm", app::MessageIcon::question,
          app::MessageButtons::yesNo, nullptr});
-    if (answer != app::MessageAnswer::yes)
-        return;
-    std::string system = files.systemDirectory();
-    if (system.empty() || system.back() != '\\')
-        system += '\\';
-    // Copies that fail go unreported.
-    for (const char* library : kLibraries)
-        files.copyFile(source + library, system + library);
+    if (answer == app::MessageAnswer::yes)
+        copyLibraries(services_.files);
 }
 
 void TfrmMain::btVexilClick(QObject*)
 {
-    browseFolder(edVexil, "Select Vexil source path", &InstallEngine::CheckVexilPath);
+    browseFolder(ui_->edVexil, "Select Vexil source path", &InstallEngine::CheckVexilPath);
 }
 
 void TfrmMain::btDirectXClick(QObject*)
 {
-    browseFolder(edDirectX, "Select DirectX JEDI path", &InstallEngine::CheckDirectXPath);
+    browseFolder(ui_->edDirectX, "Select DirectX JEDI path", &InstallEngine::CheckDirectXPath);
 }
 
 void TfrmMain::browseFolder(QLineEdit* field, const char* title, FolderCheck check)
 {
-    dlgFolder->setTitle(title);
-    dlgFolder->setFolder(field->text().toStdString());
-    if (!dlgFolder->Execute())
+    dlgFolder_->setTitle(title);
+    dlgFolder_->setFolder(field->text().toStdString());
+    if (!dlgFolder_->Execute())
         return;
-    if ((*engine_.*check)(dlgFolder->Folder()))
-        field->setText(QString::fromStdString(dlgFolder->Folder()));
+    if ((*engine_.*check)(dlgFolder_->Folder()))
+        field->setText(QString::fromStdString(dlgFolder_->Folder()));
 }
 
 void TfrmMain::keyPressEvent(QKeyEvent* event)
 {
     // Enter presses the default button wherever the focus is, unless a button takes it itself.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        btGo->click();
+        ui_->btGo->click();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -165,34 +134,34 @@ void TfrmMain::keyPressEvent(QKeyEvent* event)
 
 std::string TfrmMain::vexilFolder() const
 {
-    return edVexil->text().toStdString();
+    return ui_->edVexil->text().toStdString();
 }
 
 std::string TfrmMain::directXFolder() const
 {
-    return edDirectX->text().toStdString();
+    return ui_->edDirectX->text().toStdString();
 }
 
 void TfrmMain::clearLog()
 {
-    memoLog->clear();
-    QTextOption left = memoLog->document()->defaultTextOption();
+    ui_->memoLog->clear();
+    QTextOption left = ui_->memoLog->document()->defaultTextOption();
     left.setAlignment(Qt::AlignLeft);
-    memoLog->document()->setDefaultTextOption(left);
+    ui_->memoLog->document()->setDefaultTextOption(left);
     logLines_ = 0;
 }
 
 void TfrmMain::appendLog(const std::string& line)
 {
     // Inserted as plain text: registry data is never taken for markup.
-    QTextCursor cursor(memoLog->document());
+    QTextCursor cursor(ui_->memoLog->document());
     cursor.movePosition(QTextCursor::End);
     if (logLines_ != 0)
         cursor.insertBlock();
     cursor.insertText(QString::fromStdString(line));
     // Like the platform's memo, the log follows its newest line.
-    memoLog->setTextCursor(cursor);
-    memoLog->ensureCursorVisible();
+    ui_->memoLog->setTextCursor(cursor);
+    ui_->memoLog->ensureCursorVisible();
     logLines_ = logLines_ < 0 ? logLines_ : logLines_ + 1;
 }
 

@@ -3,18 +3,14 @@
 #include "FolderBrowser.h"
 #include "engine_host.h"
 #include "install_engine.h"
-#include "installer_environment.h"
+#include "services.h"
 
 #include <QWidget>
 
 #include <filesystem>
 #include <memory>
 
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class QTextEdit;
-class QToolButton;
 
 namespace Ui {
 class TfrmMain;
@@ -28,19 +24,8 @@ namespace vexil::installer {
 class TfrmMain : public QWidget, private EngineHost {
     Q_OBJECT
 public:
-    explicit TfrmMain(InstallerEnvironment environment, QWidget* parent = nullptr);
+    explicit TfrmMain(Services services, QWidget* parent = nullptr);
     ~TfrmMain() override;
-
-    QTextEdit* memoLog;
-    QPushButton* btGo;
-    TFolderBrowser* dlgFolder;
-    QLineEdit* edVexil;
-    QToolButton* btVexil;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLineEdit* edDirectX;
-    QToolButton* btDirectX;
-    QPushButton* btGoForReal;
 
     void btGoClick(QObject* Sender);
     void FormCreate(QObject* Sender);
@@ -49,6 +34,8 @@ public:
     void FormDestroy(QObject* Sender);
     void btGoForRealClick(QObject* Sender);
 
+    Ui::TfrmMain& ui() { return *ui_; }
+    TFolderBrowser& dlgFolder() { return *dlgFolder_; }
     InstallEngine& engine() { return *engine_; }
     // The program file's path with the extension ".ini", or that name in the user's
     // configuration folder when the program's folder cannot be written (settings_location.h).
@@ -70,7 +57,8 @@ private:
     void setBusy(bool busy) override;
 
     std::unique_ptr<Ui::TfrmMain> ui_;
-    InstallerEnvironment environment_;
+    Services services_;
+    TFolderBrowser* dlgFolder_;           // a child of the window
     std::filesystem::path settingsFile_;  // decided once, so that reading and writing agree
     std::unique_ptr<InstallEngine> engine_;
     int logLines_ = -1;  // lines appended since the log was cleared; -1 while it shows the welcome

@@ -12,11 +12,12 @@ set(CPACK_PACKAGE_DESCRIPTION
 "The Vexil tool set accompanies the Vexil graphics kit. Its four programs:
  - VexilAnimationViewer plays the frames of a sprite sheet, stepped,
    once or looped, with a colour key and a background colour;
- - GlowSmith computes square flare (glow) images, saves them as BMP files
-   and copies them to the clipboard;
- - VexilInstaller prepares the IDE that runs in a Wine prefix for the kit;
+ - GlowSmith computes square flare (glow) images, saves them as BMP or PNG
+   files and copies them to the clipboard, or renders them from a script;
+ - VexilInstaller prepares the IDE that runs in a Wine prefix for the kit,
+   in its window or from a script;
  - AdapterSheet writes the identity and capabilities of every display
-   adapter as an HTML report.
+   adapter as an HTML report or a JSON document.
 The three windowed programs come with menu entries and icons, and each
 program with a manual page.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -27,6 +28,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VEXIL_HOME_PAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# AdapterSheet lists the machine's Vulkan devices through the loader and, without a GPU driver,
+# the CPU device of mesa.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libvulkan1, mesa-vulkan-drivers")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine")
 
 include(CPack)

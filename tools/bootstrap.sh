@@ -17,7 +17,8 @@ windows=(g++-mingw-w64-x86-64 g++-mingw-w64-i686)
 wine=(wine wine64 xvfb xauth)
 # `make test` also checks the layout of the C++ files.
 test=(googletest libgtest-dev libgmock-dev libvulkan1 mesa-vulkan-drivers "${validators[@]}" "${format[@]}")
-run=(xvfb xauth fonts-dejavu-extra fonts-liberation2 libvulkan1 mesa-vulkan-drivers vulkan-tools)
+# `make run` without a display takes screenshots of the virtual screen with ImageMagick's import.
+run=(xvfb xauth imagemagick fonts-dejavu-extra fonts-liberation2 libvulkan1 mesa-vulkan-drivers vulkan-tools)
 # The peers the benchmarks compare with: pixman, SDL2, ImageMagick (Magick++) for the flare.
 bench=(libbenchmark-dev libpixman-1-dev libsdl2-dev libmagick++-6.q16-dev)
 fuzz=(clang libclang-rt-14-dev)

@@ -39,7 +39,7 @@ QString viewerCaption()
     return QStringLiteral("VexilAnimationViewer 1.1 by the Vexil team (%1)").arg(QStringLiteral(VEXIL_HOME_PAGE));
 }
 
-TForm1::TForm1(ViewerServices services, QWidget* parent)
+TForm1::TForm1(Services services, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()), anchors_(std::make_unique<Anchors>()), services_(services)
 {
     ui_->setupUi(this);
@@ -218,11 +218,16 @@ void TForm1::endForNoSheet()
 
 void TForm1::startTimer()
 {
+    setRateFromField();
+    timer_->SetEnabled(true);
+}
+
+void TForm1::setRateFromField()
+{
     const std::int32_t rate = ui_->SpinEdit4->value();
     timer_->SetMaxFPS(rate);
     timer_->SetMinFPS(rate);
     timer_->SetTargetFPS(rate);
-    timer_->SetEnabled(true);
 }
 
 void TForm1::FormResize(QObject*)
@@ -432,11 +437,8 @@ void TForm1::SpinEdit2Change(QObject*)
 
 void TForm1::SpinEdit4Change(QObject*)
 {
-    const std::int32_t rate = ui_->SpinEdit4->value();
     timer_->SetEnabled(false);
-    timer_->SetMaxFPS(rate);
-    timer_->SetMinFPS(rate);
-    timer_->SetTargetFPS(rate);
+    setRateFromField();
     timer_->SetEnabled(true);
 }
 

@@ -29,7 +29,7 @@ class SheetLoader;
 
 // What the window takes from outside: main() gives the desktop's dialogs and the file named on the
 // command line, tests scripted dialogs and a clock of their own.
-struct ViewerServices {
+struct Services {
     app::OpenFileDialog& openDialog;
     app::ColorDialog& colorDialog;
     app::Clock* clock = nullptr;                // nullptr: the system clock
@@ -40,7 +40,7 @@ struct ViewerServices {
 
 class TForm1 : public QWidget {
 public:
-    explicit TForm1(ViewerServices services, QWidget* parent = nullptr);
+    explicit TForm1(Services services, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Event handlers.
@@ -79,7 +79,7 @@ public:
     void WaitForLoad();
     // Loads `fileName` as "Load Image" does once its dialog has given it (a dropped file).
     void openSheet(const std::string& fileName);
-    const ViewerServices& services() const { return services_; }
+    const Services& services() const { return services_; }
     // The render panel's context menu and what it does.
     PanelFunctions& Functions() { return *functions_; }
 
@@ -110,11 +110,13 @@ private:
     void askForStartSheet();
     void endForNoSheet();
     void startTimer();
+    // The timer's target, minimum and maximum rate all follow the rate field.
+    void setRateFromField();
     void connectHandlers();
 
     std::unique_ptr<Ui::TForm1> ui_;
     std::unique_ptr<Anchors> anchors_;
-    ViewerServices services_;
+    Services services_;
     app::OpenFileRequest openDialog1_;  // its initial folder is the one last used in this run
     // Components, owned by the window (Qt children), created in this order.
     kit::TVexilScreen* screen_;

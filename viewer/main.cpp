@@ -1,35 +1,30 @@
 #include "Form1.h"
 
-#include <vexil/app/application.h>
-#include <vexil/app/display_check.h>
-#include <vexil/app/qt_dialogs.h>
+#include <vexil/app/run_window.h>
 
-#include <cstdio>
-#include <string>
+#include <QFile>
+
+namespace {
+
+std::unique_ptr<QWidget> makeWindow(vexil::app::Desktop& desktop, const vexil::app::CommandLine& commandLine)
+{
+    const QStringList files = commandLine.positionalArguments();
+    const std::string startFile = files.isEmpty() ? std::string() : QFile::encodeName(files[0]).toStdString();
+    return std::make_unique<vexil::viewer::TForm1>(
+        vexil::viewer::Services{desktop.openDialog, desktop.colorDialog, nullptr, startFile, &desktop.saveDialog});
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    if (!vexil::app::ensureDisplay("VexilAnimationViewer", argc, argv))
-        return vexil::app::noDisplayExitCode;
-    vexil::app::Application& application = vexil::app::Application::instance();
-    // Qt takes its own options (-platform, -style, ...) out of argc and argv here.
-    application.initialize(argc, argv);
+    vexil::app::CommandLine commandLine("VexilAnimationViewer", "Plays the frames of a sprite sheet as an animation.");
     // One sheet may be named, as a file manager's "Open with" does.
-    if (argc > 2) {
-        std::fputs("Usage: VexilAnimationViewer [FILE]\n", stderr);
-        application.shutdown();
-        return 2;
-    }
-    application.setTitle("VexilAnimationViewer");
-    int result = 0;
-    {
-        vexil::app::QtOpenFileDialog openDialog;
-        vexil::app::QtColorDialog colorDialog;
-        vexil::viewer::TForm1 form(
-            {openDialog, colorDialog, nullptr, argc == 2 ? std::string(argv[1]) : std::string()});
-        form.show();
-        result = application.run();
-    }
-    application.shutdown();
-    return result;
+    commandLine.addPositionalArgument("file", "The sprite sheet to show at start-up (otherwise the open dialog asks).",
+                                      "[FILE]");
+    commandLine.setMaxPositionalArguments(1);
+    commandLine.addExitCode(0, "the window was closed");
+    commandLine.addExitCode(vexil::app::noDisplayExitCode, "no display");
+    commandLine.addExitCode(vexil::app::badArgumentsExitCode, "a bad option or value");
+    return vexil::app::runWindow({commandLine, nullptr, makeWindow}, argc, argv);
 }

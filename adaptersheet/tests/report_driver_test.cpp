@@ -190,20 +190,5 @@ TEST_F(ReportDriverTest, AnErrorFileThatCannotBeWrittenDoesNotStopTheCleanUp)
     // The fixture checks that the Direct3D object was released.
 }
 
-TEST_F(ReportDriverTest, TheProgramIgnoresItsArgumentsAndExitsWithTheRunsCode)
-{
-    FILE* program = ::popen("'" ADAPTERSHEET_PROGRAM "' --help DeviceCaps.html 2>&1", "r");
-    ASSERT_NE(program, nullptr);
-    std::string output;
-    char buffer[256];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, program))
-        output.append(buffer, n);
-    const int status = ::pclose(program);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(output, banner + created);
-    EXPECT_EQ(testing::reportLines().size(), machineReportLines());
-}
-
 }  // namespace
 }  // namespace vexil::adaptersheet

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -212,5 +213,24 @@ TEST(FlareSynthesis, ASizeChangeRewritesTheWholeBitmap)
     for (const FlareInputs& in : steps) {
         GenerateFlare(in, dib);
         ASSERT_TRUE(dib == reference(in)) << "size " << in.size;
+    }
+}
+
+TEST(FlareSynthesis, RowsInParallelGiveTheSamePictureBitForBit)
+{
+    // Power-of-two halves take the mirrored triangle, the others the whole quadrant; three threads
+    // split the rows unevenly.
+    for (const int size : {6, 1024, 1030}) {
+        for (const int threads : {2, 3}) {
+            SCOPED_TRACE(std::to_string(size) + " on " + std::to_string(threads) + " threads");
+            const FlareInputs inputs{size, 17, 45, true, 0x00336699};
+            Dib alone, shared;
+            shared.setWidth(size);
+            shared.setHeight(size);
+            shared.fill(0xDEADBEEF);
+            GenerateFlare(inputs, alone, 1);
+            GenerateFlare(inputs, shared, threads);
+            ASSERT_TRUE(std::ranges::equal(alone.pixels(), shared.pixels()));
+        }
     }
 }

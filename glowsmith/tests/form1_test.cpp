@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         vexil::testing::testApplication();
-        form = std::make_unique<TForm1>(TForm1::Services{saveDialog, colorDialog, clipboard});
+        form = std::make_unique<TForm1>(Services{saveDialog, colorDialog, clipboard});
         form->show();
     }
     void TearDown() override { form.reset(); }
@@ -212,7 +212,7 @@ TEST_F(Form1Test, SaveWritesTheBitmapAddsTheExtensionAndRemembersTheName)
     const auto& seen = saveDialog.requests();
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].fileName, "*.bmp");
-    EXPECT_EQ(seen[0].filter, "bitmaps (*.bmp)|*.bmp");
+    EXPECT_EQ(seen[0].filter, "bitmaps (*.bmp)|*.bmp|PNG image (*.png)|*.png");
     EXPECT_EQ(seen[0].defaultExtension, "BMP");
     EXPECT_EQ(seen[0].owner, form.get());
     EXPECT_EQ(seen[1].fileName, (root / "flare.BMP").string());

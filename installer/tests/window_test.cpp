@@ -1,5 +1,6 @@
 #include "Main.h"
 #include "folder_dialog.h"
+#include "ui_Main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -82,12 +83,12 @@ protected:
     {
         files::FileSystem files(files::PathMapper(prefix.path(), files::PrefixArch::win64), program);
         programFolder = files.programFolder();
-        return std::make_unique<TfrmMain>(InstallerEnvironment{files,
-                                                               [this](registry::Access access) {
-                                                                   return registry::WinePrefixStore::open(
-                                                                       prefix.path(), access, prefix.places());
-                                                               },
-                                                               std::move(places)});
+        return std::make_unique<TfrmMain>(Services{files,
+                                                   [this](registry::Access access) {
+                                                       return registry::WinePrefixStore::open(prefix.path(), access,
+                                                                                              prefix.places());
+                                                   },
+                                                   std::move(places)});
     }
 
     void writeSettings(const std::string& vexil, const std::string& directX)
@@ -119,15 +120,15 @@ TEST_F(WindowTest, FormMatchesItsDeclaration)
         QRect geometry;
         QString text;
     } controls[] = {
-        {form->memoLog, {8, 8, 491, 241}, {}},
-        {form->Label1, {8, 256, 98, 17}, "Vexil source path:"},
-        {form->edVexil, {112, 256, 369, 21}, {}},
-        {form->btVexil, {480, 256, 23, 22}, "..."},
-        {form->Label2, {8, 280, 98, 17}, "DirectX JEDI path:"},
-        {form->edDirectX, {112, 280, 369, 21}, {}},
-        {form->btDirectX, {480, 280, 23, 22}, "..."},
-        {form->btGo, {8, 309, 491, 25}, "Preview!"},
-        {form->btGoForReal, {8, 340, 491, 25}, "Go!"},
+        {form->ui().memoLog, {8, 8, 491, 241}, {}},
+        {form->ui().Label1, {8, 256, 98, 17}, "Vexil source path:"},
+        {form->ui().edVexil, {112, 256, 369, 21}, {}},
+        {form->ui().btVexil, {480, 256, 23, 22}, "..."},
+        {form->ui().Label2, {8, 280, 98, 17}, "DirectX JEDI path:"},
+        {form->ui().edDirectX, {112, 280, 369, 21}, {}},
+        {form->ui().btDirectX, {480, 280, 23, 22}, "..."},
+        {form->ui().btGo, {8, 309, 491, 25}, "Preview!"},
+        {form->ui().btGoForReal, {8, 340, 491, 25}, "Go!"},
     };
     for (const Control& c : controls) {
         EXPECT_EQ(c.widget->geometry(), c.geometry) << c.widget->objectName().toStdString();
@@ -138,20 +139,20 @@ TEST_F(WindowTest, FormMatchesItsDeclaration)
             EXPECT_EQ(button->text(), c.text);
         }
     }
-    EXPECT_TRUE(form->btGo->isDefault());
-    EXPECT_TRUE(form->edVexil->isReadOnly() && form->edDirectX->isReadOnly());
-    EXPECT_FALSE(form->memoLog->isReadOnly());
+    EXPECT_TRUE(form->ui().btGo->isDefault());
+    EXPECT_TRUE(form->ui().edVexil->isReadOnly() && form->ui().edDirectX->isReadOnly());
+    EXPECT_FALSE(form->ui().memoLog->isReadOnly());
     // Only the two push buttons take the focus with Tab, "Preview!" first.
-    for (QWidget* w : {static_cast<QWidget*>(form->memoLog), static_cast<QWidget*>(form->edVexil),
-                       static_cast<QWidget*>(form->edDirectX), static_cast<QWidget*>(form->btVexil),
-                       static_cast<QWidget*>(form->btDirectX)})
+    for (QWidget* w : {static_cast<QWidget*>(form->ui().memoLog), static_cast<QWidget*>(form->ui().edVexil),
+                       static_cast<QWidget*>(form->ui().edDirectX), static_cast<QWidget*>(form->ui().btVexil),
+                       static_cast<QWidget*>(form->ui().btDirectX)})
         EXPECT_FALSE(w->focusPolicy() & Qt::TabFocus) << w->objectName().toStdString();
-    EXPECT_EQ(form->btGo->nextInFocusChain(), form->btGoForReal);
+    EXPECT_EQ(form->ui().btGo->nextInFocusChain(), form->ui().btGoForReal);
 
-    EXPECT_EQ(lines(form->memoLog), kWelcome);
-    EXPECT_EQ(alignment(form->memoLog), Qt::AlignHCenter);
-    EXPECT_EQ(form->dlgFolder->Title(), "Select folder");
-    EXPECT_TRUE(form->dlgFolder->BrowseFlags().empty());
+    EXPECT_EQ(lines(form->ui().memoLog), kWelcome);
+    EXPECT_EQ(alignment(form->ui().memoLog), Qt::AlignHCenter);
+    EXPECT_EQ(form->dlgFolder().Title(), "Select folder");
+    EXPECT_TRUE(form->dlgFolder().BrowseFlags().empty());
 }
 
 TEST_F(WindowTest, TheWholeWelcomeTextCanBeReadWhateverFaceStandsIn)
@@ -159,16 +160,16 @@ TEST_F(WindowTest, TheWholeWelcomeTextCanBeReadWhateverFaceStandsIn)
     auto form = window();
     form->show();
     QCoreApplication::processEvents();
-    QScrollBar* bar = form->memoLog->verticalScrollBar();
-    const double textHeight = form->memoLog->document()->size().height();
-    const int shownHeight = form->memoLog->viewport()->height();
+    QScrollBar* bar = form->ui().memoLog->verticalScrollBar();
+    const double textHeight = form->ui().memoLog->document()->size().height();
+    const int shownHeight = form->ui().memoLog->viewport()->height();
     if (textHeight > shownHeight) {
         EXPECT_TRUE(bar->isVisible()) << "the lines below the memo can be scrolled to";
         EXPECT_GT(bar->maximum(), 0);
     } else {
         EXPECT_FALSE(bar->isVisible()) << "no scroll bar where the text fits";
     }
-    EXPECT_EQ(form->memoLog->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << "long lines wrap";
+    EXPECT_EQ(form->ui().memoLog->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << "long lines wrap";
 }
 
 TEST_F(WindowTest, DefaultsWithoutSettingsAndSavesBothFoldersAtClose)
@@ -176,8 +177,8 @@ TEST_F(WindowTest, DefaultsWithoutSettingsAndSavesBothFoldersAtClose)
     auto form = window();
     EXPECT_EQ(programFolder.substr(0, 3), "Z:\\");
     EXPECT_EQ(programFolder.back(), '\\');
-    EXPECT_EQ(form->edVexil->text().toStdString(), programFolder);
-    EXPECT_EQ(form->edDirectX->text().toStdString(), programFolder + "directx8");
+    EXPECT_EQ(form->ui().edVexil->text().toStdString(), programFolder);
+    EXPECT_EQ(form->ui().edDirectX->text().toStdString(), programFolder + "directx8");
     EXPECT_EQ(form->settingsFile(), program.parent_path() / "VexilInstaller.ini");
     EXPECT_FALSE(fs::exists(form->settingsFile()));
     form.reset();
@@ -186,8 +187,8 @@ TEST_F(WindowTest, DefaultsWithoutSettingsAndSavesBothFoldersAtClose)
 
     writeSettings("C:\\Kit\\Source", "C:\\Nowhere");
     form = window();
-    EXPECT_EQ(form->edVexil->text(), "C:\\Kit\\Source");
-    EXPECT_EQ(form->edDirectX->text(), "C:\\Nowhere") << "not checked at start";
+    EXPECT_EQ(form->ui().edVexil->text(), "C:\\Kit\\Source");
+    EXPECT_EQ(form->ui().edDirectX->text(), "C:\\Nowhere") << "not checked at start";
     EXPECT_TRUE(messages->shown().empty());
 }
 
@@ -211,7 +212,7 @@ TEST_F(WindowTest, ReadOnlySettingsStayAsTheyWereAndTheFailureIsReported)
     const std::string before = readFile(settings);
     fs::permissions(settings, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     auto form = window();
-    form->edVexil->setText("C:\\Elsewhere");
+    form->ui().edVexil->setText("C:\\Elsewhere");
     form.reset();
     ASSERT_EQ(messages->shown().size(), 1u);
     EXPECT_EQ(messages->shown()[0].text, "Unable to write to " + settings.string());
@@ -236,7 +237,7 @@ TEST_F(WindowTest, AProgramFolderThatCannotBeWrittenKeepsTheSettingsInTheUsersCo
     auto form = window(installed);
     EXPECT_EQ(asked, std::vector<fs::path>{program.parent_path()});
     EXPECT_EQ(form->settingsFile(), file);
-    EXPECT_EQ(form->edVexil->text().toStdString(), programFolder);
+    EXPECT_EQ(form->ui().edVexil->text().toStdString(), programFolder);
     form.reset();
     EXPECT_TRUE(messages->shown().empty()) << "no \"Unable to write to ...\"";
     EXPECT_EQ(readFile(file), "[Paths]\r\nVexil=" + programFolder + "\r\nDirectX=" + programFolder + "directx8\r\n");
@@ -246,8 +247,8 @@ TEST_F(WindowTest, AProgramFolderThatCannotBeWrittenKeepsTheSettingsInTheUsersCo
     writeFile(file, "[Paths]\r\nVexil=C:\\Kit\\Source\r\nDirectX=C:\\Kit\\directx8\r\n");
     writeSettings("C:\\Beside", "C:\\Beside");
     form = window(installed);
-    EXPECT_EQ(form->edVexil->text(), "C:\\Kit\\Source");
-    EXPECT_EQ(form->edDirectX->text(), "C:\\Kit\\directx8");
+    EXPECT_EQ(form->ui().edVexil->text(), "C:\\Kit\\Source");
+    EXPECT_EQ(form->ui().edDirectX->text(), "C:\\Kit\\directx8");
     form.reset();
     EXPECT_EQ(readFile(program.parent_path() / "VexilInstaller.ini"),
               "[Paths]\r\nVexil=C:\\Beside\r\nDirectX=C:\\Beside\r\n");
@@ -266,8 +267,8 @@ TEST_F(WindowTest, EnterRunsThePreviewWhichNeverAsks)
     prefix.addFile("../../bin/DLLs/D3DX81ab.dll");
     auto form = window();
     ASSERT_TRUE(fs::exists(program.parent_path() / "DLLs/D3DX81ab.dll"));
-    QTest::keyClick(form->edVexil, Qt::Key_Return);
-    EXPECT_EQ(lines(form->memoLog),
+    QTest::keyClick(form->ui().edVexil, Qt::Key_Return);
+    EXPECT_EQ(lines(form->ui().memoLog),
               (std::vector<std::string>{
                   "Delphi 7 installation found in C:\\D7",
                   "DelphiX package \"DelphiX <b>bold</b> 7\" found. Would be removed from Delphi.",
@@ -277,7 +278,7 @@ TEST_F(WindowTest, EnterRunsThePreviewWhichNeverAsks)
                   "",
                   "All done.",
               }));
-    EXPECT_EQ(alignment(form->memoLog), Qt::AlignLeft);
+    EXPECT_EQ(alignment(form->ui().memoLog), Qt::AlignLeft);
     EXPECT_TRUE(messages->shown().empty()) << "no question, not even about the libraries";
 }
 
@@ -287,7 +288,7 @@ TEST_F(WindowTest, GoAfterAFailedCheckStillOffersTheLibraries)
     prefix.addFile("../../bin/DLLs/D3DX81ab.dll", "d3dx");
     prefix.addFile("../../bin/DLLs/MPPSDK.dll", "mppsdk");
     auto form = window();
-    form->btGoForRealClick(form->btGoForReal);
+    form->btGoForRealClick(form->ui().btGoForReal);
     ASSERT_EQ(messages->shown().size(), 2u);
     EXPECT_EQ(messages->shown()[0].text, "Incorrect Vexil path specified: VexilRegister.pas not found!");
     const app::MessageRequest& offer = messages->shown()[1];
@@ -295,7 +296,7 @@ TEST_F(WindowTest, GoAfterAFailedCheckStillOffersTheLibraries)
     EXPECT_EQ(offer.caption, "Confirm");
     EXPECT_EQ(offer.icon, app::MessageIcon::question);
     EXPECT_EQ(offer.buttons, app::MessageButtons::yesNo);
-    EXPECT_EQ(lines(form->memoLog), kWelcome);
+    EXPECT_EQ(lines(form->ui().memoLog), kWelcome);
     // A 32-bit program's System32 in a 64-bit prefix.
     EXPECT_EQ(readFile(prefix.path() / "drive_c/windows/syswow64/D3DX81ab.dll"), "d3dx");
     EXPECT_EQ(readFile(prefix.path() / "drive_c/windows/syswow64/MPPSDK.dll"), "mppsdk");
@@ -304,7 +305,7 @@ TEST_F(WindowTest, GoAfterAFailedCheckStillOffersTheLibraries)
     messages->queue(app::MessageAnswer::ok);  // the check's message
     messages->queue(app::MessageAnswer::no);
     fs::remove(prefix.path() / "drive_c/windows/syswow64/MPPSDK.dll");
-    form->btGoForRealClick(form->btGoForReal);
+    form->btGoForRealClick(form->ui().btGoForReal);
     EXPECT_EQ(messages->shown().size(), 2u);
     EXPECT_FALSE(fs::exists(prefix.path() / "drive_c/windows/syswow64/MPPSDK.dll")) << "No copies nothing";
 }
@@ -314,10 +315,10 @@ TEST_F(WindowTest, WithoutD3DXThereIsNoQuestion)
     writeSettings("C:\\Kit\\Source\\", "C:\\Kit\\directx8");
     prefix.addFile("../../bin/DLLs/MPPSDK.dll");
     auto form = window();
-    form->btGoForRealClick(form->btGoForReal);
+    form->btGoForRealClick(form->ui().btGoForReal);
     ASSERT_EQ(messages->shown().size(), 1u);
     EXPECT_EQ(messages->shown()[0].caption, "Confirm") << "only the run's own question";
-    EXPECT_EQ(lines(form->memoLog).back(), "All done.");
+    EXPECT_EQ(lines(form->ui().memoLog).back(), "All done.");
     EXPECT_FALSE(fs::exists(prefix.path() / "drive_c/windows/syswow64/MPPSDK.dll"));
 }
 
@@ -328,7 +329,7 @@ TEST_F(WindowTest, ARejectedFolderLeavesTheFieldAndTheNextBrowseStartsThere)
     std::vector<std::string> openedOn;
     auto answer = [&](const std::string& choice) {
         QTimer::singleShot(0, [&, choice] {
-            FolderDialog* dialog = form->dlgFolder->activeDialog();
+            FolderDialog* dialog = form->dlgFolder().activeDialog();
             ASSERT_NE(dialog, nullptr);
             openedOn.push_back(dialog->selectedPath() + " | " + dialog->titleLabel()->text().toStdString());
             if (choice.empty()) {
@@ -340,25 +341,25 @@ TEST_F(WindowTest, ARejectedFolderLeavesTheFieldAndTheNextBrowseStartsThere)
         });
     };
     answer("C:\\Jedi");
-    form->btVexilClick(form->btVexil);
+    form->btVexilClick(form->ui().btVexil);
     ASSERT_EQ(messages->shown().size(), 1u);
     EXPECT_EQ(messages->shown()[0].text, "Incorrect Vexil path specified: VexilRegister.pas not found!");
-    EXPECT_EQ(form->edVexil->text(), "C:\\Kit\\Source\\");
+    EXPECT_EQ(form->ui().edVexil->text(), "C:\\Kit\\Source\\");
 
     answer("");
-    form->btVexilClick(form->btVexil);
+    form->btVexilClick(form->ui().btVexil);
     EXPECT_EQ(messages->shown().size(), 1u) << "cancel says nothing";
 
     answer("c:\\kit");
-    form->btDirectXClick(form->btDirectX);
-    EXPECT_EQ(form->edDirectX->text(), "C:\\Kit\\directx8");
+    form->btDirectXClick(form->ui().btDirectX);
+    EXPECT_EQ(form->ui().edDirectX->text(), "C:\\Kit\\directx8");
     answer("C:\\Kit\\directx8");
-    form->btDirectXClick(form->btDirectX);
-    EXPECT_EQ(form->edDirectX->text(), "C:\\Kit\\directx8");
+    form->btDirectXClick(form->ui().btDirectX);
+    EXPECT_EQ(form->ui().edDirectX->text(), "C:\\Kit\\directx8");
 
     answer("C:\\Kit\\Source");
-    form->btVexilClick(form->btVexil);
-    EXPECT_EQ(form->edVexil->text(), "C:\\Kit\\Source") << "the browser's folder has no final backslash";
+    form->btVexilClick(form->ui().btVexil);
+    EXPECT_EQ(form->ui().edVexil->text(), "C:\\Kit\\Source") << "the browser's folder has no final backslash";
 
     EXPECT_EQ(openedOn, (std::vector<std::string>{
                             "C:\\Kit\\Source | Select Vexil source path",
@@ -375,16 +376,16 @@ TEST_F(WindowTest, AnErrorInARunReachesTheErrorBoxAndTheWindowStaysUsable)
     auto form = window();
     auto wine = prefix.startWineServer();
     ASSERT_TRUE(wine->held());
-    QTest::mouseClick(form->btGoForReal, Qt::LeftButton);
+    QTest::mouseClick(form->ui().btGoForReal, Qt::LeftButton);
     ASSERT_EQ(messages->shown().size(), 2u);
     EXPECT_EQ(messages->shown()[1].text, wineRunningMessage(prefix.path()));
     EXPECT_EQ(messages->shown()[1].icon, app::MessageIcon::error);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
-    EXPECT_EQ(lines(form->memoLog), kWelcome);
+    EXPECT_EQ(lines(form->ui().memoLog), kWelcome);
 
     wine.reset();
-    QTest::mouseClick(form->btGo, Qt::LeftButton);
-    EXPECT_EQ(lines(form->memoLog).back(), "All done.");
+    QTest::mouseClick(form->ui().btGo, Qt::LeftButton);
+    EXPECT_EQ(lines(form->ui().memoLog).back(), "All done.");
 }
 
 }  // namespace

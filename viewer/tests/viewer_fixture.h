@@ -30,22 +30,21 @@ protected:
         vexil::testing::testApplication().setTitle("VexilAnimationViewer");
         live_ = vexil::d3d::Unknown::liveObjects();
         clock.now = vexil::testing::ManualClock::second;
-        form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::ViewerServices{open, color, &clock, {}, &save});
+        form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::Services{open, color, &clock, {}, &save});
     }
 
     // The window as main() makes it for a file named on the command line.
     void recreateWithStartFile(const std::string& startFile)
     {
-        form = std::make_unique<vexil::viewer::TForm1>(
-            vexil::viewer::ViewerServices{open, color, &clock, startFile, &save});
+        form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::Services{open, color, &clock, startFile, &save});
     }
 
     // The window on a Direct3D of the test's own.
     void recreateWith(vexil::d3d::Direct3DApi& direct3d)
     {
         form.reset();
-        form = std::make_unique<vexil::viewer::TForm1>(
-            vexil::viewer::ViewerServices{open, color, &clock, {}, &save, &direct3d});
+        form =
+            std::make_unique<vexil::viewer::TForm1>(vexil::viewer::Services{open, color, &clock, {}, &save, &direct3d});
     }
 
     void TearDown() override

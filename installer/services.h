@@ -11,14 +11,14 @@ namespace vexil::installer {
 
 // What the window works on: the files as a Windows program sees them (which also names the
 // program file), the registry of the Wine prefix, and where the settings file may go.
-struct InstallerEnvironment {
+struct Services {
     files::FileSystem files;
     RegistryOpener openRegistry;
     SettingsPlaces settingsPlaces{};
 };
 
-// The environment of the real program: the Wine prefix from WINEPREFIX or ~/.wine, its drives
-// when it has them (host paths otherwise), and its registry files.
-InstallerEnvironment programEnvironment(const std::filesystem::path& programFile);
+// The environment of the real program: the Wine prefix `prefix`, or when empty the one from
+// WINEPREFIX or ~/.wine, its drives when it has them (host paths otherwise), and its registry files.
+Services programServices(const std::filesystem::path& programFile, const std::filesystem::path& prefix = {});
 
 }  // namespace vexil::installer

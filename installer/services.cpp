@@ -1,4 +1,4 @@
-#include "installer_environment.h"
+#include "services.h"
 
 #include <vexil/registry/wine_prefix.h>
 
@@ -6,19 +6,19 @@ namespace vexil::installer {
 
 namespace fs = std::filesystem;
 
-InstallerEnvironment programEnvironment(const fs::path& programFile)
+Services programServices(const fs::path& programFile, const fs::path& chosenPrefix)
 {
-    const fs::path prefix = registry::locateWinePrefix();
+    const fs::path prefix = chosenPrefix.empty() ? registry::locateWinePrefix() : chosenPrefix;
     std::error_code ec;
     // Without a prefix there are no drives: the folders are host paths, and a run reports that
     // no prefix was found.
     files::PathMapper paths = fs::is_directory(prefix / "dosdevices", ec)
                                   ? files::PathMapper(prefix, registry::readPrefixArch(prefix))
                                   : files::PathMapper();
-    return InstallerEnvironment{files::FileSystem(std::move(paths), programFile),
-                                [prefix](registry::Access access) -> std::unique_ptr<registry::RegistryStore> {
-                                    return registry::WinePrefixStore::open(prefix, access);
-                                }};
+    return Services{files::FileSystem(std::move(paths), programFile),
+                    [prefix](registry::Access access) -> std::unique_ptr<registry::RegistryStore> {
+                        return registry::WinePrefixStore::open(prefix, access);
+                    }};
 }
 
 }  // namespace vexil::installer

@@ -1,0 +1,201 @@
+// The program's --output and --json: the real binary, and the driver with a fake Direct3D for the
+// failures a machine does not show.
+
+#include "report_test_support.h"
+
+#include "report_driver.h"
+#include "report_fields.h"
+#include "report_json.h"
+#include "report_writer.h"
+
+#include <vexil/testing/program_run.h>
+#include <vexil/testing/temp_dir.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vexil::adaptersheet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::banner;
+using testing::FakeAdapters;
+using testing::FakeDirect3D;
+using vexil::testing::ProgramRun;
+using vexil::testing::readFile;
+using vexil::testing::writeFile;
+
+class CommandLineTest : public testing::ReportFolderTest {
+protected:
+    ProgramRun program(std::vector<std::string> arguments)
+    {
+        return vexil::testing::runProgram(ADAPTERSHEET_PROGRAM, arguments, folder());
+    }
+
+    std::vector<std::string> folderContent() const
+    {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder()))
+            names.push_back(fs::relative(entry.path(), folder()).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(CommandLineTest, OutputWritesTheSameReportWhereItSaysOrOnlyToStandardOutput)
+{
+    const ProgramRun plain = program({});
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    const std::string report = readFile(reportFileName);
+    ASSERT_FALSE(report.empty());
+    fs::remove(reportFileName);
+
+    fs::create_directory("reports");
+    const ProgramRun toFile = program({"--output", "reports/caps.html"});
+    EXPECT_EQ(toFile.code, 0);
+    EXPECT_EQ(toFile.out, banner + "reports/caps.html has been created.\n\n");
+    EXPECT_EQ(toFile.err, "");
+    EXPECT_EQ(readFile("reports/caps.html"), report);
+    EXPECT_EQ(folderContent(), (std::vector<std::string>{"reports", "reports/caps.html"}));
+    fs::remove_all("reports");
+
+    const ProgramRun toStandardOutput = program({"--output", "-"});
+    EXPECT_EQ(toStandardOutput.code, 0);
+    EXPECT_EQ(toStandardOutput.out, report) << "the HTML and nothing else";
+    EXPECT_EQ(toStandardOutput.err, banner);
+    EXPECT_EQ(folderContent(), std::vector<std::string>{});
+}
+
+// The number as the report's cell shows it.
+std::string shown(const QJsonValue& value, bool real)
+{
+    if (value.isString())
+        return value.toString().toStdString();
+    char text[64];
+    if (real)
+        std::snprintf(text, sizeof text, "%.2f", value.toDouble());
+    else
+        std::snprintf(text, sizeof text, "%.0f", value.toDouble());
+    return text;
+}
+
+TEST_F(CommandLineTest, JsonHoldsTheRecordsOfTheHtmlReportFieldByField)
+{
+    ASSERT_EQ(program({}).code, 0);
+    const testing::ParsedReport html = testing::parseReport(testing::reportLines());
+    fs::remove(reportFileName);
+
+    const ProgramRun json = program({"--json"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    EXPECT_EQ(json.err, banner);
+    EXPECT_EQ(folderContent(), std::vector<std::string>{}) << "the document went to standard output";
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(document["program"].toString(), "AdapterSheet");
+    const QJsonArray adapters = document["adapters"].toArray();
+    ASSERT_GT(adapters.size(), 0);
+
+    // The value rows of the HTML, adapter by adapter: the identity table, then the capability
+    // table's rows above its flag sections; then each adapter's flag sections.
+    const std::size_t identityRows = identityFields({}).size(), capabilityRows = capabilityFields({}).size();
+    ASSERT_EQ(html.values.size(), adapters.size() * (identityRows + capabilityRows));
+    ASSERT_EQ(html.sections.size() % adapters.size(), 0u);
+    const std::size_t sectionsPerAdapter = html.sections.size() / adapters.size();
+    std::size_t row = 0, section = 0;
+    for (const QJsonValue& adapterValue : adapters) {
+        const QJsonObject adapter = adapterValue.toObject();
+        for (const auto& [table, count] :
+             {std::pair{"identity", identityRows}, std::pair{"capabilities", capabilityRows}}) {
+            const QJsonObject fields = adapter[table].toObject();
+            EXPECT_EQ(std::size_t(fields.size()), count) << table;
+            for (std::size_t i = 0; i < count; ++i, ++row) {
+                const testing::Row& cell = html.values[row];
+                SCOPED_TRACE(cell.name);
+                ASSERT_TRUE(fields.contains(QString::fromStdString(cell.name)));
+                const bool real = cell.cell.find('.') != std::string::npos;
+                EXPECT_EQ("<td>" + shown(fields[QString::fromStdString(cell.name)], real) + "</td>", cell.cell);
+            }
+        }
+        const QJsonArray words = adapter["capabilityWords"].toArray();
+        ASSERT_EQ(std::size_t(words.size()), sectionsPerAdapter);
+        for (const QJsonValue& wordValue : words) {
+            const testing::Section& flags = html.sections[section++];
+            EXPECT_EQ(wordValue["name"].toString().toStdString(), flags.name);
+            std::vector<std::string> set, listed;
+            for (const testing::Row& flag : flags.rows) {
+                if (flag.cell == "<td>Yes</td>")
+                    set.push_back(flag.name);
+            }
+            for (const QJsonValue& name : wordValue["flags"].toArray())
+                listed.push_back(name.toString().toStdString());
+            EXPECT_EQ(listed, set) << flags.name << ": the flags set, in the report's order";
+        }
+    }
+}
+
+TEST_F(CommandLineTest, AJsonFileIsWrittenWholeAndAFailedRunLeavesTheOldOneWithTheErrorBesideIt)
+{
+    fs::create_directory("out");
+    const ProgramRun written = program({"--json", "--output", "out/caps.json"});
+    EXPECT_EQ(written.code, 0);
+    EXPECT_EQ(written.out, banner + "out/caps.json has been created.\n\n");
+    const std::string text = readFile("out/caps.json");
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(text))["program"].toString(), "AdapterSheet");
+
+    FakeAdapters capsFail;
+    capsFail.count = 2;
+    capsFail.capsFailsAt = 1;
+    FakeDirect3D fake(capsFail);
+    std::ostringstream console;
+    EXPECT_EQ(runAdapterSheet(console, fake.api(), {"out/caps.json", reportJson}), exitCapsFailed);
+    EXPECT_EQ(console.str(), banner + testing::noCaps);
+    EXPECT_EQ(readFile("out/caps.json"), text) << "nothing of the failed run reached it";
+    EXPECT_EQ(readFile("out/error.txt"), "Error retrieving caps form D3DCAPS8 using D3DDEVTYPE_HAL\r\n\r\n");
+    EXPECT_FALSE(fs::exists(errorFileName));
+}
+
+TEST_F(CommandLineTest, AnHtmlReportElsewhereFailsLikeTheDefaultOneWithTheErrorFileBesideIt)
+{
+    fs::create_directory("out");
+    FakeAdapters capsFail;
+    capsFail.capsFailsAt = 0;
+    FakeDirect3D fake(capsFail);
+    std::ostringstream console;
+    EXPECT_EQ(runAdapterSheet(console, fake.api(), {"out/caps.html"}), exitCapsFailed);
+    EXPECT_EQ(console.str(), banner + testing::noCaps);
+    EXPECT_FALSE(fs::exists("out/caps.html")) << "the partial report is deleted";
+    EXPECT_EQ(readFile("out/error.txt"), "Error retrieving caps form D3DCAPS8 using D3DDEVTYPE_HAL\r\n\r\n");
+}
+
+TEST_F(CommandLineTest, BadArgumentsAreRefusedAndWriteNothing)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        const char* line;
+    } cases[] = {
+        {{"--output"}, "AdapterSheet: Missing value after '--output'."},
+        {{"--output", ""}, "AdapterSheet: Bad value '' for --output: give a file name, or - for standard output."},
+        {{"report.html"}, "AdapterSheet: Unexpected argument 'report.html'."},
+        {{"--json=yes"}, "AdapterSheet: Unexpected value after '--json'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments[0]);
+        const ProgramRun run = program(c.arguments);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string(c.line) + "\nTry 'AdapterSheet --help'.\n");
+        EXPECT_EQ(folderContent(), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
+}  // namespace vexil::adaptersheet
