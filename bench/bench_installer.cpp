@@ -7,8 +7,11 @@
 // exist, a third spelled in other letter cases), 4,001 Known Packages values and a few hundred
 // disabled packages whose files exist. Every Go! starts from the same files.
 //
+// The same two runs on the real window (offscreen), its log control included: installer_window_*.
+//
 // Goal: each within 3x of the floor (the ratio table prints floor / ours, so at least 0.33).
 
+#include "Main.h"
 #include "install_engine.h"
 #include "peer_ratio_reporter.h"
 
@@ -18,6 +21,9 @@
 #include <vexil/testing/scripted_messages.h>
 
 #include <benchmark/benchmark.h>
+
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +103,7 @@ public:
     }
 
     const fs::path& path() const { return prefix_; }
+    const fs::path& scratch() const { return root_; }
     size_t userBytes() const { return userText_.size(); }
 
     // The files as they were generated: the user hive, the package files, no backups.
@@ -208,6 +215,32 @@ void Run(benchmark::State& state, bool apply)
     state.counters["log_lines"] = static_cast<double>(host.lines);
 }
 
+// Preview! or Go! clicked on the window, whose log takes every line of the run.
+void WindowRun(benchmark::State& state, bool apply)
+{
+    BigPrefix& prefix = bigPrefix();
+    installer::Services services{
+        files::FileSystem(files::PathMapper(prefix.path(), files::PrefixArch::win32), prefix.path() / "VexilInstaller"),
+        [&](registry::Access access) -> std::unique_ptr<registry::RegistryStore> {
+            return registry::WinePrefixStore::open(prefix.path(), access, nowhere());
+        }};
+    // The settings go to the scratch folder, never beside the benchmark.
+    services.settingsPlaces.canWrite = [](const fs::path&) { return false; };
+    services.settingsPlaces.configHome = [&] { return prefix.scratch() / "config"; };
+    installer::TfrmMain form(std::move(services));
+    // By the names the window's form gives them.
+    form.findChild<QLineEdit*>("edVexil")->setText("C:\\Kit\\Source\\");
+    form.findChild<QLineEdit*>("edDirectX")->setText("C:\\Kit\\directx8");
+    form.show();
+    QPushButton* button = form.findChild<QPushButton*>(apply ? "btGoForReal" : "btGo");
+    for (auto _ : state) {
+        state.PauseTiming();
+        prefix.restore();
+        state.ResumeTiming();
+        button->click();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -230,6 +263,15 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         vexil::bench::setGoal(caseName, 1.0 / 3);
+        const std::string windowCase = "installer_window_" + caseName.substr(std::string("installer_").size());
+        benchmark::RegisterBenchmark((windowCase + "/ours").c_str(),
+                                     [apply](benchmark::State& s) { WindowRun(s, apply); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((windowCase + "/floor").c_str(), Floor)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        vexil::bench::setGoal(windowCase, 1.0 / 3);
     }
     const int code = vexil::bench::runAll();
     application.shutdown();

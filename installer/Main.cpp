@@ -148,29 +148,54 @@ void TfrmMain::clearLog()
     QTextOption left = ui_->memoLog->document()->defaultTextOption();
     left.setAlignment(Qt::AlignLeft);
     ui_->memoLog->document()->setDefaultTextOption(left);
+    pendingLog_.clear();
     logLines_ = 0;
 }
 
 void TfrmMain::appendLog(const std::string& line)
 {
+    pendingLog_.push_back(QString::fromStdString(line));
+    // A run hands its thousands of lines over a few times a second, so that its log is seen to
+    // grow, and the rest at its end: each insertion and each scroll to the newest line lays the
+    // log out again. Lines outside a run go in at once.
+    if (!busy_ || !sinceFlush_.isValid() || sinceFlush_.elapsed() >= 100)
+        flushLog();
+}
+
+void TfrmMain::flushLog()
+{
+    if (pendingLog_.empty())
+        return;
     // Inserted as plain text: registry data is never taken for markup.
     QTextCursor cursor(ui_->memoLog->document());
     cursor.movePosition(QTextCursor::End);
-    if (logLines_ != 0)
-        cursor.insertBlock();
-    cursor.insertText(QString::fromStdString(line));
+    cursor.beginEditBlock();
+    for (const QString& line : pendingLog_) {
+        if (logLines_ != 0)
+            cursor.insertBlock();
+        cursor.insertText(line);
+        logLines_ = logLines_ < 0 ? logLines_ : logLines_ + 1;
+    }
+    cursor.endEditBlock();
+    pendingLog_.clear();
     // Like the platform's memo, the log follows its newest line.
     ui_->memoLog->setTextCursor(cursor);
     ui_->memoLog->ensureCursorVisible();
-    logLines_ = logLines_ < 0 ? logLines_ : logLines_ + 1;
+    if (busy_)
+        ui_->memoLog->viewport()->repaint();
+    sinceFlush_.start();
 }
 
 void TfrmMain::setBusy(bool busy)
 {
-    if (busy)
+    busy_ = busy;
+    sinceFlush_.invalidate();
+    if (busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
+    } else {
+        flushLog();
         QApplication::restoreOverrideCursor();
+    }
 }
 
 }  // namespace vexil::installer

@@ -5,6 +5,8 @@
 #include "install_engine.h"
 #include "services.h"
 
+#include <QElapsedTimer>
+#include <QStringList>
 #include <QWidget>
 
 #include <filesystem>
@@ -55,13 +57,18 @@ private:
     void clearLog() override;
     void appendLog(const std::string& line) override;
     void setBusy(bool busy) override;
+    // Puts the lines that wait into the log, and scrolls to the newest.
+    void flushLog();
 
     std::unique_ptr<Ui::TfrmMain> ui_;
     Services services_;
     TFolderBrowser* dlgFolder_;           // a child of the window
     std::filesystem::path settingsFile_;  // decided once, so that reading and writing agree
     std::unique_ptr<InstallEngine> engine_;
-    int logLines_ = -1;  // lines appended since the log was cleared; -1 while it shows the welcome
+    int logLines_ = -1;       // lines appended since the log was cleared; -1 while it shows the welcome
+    bool busy_ = false;       // a run is on
+    QStringList pendingLog_;  // a run's lines not in the log yet
+    QElapsedTimer sinceFlush_;
 };
 
 }  // namespace vexil::installer
