@@ -18,6 +18,7 @@
 #include <vexil/d3d/present_target.h>
 #include <vexil/files/atomic_file.h>
 #include <vexil/kit/texture_job.h>
+#include <vexil/testing/headless_present_target.h>
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +36,7 @@ using vexil::d3d::ComPtr;
 constexpr int kPanelW = 1920, kPanelH = 1080, kZoom = 16;
 constexpr int kSheet = 2048;
 
-ComPtr<IDirect3DDevice8> makeDevice(vexil::d3d::HeadlessPresentTarget& window, int width, int height)
+ComPtr<IDirect3DDevice8> makeDevice(vexil::testing::HeadlessPresentTarget& window, int width, int height)
 {
     D3DPRESENT_PARAMETERS parameters{};
     parameters.BackBufferWidth = UINT(width);
@@ -62,7 +63,7 @@ void coreShare(benchmark::State& state, std::chrono::steady_clock::duration elap
 // panel. Two tiles in turn, so that every frame changes the whole panel.
 void zoomedFrame(benchmark::State& state)
 {
-    vexil::d3d::HeadlessPresentTarget window({kPanelW, kPanelH});
+    vexil::testing::HeadlessPresentTarget window({kPanelW, kPanelH});
     ComPtr<IDirect3DDevice8> device = makeDevice(window, kPanelW, kPanelH);
     ComPtr<ID3DXSprite> sprite;
     D3DXCreateSprite(device.get(), sprite.put());
@@ -143,7 +144,7 @@ const std::filesystem::path& sheetFile()
 // A reload as the viewer does it: the file read and decoded into a texture with the colour key.
 void reload(benchmark::State& state)
 {
-    vexil::d3d::HeadlessPresentTarget window({64, 64});
+    vexil::testing::HeadlessPresentTarget window({64, 64});
     ComPtr<IDirect3DDevice8> device = makeDevice(window, 64, 64);
     vexil::kit::TextureJob job;
     job.fileName = sheetFile().string();
@@ -164,12 +165,12 @@ void readAndOnePass(benchmark::State& state)
 {
     std::vector<std::uint32_t> pixels(std::size_t(kSheet) * kSheet);
     for (auto _ : state) {
-        const std::optional<std::string> bytes = vexil::files::readWholeFile(sheetFile());
-        if (!bytes) {
+        std::string bytes;
+        if (!vexil::files::readWholeFile(sheetFile(), bytes).ok()) {
             state.SkipWithError("cannot read the sheet");
             break;
         }
-        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data()) + 54;
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data()) + 54;
         const std::size_t stride = std::size_t(kSheet) * 3;
         for (int y = 0; y < kSheet; ++y) {
             const std::uint8_t* row = data + std::size_t(kSheet - 1 - y) * stride;
