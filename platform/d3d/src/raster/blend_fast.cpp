@@ -2,6 +2,7 @@
 
 #include <vexil/bitmap/pixel.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -76,8 +77,10 @@ inline __m128i blendHalf(__m128i s, __m128i d, __m128i color)
     } else {
         const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
         if constexpr (Mode == FastBlend::over) {
-            const __m128i inverse = _mm_xor_si128(a, _mm_set1_epi16(255));
-            return div255x8(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, inverse)));
+            // s * a + d * (255 - a) as d * 255 + (s - d) * a: one product instead of two. The
+            // terms wrap in 16 bits, but the sum is below 65536, so it comes out exact.
+            const __m128i d255 = _mm_sub_epi16(_mm_slli_epi16(d, 8), d);
+            return div255x8(_mm_add_epi16(d255, _mm_mullo_epi16(_mm_sub_epi16(s, d), a)));
         } else {
             return div255x8(_mm_mullo_epi16(s, a));  // added to the target after packing
         }
@@ -141,8 +144,9 @@ VEXIL_AVX2 inline __m256i blendQuarter(__m256i s, __m256i d, __m256i color, __m2
     } else {
         const __m256i a = _mm256_shuffle_epi8(s, alphaShuffle);
         if constexpr (Mode == FastBlend::over) {
-            const __m256i inverse = _mm256_xor_si256(a, _mm256_set1_epi16(255));
-            return div255x16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, inverse)));
+            // As in blendHalf: d * 255 + (s - d) * a, exact in 16 bits.
+            const __m256i d255 = _mm256_sub_epi16(_mm256_slli_epi16(d, 8), d);
+            return div255x16(_mm256_add_epi16(d255, _mm256_mullo_epi16(_mm256_sub_epi16(s, d), a)));
         } else {
             return div255x16(_mm256_mullo_epi16(s, a));
         }
@@ -229,7 +233,11 @@ bool canRun(VectorWidth width)
         return true;
     case VectorWidth::avx2:
 #if defined(VEXIL_HAS_AVX2_LOOPS)
-        return __builtin_cpu_supports("avx2");
+    {
+        // VEXIL_NO_AVX2 in the environment runs the SSE2 loops, as a processor without AVX2 would.
+        static const bool avx2 = __builtin_cpu_supports("avx2") && !std::getenv("VEXIL_NO_AVX2");
+        return avx2;
+    }
 #else
         return false;
 #endif
