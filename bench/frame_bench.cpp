@@ -11,8 +11,8 @@
 // Goals, against one memcpy of the frame: a frame with one tile changing within 4x (ratio at
 // least 0.25), one with every pixel changing within 8x (0.125), warm and cold alike.
 
-#include "device_entry.h"
 #include "peer_ratio_reporter.h"
+#include "windowed_device.h"
 
 #include <vexil/d3d/d3dx8.h>
 #include <vexil/d3d/widget_present_target.h>
@@ -76,15 +76,7 @@ public:
         widget_.resize(size.width, size.height);
         widget_.show();
         QCoreApplication::processEvents();
-        D3DPRESENT_PARAMETERS parameters{};
-        parameters.BackBufferWidth = UINT(size.width);
-        parameters.BackBufferHeight = UINT(size.height);
-        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        parameters.Windowed = TRUE;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        parameters.hDeviceWindow = &widget_;
-        vexil::d3d::createSoftwareDevice(nullptr, 0, D3DDEVTYPE_HAL, &widget_, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                         &parameters, device_.put());
+        device_ = vexil::bench::windowedDevice(&widget_, size.width, size.height);
         D3DXCreateSprite(device_.get(), sprite_.put());
         device_->CreateTexture(2 * kTile, kTile, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture_.put());
         D3DLOCKED_RECT locked{};

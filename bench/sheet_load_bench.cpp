@@ -12,8 +12,8 @@
 // Goals: a load within 3x of its floor, cold and warm (the ratio table prints floor / ours, so
 // at least 0.33), a toggle under 150 ms.
 
-#include "device_entry.h"
 #include "peer_ratio_reporter.h"
+#include "windowed_device.h"
 
 #include <vexil/bitmap/large_buffer.h>
 #include <vexil/bitmap/tpicture.h>
@@ -108,18 +108,7 @@ struct Device {
     vexil::testing::HeadlessPresentTarget window{{640, 480}};
     vexil::d3d::ComPtr<IDirect3DDevice8> device;
 
-    Device()
-    {
-        D3DPRESENT_PARAMETERS parameters{};
-        parameters.BackBufferWidth = 640;
-        parameters.BackBufferHeight = 480;
-        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        parameters.Windowed = TRUE;
-        parameters.hDeviceWindow = &window;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        vexil::d3d::createSoftwareDevice(nullptr, 0, D3DDEVTYPE_HAL, &window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                         &parameters, device.put());
-    }
+    Device() { device = vexil::bench::windowedDevice(&window, 640, 480); }
 };
 
 // The image list's call, with the values it passes.

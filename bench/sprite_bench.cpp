@@ -1,7 +1,7 @@
 // Destination megapixels per second of the device's clear and sprite draws, against pixman and
 // SDL2's software renderer doing the same work on the same pixels.
 
-#include "device_entry.h"
+#include "windowed_device.h"
 
 #include <vexil/d3d/d3dx8.h>
 #include <vexil/d3d/present_target.h>
@@ -70,15 +70,7 @@ struct OurScene {
 
     OurScene(int width, int height) : window({width, height})
     {
-        D3DPRESENT_PARAMETERS parameters{};
-        parameters.BackBufferWidth = UINT(width);
-        parameters.BackBufferHeight = UINT(height);
-        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        parameters.Windowed = TRUE;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        parameters.hDeviceWindow = &window;
-        vexil::d3d::createSoftwareDevice(nullptr, 0, D3DDEVTYPE_HAL, &window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                         &parameters, device.put());
+        device = vexil::bench::windowedDevice(&window, width, height);
         D3DXCreateSprite(device.get(), sprite.put());
         device->CreateTexture(kTile, kTile, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.put());
         D3DLOCKED_RECT locked{};

@@ -7,8 +7,8 @@
 // 100 ms, the GIF under a second. The counter "core%@60" is the share of one core that a frame's
 // time takes at 60 frames a second.
 
-#include "device_entry.h"
 #include "peer_ratio_reporter.h"
+#include "windowed_device.h"
 
 #include "animation_frames.h"
 #include "gif_encoder.h"
@@ -36,21 +36,6 @@ using vexil::d3d::ComPtr;
 constexpr int kPanelW = 1920, kPanelH = 1080, kZoom = 16;
 constexpr int kSheet = 2048;
 
-ComPtr<IDirect3DDevice8> makeDevice(vexil::testing::HeadlessPresentTarget& window, int width, int height)
-{
-    D3DPRESENT_PARAMETERS parameters{};
-    parameters.BackBufferWidth = UINT(width);
-    parameters.BackBufferHeight = UINT(height);
-    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-    parameters.Windowed = TRUE;
-    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    parameters.hDeviceWindow = &window;
-    ComPtr<IDirect3DDevice8> device;
-    vexil::d3d::createSoftwareDevice(nullptr, 0, D3DDEVTYPE_HAL, &window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                     &parameters, device.put());
-    return device;
-}
-
 // The share of one core that the loop's time per iteration takes at 60 iterations a second.
 void coreShare(benchmark::State& state, std::chrono::steady_clock::duration elapsed)
 {
@@ -64,7 +49,7 @@ void coreShare(benchmark::State& state, std::chrono::steady_clock::duration elap
 void zoomedFrame(benchmark::State& state)
 {
     vexil::testing::HeadlessPresentTarget window({kPanelW, kPanelH});
-    ComPtr<IDirect3DDevice8> device = makeDevice(window, kPanelW, kPanelH);
+    ComPtr<IDirect3DDevice8> device = vexil::bench::windowedDevice(&window, kPanelW, kPanelH);
     ComPtr<ID3DXSprite> sprite;
     D3DXCreateSprite(device.get(), sprite.put());
     constexpr int tileW = kPanelW / kZoom, tileH = (kPanelH + kZoom - 1) / kZoom;
@@ -145,7 +130,7 @@ const std::filesystem::path& sheetFile()
 void reload(benchmark::State& state)
 {
     vexil::testing::HeadlessPresentTarget window({64, 64});
-    ComPtr<IDirect3DDevice8> device = makeDevice(window, 64, 64);
+    ComPtr<IDirect3DDevice8> device = vexil::bench::windowedDevice(&window, 64, 64);
     vexil::kit::TextureJob job;
     job.fileName = sheetFile().string();
     job.device = device;

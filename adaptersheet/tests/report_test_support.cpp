@@ -81,14 +81,8 @@ std::string valueCell(const ParsedReport& report, const std::string& name)
 FakeDirect3D::FakeDirect3D(std::optional<FakeAdapters> adapters)
 {
     world_.noDirect3D = !adapters;
-    if (!adapters)
-        return;
-    world_.adapterCount = adapters->count;
-    world_.identifierFailsAt = adapters->identifierFailsAt;
-    world_.identifierResult = adapters->identifierResult;
-    world_.capsFailsAt = adapters->capsFailsAt;
-    world_.capsResult = adapters->capsResult;
-    world_.beforeCaps = adapters->beforeCaps;
+    if (adapters)
+        world_.adapters = std::move(*adapters);
 }
 
 }  // namespace vexil::adaptersheet::testing

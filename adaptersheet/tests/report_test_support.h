@@ -55,14 +55,7 @@ using vexil::testing::fake::sampleCaps;
 using vexil::testing::fake::sampleIdentifier;
 
 // What the fake Direct3D object reports and where it fails.
-struct FakeAdapters {
-    UINT count = 1;
-    std::optional<UINT> identifierFailsAt;
-    HRESULT identifierResult = E_FAIL;
-    std::optional<UINT> capsFailsAt;
-    HRESULT capsResult = E_FAIL;
-    std::function<void(UINT ordinal)> beforeCaps;  // runs at each caps query
-};
+using FakeAdapters = vexil::testing::fake::Adapters;
 
 // The shared fake Direct3D set up with `adapters`; without them it makes no object at all.
 // Hand api() to the run.

@@ -180,7 +180,7 @@ TEST_F(Direct3DTest, TheSoftwareSeamServesTheSoftwareObjectAndTheWindowsAndAFake
 
     // A fake is handed to a component; the process's Direct3D stays the software one.
     vexil::testing::fake::World world;
-    world.adapterCount = 5;
+    world.adapters.count = 5;
     vexil::testing::fake::Direct3DApi fake(world);
     EXPECT_EQ(ComPtr<IDirect3D8>::adopt(fake.Direct3DCreate8(120))->GetAdapterCount(), 5u);
     EXPECT_EQ(world.askedSdk, 120u);

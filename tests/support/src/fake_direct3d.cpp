@@ -193,13 +193,13 @@ class Direct3D : public Logged<IDirect3D8> {
 public:
     explicit Direct3D(World& world) : Logged(world, "Direct3D") {}
 
-    UINT GetAdapterCount() override { return world_.adapterCount; }
+    UINT GetAdapterCount() override { return world_.adapters.count; }
     HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER8* identifier) override
     {
         EXPECT_EQ(flags, 0u) << "the WHQL level must be asked for";
-        if (adapter == world_.identifierFailsAt)
-            return world_.identifierResult;
-        if (adapter >= world_.adapterCount)
+        if (adapter == world_.adapters.identifierFailsAt)
+            return world_.adapters.identifierResult;
+        if (adapter >= world_.adapters.count)
             return D3DERR_INVALIDCALL;
         *identifier = sampleIdentifier(adapter);
         return D3D_OK;
@@ -215,11 +215,11 @@ public:
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) override
     {
         EXPECT_EQ(type, D3DDEVTYPE_HAL);
-        if (world_.beforeCaps)
-            world_.beforeCaps(adapter);
-        if (adapter == world_.capsFailsAt)
-            return world_.capsResult;
-        if (adapter >= world_.adapterCount)
+        if (world_.adapters.beforeCaps)
+            world_.adapters.beforeCaps(adapter);
+        if (adapter == world_.adapters.capsFailsAt)
+            return world_.adapters.capsResult;
+        if (adapter >= world_.adapters.count)
             return D3DERR_INVALIDCALL;
         *caps = sampleCaps(adapter);
         return D3D_OK;

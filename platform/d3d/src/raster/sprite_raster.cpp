@@ -206,12 +206,10 @@ void copyDraw(PixelBuffer& target, const PixelBuffer& texture, const Rect& sourc
     target.markWritten({LONG(area.left), LONG(area.top), LONG(area.right), LONG(area.bottom)});
 }
 
-// Point sampling without rotation: the rows that fall in one texel row sample the same texels, so
-// a row of samples is made once and blended into each of them.
-void drawPointRows(PixelBuffer& target, const PixelBuffer& texture, const SpriteMapping& m, const TexelWalk& walk,
-                   const Rect& bounds, const BlendChoice& blend)
+// The samples of a row walk the source rectangle of `texture` by the sprite's steps; each row sets
+// its own start.
+SampleLine sampleLineFor(const PixelBuffer& texture, const SpriteMapping& m, const TexelWalk& walk)
 {
-    const int bytes = bytesPerPixel(target.format());
     SampleLine line;
     line.texture = &texture;
     line.left = int(m.source.left);
@@ -219,7 +217,17 @@ void drawPointRows(PixelBuffer& target, const PixelBuffer& texture, const Sprite
     line.right = int(m.source.right);
     line.bottom = int(m.source.bottom);
     line.du = walk.du;
-    line.dv = 0;
+    line.dv = walk.dv;
+    return line;
+}
+
+// Point sampling without rotation: the rows that fall in one texel row sample the same texels, so
+// a row of samples is made once and blended into each of them.
+void drawPointRows(PixelBuffer& target, const PixelBuffer& texture, const SpriteMapping& m, const TexelWalk& walk,
+                   const Rect& bounds, const BlendChoice& blend)
+{
+    const int bytes = bytesPerPixel(target.format());
+    SampleLine line = sampleLineFor(texture, m, walk);  // without rotation its dv is 0
     std::vector<std::uint32_t> samples;
     Span made{};
     std::int64_t madeRow = -1;
@@ -264,14 +272,7 @@ bool drawSprite(PixelBuffer& target, const PixelBuffer& texture, const SpriteGeo
         return true;
     }
     const int bytes = bytesPerPixel(target.format());
-    SampleLine line;
-    line.texture = &texture;
-    line.left = int(m.source.left);
-    line.top = int(m.source.top);
-    line.right = int(m.source.right);
-    line.bottom = int(m.source.bottom);
-    line.du = walk.du;
-    line.dv = walk.dv;
+    SampleLine line = sampleLineFor(texture, m, walk);
     for (auto y = int(bounds.top); y < int(bounds.bottom); ++y) {
         const Span span = visibleSpan(m, walk, bounds, y);
         if (span.first >= span.last)

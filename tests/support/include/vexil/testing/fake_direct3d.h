@@ -18,6 +18,16 @@ namespace vexil::testing::fake {
 D3DADAPTER_IDENTIFIER8 sampleIdentifier(UINT ordinal = 0);
 D3DCAPS8 sampleCaps(UINT ordinal = 0);
 
+// The adapters of the fake Direct3D object, and where their identity and caps queries fail.
+struct Adapters {
+    UINT count = 1;
+    std::optional<UINT> identifierFailsAt;
+    HRESULT identifierResult = E_FAIL;
+    std::optional<UINT> capsFailsAt;
+    HRESULT capsResult = E_FAIL;
+    std::function<void(UINT ordinal)> beforeCaps;  // runs at each caps query
+};
+
 // What the fakes do, and what they saw. Every call, Release and destruction is logged by name.
 struct World {
     std::vector<std::string> log;
@@ -26,13 +36,7 @@ struct World {
     // The Direct3D objects made, and the SDK version the last one was asked for.
     int created = 0;
     UINT askedSdk = 0;
-    // The adapters of the Direct3D object, and where their identity and caps queries fail.
-    UINT adapterCount = 1;
-    std::optional<UINT> identifierFailsAt;
-    HRESULT identifierResult = E_FAIL;
-    std::optional<UINT> capsFailsAt;
-    HRESULT capsResult = E_FAIL;
-    std::function<void(UINT ordinal)> beforeCaps;  // runs at each caps query
+    Adapters adapters;
     bool failDisplayMode = false;
     D3DFORMAT desktopFormat = D3DFMT_X8R8G8B8;
     bool failCreateDevice = false;
