@@ -154,12 +154,13 @@ class VulkanReportTest : public testing::ReportFolderTest {};
 
 TEST_F(VulkanReportTest, AdaptersAfterTheFirstAreTheVulkanDevicesAsVulkanDescribesThem)
 {
+    // The report first: in sanitizer builds its enumeration keeps the drivers loaded, so the
+    // direct listing after it does not unload a driver that leaves allocations behind.
+    std::ostringstream console;
+    ASSERT_EQ(runAdapterSheet(console), 0) << console.str();
     const VulkanListing vulkan = listVulkanDevices();
     if (vulkan.devices.empty())
         GTEST_SKIP() << vulkan.absent << ": the report has the software adapter alone";
-
-    std::ostringstream console;
-    ASSERT_EQ(runAdapterSheet(console), 0) << console.str();
 
     const auto lines = testing::reportLines();
     const std::size_t adapters = 1 + vulkan.devices.size();

@@ -9,7 +9,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <link.h>
+#endif
 
 namespace vexil::d3d::vulkan {
 namespace {
@@ -270,6 +276,27 @@ std::uint32_t instanceVersion(PFN_vkGetInstanceProcAddr getProcAddr)
     return std::min(supported, VK_API_VERSION_1_2);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Some Vulkan drivers (Mesa's CPU device among them) leave allocations behind when the loader
+// unloads them at vkDestroyInstance. LeakSanitizer looks at exit, when the driver is gone, and
+// reports them with no module to name or suppress. In sanitizer builds every library loaded while
+// the instance lives stays loaded, so what a driver holds stays reachable and only our own leaks
+// are reported.
+void keepLoadedLibraries()
+{
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* list) {
+            if (info->dlpi_name && *info->dlpi_name)
+                static_cast<std::vector<std::string>*>(list)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names)
+        dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#endif
+
 }  // namespace
 
 std::vector<DeviceProperties> enumerateDevices()
@@ -286,6 +313,9 @@ std::vector<DeviceProperties> enumerateDevices()
     std::vector<DeviceProperties> devices;
     for (VkPhysicalDevice device : physicalDevices(instance))
         devices.push_back(describe(instance, version, device));
+#if defined(__SANITIZE_ADDRESS__)
+    keepLoadedLibraries();
+#endif
     return devices;
 }
 
