@@ -62,8 +62,8 @@ HRESULT createTexture(SoftwareDevice& device, std::span<const std::uint8_t> file
     // the picture is decoded aside and that part copied.
     std::vector<std::uint32_t> aside;
 
-    auto rowsFor = [&](int width, int height) -> bitmap::Result<bitmap::PixelRows> {
-        using Rows = bitmap::Result<bitmap::PixelRows>;
+    auto rowsFor = [&](int width, int height) -> Result<bitmap::PixelRows> {
+        using Rows = Result<bitmap::PixelRows>;
         size = {width, height};
         const UINT textureWidth = request.width ? request.width : UINT(width);
         const UINT textureHeight = request.height ? request.height : UINT(height);
@@ -92,8 +92,7 @@ HRESULT createTexture(SoftwareDevice& device, std::span<const std::uint8_t> file
         return Rows::success({aside.data(), std::size_t(width)});
     };
 
-    bitmap::Result<void> decoded =
-        bitmap::decodePictureInto(file, textureDecodeLimits(), request.colorKey, rowsFor, control);
+    Result<void> decoded = bitmap::decodePictureInto(file, textureDecodeLimits(), request.colorKey, rowsFor, control);
     if (!decoded.ok) {
         reason = decoded.error.empty() ? std::string("The picture cannot be read.") : decoded.error;
         return failure;
