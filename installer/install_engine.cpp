@@ -233,8 +233,8 @@ bool InstallEngine::CheckDirectXPath(const std::string& Folder)
         return false;
     }
     // Only the kit's fixed edition of the headers declares this parameter with its own type.
-    std::optional<std::string> text = files_.readFile(file);
-    if (!text || text->find("ppSegmentState: PIDirectMusicSegmentState") == std::string::npos) {
+    const Result<std::string> text = files_.readFile(file);
+    if (!text.ok || text.value.find("ppSegmentState: PIDirectMusicSegmentState") == std::string::npos) {
         showFolderMessage(
             "Incorrect DirectX path specified: Please make sure you point to the Vexil-fixed version of the JEDI "
             "DirectX 8 headers!");
@@ -312,8 +312,10 @@ void InstallEngine::commitRun(registry::RegistryTransaction& transaction)
     }
     // Removed package files are kept beside the run's backup, so that they can be put back.
     const std::optional<fs::path> keep = transaction.removedFilesFolder();
+    // A package file that cannot be taken away is passed over: its line says what the run did
+    // to the registry, which is done.
     for (const std::string& file : pendingDeletes_)
-        keep ? files_.moveFileInto(file, *keep) : files_.deleteFile(file);
+        (void)(keep ? files_.moveFileInto(file, *keep) : files_.deleteFile(file));
     pendingDeletes_.clear();
     app::Application& application = app::Application::instance();
     for (const registry::WineStartedWhileSaving& late : transaction.wineStartedWhileSaving())
