@@ -89,5 +89,32 @@ TEST(Result, ATypedErrorKeepsItsFieldsAndMoveOnlyValuesMove)
     EXPECT_EQ(*kept, 5) << "a failure leaves the target as it was";
 }
 
+struct Shape {
+    virtual ~Shape() = default;
+    virtual int corners() const = 0;
+};
+struct Square : Shape {
+    int corners() const override { return 4; }
+};
+
+Result<std::unique_ptr<Square>> square(bool made)
+{
+    if (!made)
+        return Result<std::unique_ptr<Square>>::failure("no square today");
+    return Result<std::unique_ptr<Square>>::success(std::make_unique<Square>());
+}
+
+TEST(Result, AResultOfADerivedObjectPassesAsOneOfItsBase)
+{
+    const Result<std::unique_ptr<Shape>> shape = square(true);
+    ASSERT_TRUE(shape.ok);
+    EXPECT_EQ(shape.value->corners(), 4);
+
+    const Result<std::unique_ptr<Shape>> none = square(false);
+    EXPECT_FALSE(none.ok);
+    EXPECT_EQ(none.error, "no square today");
+    EXPECT_FALSE(none.value);
+}
+
 }  // namespace
 }  // namespace vexil

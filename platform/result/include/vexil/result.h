@@ -6,6 +6,7 @@
 // partly built one.
 
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace vexil {
@@ -25,6 +26,13 @@ struct [[nodiscard]] Result {
 
     Result() = default;
     Result(Failure<E> failed) : error(std::move(failed.error)) {}
+    // The result of a value that converts to T, as a pointer to a derived object does to a
+    // pointer to its base.
+    template <typename U>
+    requires(!std::is_same_v<U, T> && std::is_convertible_v<U&&, T>) Result(Result<U, E>&& other)
+        : ok(other.ok), value(std::move(other.value)), error(std::move(other.error))
+    {
+    }
 
     static Result success(T value) { return Result(true, std::move(value)); }
     static Result failure(E error) { return Failure<E>{std::move(error)}; }
