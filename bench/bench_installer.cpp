@@ -190,7 +190,12 @@ void Floor(benchmark::State& state)
     BigPrefix& prefix = bigPrefix();
     prefix.restore();
     for (auto _ : state) {
-        auto store = registry::WinePrefixStore::open(prefix.path(), registry::Access::readWrite, nowhere());
+        auto opened = registry::WinePrefixStore::open(prefix.path(), registry::Access::readWrite, nowhere());
+        if (!opened.ok) {
+            state.SkipWithError(registry::describeStoreFailure(opened.error).c_str());
+            return;
+        }
+        const auto& store = opened.value;
         for (registry::RootKey root : {registry::RootKey::localMachine, registry::RootKey::currentUser})
             files::writeFileAtomically(store->fileOf(root), store->hive(root).serialize());
     }
@@ -203,7 +208,7 @@ void Run(benchmark::State& state, bool apply)
                             prefix.path() / "VexilInstaller");
     Host host;
     installer::InstallEngine engine(host, files,
-                                    [&](registry::Access access) -> std::unique_ptr<registry::RegistryStore> {
+                                    [&](registry::Access access) -> installer::RegistryOpener::result_type {
                                         return registry::WinePrefixStore::open(prefix.path(), access, nowhere());
                                     });
     for (auto _ : state) {
@@ -221,7 +226,7 @@ void WindowRun(benchmark::State& state, bool apply)
     BigPrefix& prefix = bigPrefix();
     installer::Services services{
         files::FileSystem(files::PathMapper(prefix.path(), files::PrefixArch::win32), prefix.path() / "VexilInstaller"),
-        [&](registry::Access access) -> std::unique_ptr<registry::RegistryStore> {
+        [&](registry::Access access) -> installer::RegistryOpener::result_type {
             return registry::WinePrefixStore::open(prefix.path(), access, nowhere());
         }};
     // The settings go to the scratch folder, never beside the benchmark.

@@ -239,10 +239,9 @@ void decodeBigOurs(benchmark::State& state, bool rle)
     const auto& file = bigFile(rle);
     auto& texels = bigTexels();
     for (auto _ : state) {
-        const vexil::bitmap::Result<void> decoded =
-            vexil::bitmap::decodePictureInto(file, {}, 0xFFFF00FF, [&](int, int) {
-                return vexil::bitmap::Result<vexil::bitmap::PixelRows>::success({texels.data(), bigSide});
-            });
+        const vexil::Result<void> decoded = vexil::bitmap::decodePictureInto(file, {}, 0xFFFF00FF, [&](int, int) {
+            return vexil::Result<vexil::bitmap::PixelRows>::success({texels.data(), bigSide});
+        });
         if (!decoded.ok) {
             state.SkipWithError(decoded.error.c_str());
             break;

@@ -98,23 +98,22 @@ std::string wineRunningMessage(const std::filesystem::path& prefix)
            "stop Wine with \"wineserver -k\" and try again. Nothing was changed.";
 }
 
-std::string storeFailureMessage(const registry::RegistryStoreError& error)
+std::string storeFailureMessage(const registry::StoreFailure& failure)
 {
-    const registry::StoreFailure& failure = error.failure();
     switch (failure.kind) {
     case registry::StoreFailureKind::noPrefix:
         return noPrefixMessage(failure.path);
     case registry::StoreFailureKind::wineRunning:
         return wineRunningMessage(failure.path);
     case registry::StoreFailureKind::readOnly:
-        return error.what();
+        return registry::describeStoreFailure(failure);
     case registry::StoreFailureKind::unreadableFile:
     case registry::StoreFailureKind::unparsableFile:
         return registry::describeStoreFailure(failure) + ". Nothing was changed.";
     case registry::StoreFailureKind::unwritableFile:
         return registry::describeStoreFailure(failure) + ". The file was left as it was.";
     }
-    return error.what();
+    return registry::describeStoreFailure(failure);
 }
 
 std::string lateWineMessage(const registry::WineStartedWhileSaving& late)
@@ -125,9 +124,8 @@ std::string lateWineMessage(const registry::WineStartedWhileSaving& late)
            late.backup.string() + "\".";
 }
 
-std::string notWrittenLine(const registry::RegistryStoreError& error, bool anyWritten)
+std::string notWrittenLine(const registry::StoreFailure& failure, bool anyWritten)
 {
-    const registry::StoreFailure& failure = error.failure();
     std::string why;
     switch (failure.kind) {
     case registry::StoreFailureKind::wineRunning:
@@ -140,7 +138,7 @@ std::string notWrittenLine(const registry::RegistryStoreError& error, bool anyWr
     case registry::StoreFailureKind::readOnly:
     case registry::StoreFailureKind::unreadableFile:
     case registry::StoreFailureKind::unparsableFile:
-        why = error.what();
+        why = registry::describeStoreFailure(failure);
         break;
     }
     return (anyWritten ? "Not every change was written: " : "Nothing was changed: ") + why;
@@ -233,8 +231,8 @@ bool InstallEngine::CheckDirectXPath(const std::string& Folder)
         return false;
     }
     // Only the kit's fixed edition of the headers declares this parameter with its own type.
-    std::optional<std::string> text = files_.readFile(file);
-    if (!text || text->find("ppSegmentState: PIDirectMusicSegmentState") == std::string::npos) {
+    const Result<std::string> text = files_.readFile(file);
+    if (!text.ok || text.value.find("ppSegmentState: PIDirectMusicSegmentState") == std::string::npos) {
         showFolderMessage(
             "Incorrect DirectX path specified: Please make sure you point to the Vexil-fixed version of the JEDI "
             "DirectX 8 headers!");
@@ -249,7 +247,7 @@ void InstallEngine::RunInstall(bool Apply)
     try {
         runInstall(Apply);
     } catch (const registry::RegistryStoreError& error) {
-        throw registry::RegistryStoreError(error.failure(), storeFailureMessage(error));
+        throw registry::RegistryStoreError(error.failure(), storeFailureMessage(error.failure()));
     }
 }
 
@@ -269,8 +267,11 @@ void InstallEngine::runInstall(bool Apply)
     BusyCursor busy(host_);
     // Opened before the log is cleared: a registry that cannot be used (no prefix, Wine
     // running, a broken file) stops the run with the log as it was.
-    std::unique_ptr<registry::RegistryStore> store =
+    registry::StoreResult<std::unique_ptr<registry::RegistryStore>> opened =
         openRegistry_(Apply ? registry::Access::readWrite : registry::Access::readOnly);
+    if (!opened.ok)
+        throw registry::RegistryStoreError(std::move(opened.error));
+    const std::unique_ptr<registry::RegistryStore> store = std::move(opened.value);
     registry::RegistryTransaction transaction(*store);
     RunScope scope(store_, &transaction, lookups_, pendingDeletes_, pendingHostDeletes_);
     host_.clearLog();
@@ -303,17 +304,17 @@ void InstallEngine::commitRun(registry::RegistryTransaction& transaction)
 {
     if (!transaction.writable())
         return;
-    try {
-        transaction.commit();
-    } catch (const registry::RegistryStoreError& error) {
+    if (registry::StoreResult<void> committed = transaction.commit(); !committed.ok) {
         // The lines above say what the run would have done; this one says that it did not.
-        Log(notWrittenLine(error, transaction.savedHives() > 0));
-        throw;
+        Log(notWrittenLine(committed.error, transaction.savedHives() > 0));
+        throw registry::RegistryStoreError(std::move(committed.error));
     }
     // Removed package files are kept beside the run's backup, so that they can be put back.
     const std::optional<fs::path> keep = transaction.removedFilesFolder();
+    // A package file that cannot be taken away is passed over: its line says what the run did
+    // to the registry, which is done.
     for (const std::string& file : pendingDeletes_)
-        keep ? files_.moveFileInto(file, *keep) : files_.deleteFile(file);
+        (void)(keep ? files_.moveFileInto(file, *keep) : files_.deleteFile(file));
     pendingDeletes_.clear();
     app::Application& application = app::Application::instance();
     for (const registry::WineStartedWhileSaving& late : transaction.wineStartedWhileSaving())

@@ -18,15 +18,15 @@ namespace vexil::installer {
 // The installer's words for a registry it cannot use.
 std::string noPrefixMessage(const std::filesystem::path& prefix);
 std::string wineRunningMessage(const std::filesystem::path& prefix);
-std::string storeFailureMessage(const registry::RegistryStoreError& error);
+std::string storeFailureMessage(const registry::StoreFailure& failure);
 // A write that Wine, started in the moment before the rename, may undo.
 std::string lateWineMessage(const registry::WineStartedWhileSaving& late);
 // The log's last line when the run's write was refused: that nothing (or not everything) was
 // changed, and why.
-std::string notWrittenLine(const registry::RegistryStoreError& error, bool anyWritten);
+std::string notWrittenLine(const registry::StoreFailure& failure, bool anyWritten);
 
 // Opens the registry for one run: read-only for a preview, read-write for an apply run.
-using RegistryOpener = std::function<std::unique_ptr<registry::RegistryStore>(registry::Access)>;
+using RegistryOpener = std::function<registry::StoreResult<std::unique_ptr<registry::RegistryStore>>(registry::Access)>;
 
 // A preview logs what an apply run would do, each finding in its own words.
 enum class RunMode { preview, apply };

@@ -26,8 +26,9 @@ void copyLibraries(const files::FileSystem& files)
     std::string system = files.systemDirectory();
     if (system.empty() || system.back() != '\\')
         system += '\\';
+    // A copy that fails goes unreported: the kit's libraries may be put in place by hand.
     for (const char* library : kLibraries)
-        files.copyFile(source + library, system + library);
+        (void)files.copyFile(source + library, system + library);
 }
 
 }  // namespace vexil::installer

@@ -15,10 +15,11 @@ Services programServices(const fs::path& programFile, const fs::path& chosenPref
     files::PathMapper paths = fs::is_directory(prefix / "dosdevices", ec)
                                   ? files::PathMapper(prefix, registry::readPrefixArch(prefix))
                                   : files::PathMapper();
-    return Services{files::FileSystem(std::move(paths), programFile),
-                    [prefix](registry::Access access) -> std::unique_ptr<registry::RegistryStore> {
-                        return registry::WinePrefixStore::open(prefix, access);
-                    }};
+    return Services{
+        files::FileSystem(std::move(paths), programFile),
+        [prefix](registry::Access access) -> registry::StoreResult<std::unique_ptr<registry::RegistryStore>> {
+            return registry::WinePrefixStore::open(prefix, access);
+        }};
 }
 
 }  // namespace vexil::installer

@@ -18,17 +18,19 @@ using namespace vexil::testing;
 
 namespace {
 
+using OpenedStore = registry::StoreResult<std::unique_ptr<registry::RegistryStore>>;
+
 // A store whose writes fail as a full disk would make them fail.
 class FailingSaves : public registry::RegistryStore {
 public:
     explicit FailingSaves(std::unique_ptr<registry::RegistryStore> store) : store_(std::move(store)) {}
     registry::Hive& hive(registry::RootKey root) override { return store_->hive(root); }
-    void save(registry::RootKey) override
+    registry::StoreResult<void> save(registry::RootKey) override
     {
-        throw registry::RegistryStoreError({.kind = registry::StoreFailureKind::unwritableFile,
-                                            .path = "/p/user.reg",
-                                            .failedFile = "/p/.user.reg.XXXXXX",
-                                            .problem = "No space left on device"});
+        return registry::StoreResult<void>::failure({.kind = registry::StoreFailureKind::unwritableFile,
+                                                     .path = "/p/user.reg",
+                                                     .failedFile = "/p/.user.reg.XXXXXX",
+                                                     .problem = "No space left on device"});
     }
     bool writable() const override { return store_->writable(); }
 
@@ -172,14 +174,13 @@ protected:
 
     InstallEngine engine(const files::FileSystem& files, bool failingSaves = false)
     {
-        return InstallEngine(host, files,
-                             [this, failingSaves](Access access) -> std::unique_ptr<registry::RegistryStore> {
-                                 ++registryOpens;
-                                 auto store = registry::WinePrefixStore::open(prefix.path(), access, prefix.places());
-                                 if (failingSaves)
-                                     return std::make_unique<FailingSaves>(std::move(store));
-                                 return store;
-                             });
+        return InstallEngine(host, files, [this, failingSaves](Access access) -> OpenedStore {
+            ++registryOpens;
+            OpenedStore store = registry::WinePrefixStore::open(prefix.path(), access, prefix.places());
+            if (failingSaves && store.ok)
+                return OpenedStore::success(std::make_unique<FailingSaves>(std::move(store.value)));
+            return store;
+        });
     }
 
     // Every package file of the fixture is still there.
@@ -190,9 +191,17 @@ protected:
             EXPECT_TRUE(prefix.hasFile(std::string("old/") + package + ".bpl")) << package;
     }
 
-    std::string userValue(const std::string& key, const std::string& name)
+    std::unique_ptr<registry::WinePrefixStore> readOnlyStore()
     {
         auto store = registry::WinePrefixStore::open(prefix.path(), Access::readOnly, prefix.places());
+        if (!store.ok)
+            throw std::runtime_error(registry::describeStoreFailure(store.error));
+        return std::move(store.value);
+    }
+
+    std::string userValue(const std::string& key, const std::string& name)
+    {
+        auto store = readOnlyStore();
         registry::Registry reg(*store);
         if (!reg.openKey(key))
             return "<no key>";
@@ -201,7 +210,7 @@ protected:
 
     std::vector<std::string> userValueNames(const std::string& key)
     {
-        auto store = registry::WinePrefixStore::open(prefix.path(), Access::readOnly, prefix.places());
+        auto store = readOnlyStore();
         registry::Registry reg(*store);
         reg.openKey(key);
         return reg.getValueNames();
@@ -479,9 +488,10 @@ TEST_P(EngineRefusal, WineStartedJustBeforeTheRenameIsToldWithTheBackup)
 {
     files::FileSystem files = prefix.fileSystem(prefixArch());
     std::unique_ptr<HeldLock> wine;
-    InstallEngine run(host, files, [&](Access access) {
+    InstallEngine run(host, files, [&](Access access) -> OpenedStore {
         auto store = registry::WinePrefixStore::open(prefix.path(), access, prefix.places());
-        store->setBeforeWrite([&] { wine = prefix.startWineServer(); });
+        if (store.ok)
+            store.value->setBeforeWrite([&] { wine = prefix.startWineServer(); });
         return store;
     });
     run.RunInstall(true);
@@ -532,7 +542,7 @@ TEST(EngineChecks, FolderChecksFindTheProbeFilesAndTheFixedHeaders)
     prefix.addFile("Lower/DirectMusic.pas", "ppsegmentstate: pidirectmusicsegmentstate;\r\n");
     files::FileSystem files = prefix.fileSystem(files::PrefixArch::win64);
     FakeHost host;
-    InstallEngine engine(host, files, [](Access) -> std::unique_ptr<registry::RegistryStore> { return nullptr; });
+    InstallEngine engine(host, files, [](Access) { return OpenedStore::failure({}); });
 
     EXPECT_TRUE(engine.CheckVexilPath("C:\\Kit"));
     EXPECT_TRUE(engine.CheckVexilPath("c:\\kit\\"));
@@ -613,7 +623,7 @@ TEST(EngineWords, EveryRegistryStoreFailureIsWordedForTheUser)
          "way). The file was left as it was."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(storeFailureMessage(registry::RegistryStoreError(c.failure)), c.text);
+        EXPECT_EQ(storeFailureMessage(c.failure), c.text);
     EXPECT_EQ(noPrefixMessage(prefix), cases[0].text);
     EXPECT_EQ(wineRunningMessage(prefix), cases[1].text);
 }
@@ -632,7 +642,7 @@ TEST(EngineVersions, NoInstalledVersionLogsOnlyAllDone)
     InstallEngine engine(host, files, [&](Access access) {
         auto store = std::make_unique<registry::MemoryRegistryStore>(empty, userHive("win32"), access);
         last = store.get();
-        return store;
+        return OpenedStore::success(std::move(store));
     });
     EXPECT_EQ(engine.DelphiKeys()[0], "SOFTWARE\\Borland\\Delphi\\5.0");
     EXPECT_EQ(engine.DelphiKeys()[2], "SOFTWARE\\Borland\\Delphi\\7.0");

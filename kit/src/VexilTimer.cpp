@@ -160,7 +160,7 @@ void TVexilTimer::AppIdle(void* sender, bool& done)
     // an event comes, which brings a pass as before).
     const std::int64_t wait = ticksToNextFrame();
     if (wait > 0)
-        app::Application::instance().wakeIdleAfter(durationOf(wait - 1));
+        clock_.wakeIdleAfter(durationOf(wait - 1));
     else if (wait < 0)
         done = true;  // no frame until a setting changes, and settings change in event handlers
 }

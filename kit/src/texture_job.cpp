@@ -1,6 +1,6 @@
 #include <vexil/kit/texture_job.h>
 
-#include <vexil/d3d/d3dx8.h>
+#include <vexil/d3d/d3dx_result.h>
 
 #include <exception>
 #include <new>
@@ -23,30 +23,27 @@ TextureJobResult decode(const TextureJob& job, bitmap::DecodeControl& control, T
         result.error = "Cannot load the picture \"" + job.fileName + "\": there is no Direct3D device";
         return result;
     }
-    UINT width = 0;
-    UINT height = 0;
-    const HRESULT hr = job.direct3d->CreateTextureFromFileWatched(job.device.get(), file.data(),
-                                                                  static_cast<UINT>(file.size()), job.colorKey,
-                                                                  &control, result.texture.put(), &width, &height);
+    d3d::FileTextureResult made = job.direct3d->CreateTextureFromFileWatched(
+        job.device.get(), file.data(), static_cast<UINT>(file.size()), job.colorKey, &control);
     if (control.cancelled()) {
-        result.texture.reset();
         result.cancelled = true;
         return result;
     }
-    if (hr == E_OUTOFMEMORY) {
+    if (!made.ok && made.error.code == E_OUTOFMEMORY) {
         result.error = notEnoughMemoryMessage(job.fileName, picture.Width(), picture.Height());
-    } else if (FAILED(hr)) {
-        const std::string reason = d3d::lastD3DXError();
+    } else if (!made.ok) {
+        const std::string& reason = made.error.reason;
         result.error = "Cannot load the picture \"" + job.fileName +
                        "\": " + (reason.empty() ? std::string("it cannot be decoded") : reason);
-    } else if (int(width) != picture.Width() || int(height) != picture.Height()) {
+    } else if (int(made.value.width) != picture.Width() || int(made.value.height) != picture.Height()) {
         // The headers said one size and the data gave another: the tiles would not match.
         result.error = "Cannot load the picture \"" + job.fileName + "\": its header gives " +
                        std::to_string(picture.Width()) + " x " + std::to_string(picture.Height()) +
-                       " pixels, its data " + std::to_string(width) + " x " + std::to_string(height);
+                       " pixels, its data " + std::to_string(made.value.width) + " x " +
+                       std::to_string(made.value.height);
+    } else {
+        result.texture = std::move(made.value.texture);
     }
-    if (!result.error.empty())
-        result.texture.reset();
     return result;
 }
 

@@ -632,11 +632,11 @@ TEST_P(TimerWake, AsksToBeCalledWhenTheNextFrameIsDue)
     timer.SetEnabled(true);
     clock.advance(row.advance);
 
-    application.takeIdleWakeRequest();
+    clock.wakeRequest.reset();
     bool done = true;
     application.onIdle()(&application, done);
     EXPECT_EQ(frames, row.frame ? 1 : 0);
-    EXPECT_EQ(application.takeIdleWakeRequest(), row.wake);
+    EXPECT_EQ(clock.wakeRequest, row.wake);
     EXPECT_EQ(done, row.done);
 }
 
@@ -681,18 +681,17 @@ TEST(TimerWakeChained, AChainedHandlerKeepsTheLoopCallingAtOnce)
         timer.SetTargetFPS(20);
         timer.SetEnabled(true);
         clock.advance(10'000'000);
-        application.takeIdleWakeRequest();
         bool done = true;
         application.onIdle()(&application, done);
         EXPECT_FALSE(done);
         EXPECT_FALSE(savedSawDone);
-        EXPECT_EQ(application.takeIdleWakeRequest(), std::nullopt);
+        EXPECT_EQ(clock.wakeRequest, std::nullopt);
 
         timer.SetEnabled(false);
         done = true;
         application.onIdle()(&application, done);
         EXPECT_TRUE(done);
-        EXPECT_EQ(application.takeIdleWakeRequest(), std::nullopt);
+        EXPECT_EQ(clock.wakeRequest, std::nullopt);
     }
     application.setOnIdle(nullptr);
 }

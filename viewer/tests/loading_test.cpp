@@ -182,14 +182,13 @@ TEST_F(LoadingTest, OutOfMemoryNamesTheSheetAndItsSizeAndKeepsTheOldSheet)
             return real.D3DXCreateTextureFromFileInMemoryEx(device, data, size, width, height, levels, usage, format,
                                                             pool, filter, mipFilter, key, info, palette, texture);
         }
-        HRESULT CreateTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size, D3DCOLOR key,
-                                             vexil::bitmap::DecodeControl* control, IDirect3DTexture8** texture,
-                                             UINT* width, UINT* height) override
+        vexil::d3d::FileTextureResult CreateTextureFromFileWatched(IDirect3DDevice8* device, const void* data,
+                                                                   UINT size, D3DCOLOR key,
+                                                                   vexil::bitmap::DecodeControl* control) override
         {
             if (!armed)
-                return real.CreateTextureFromFileWatched(device, data, size, key, control, texture, width, height);
-            *texture = nullptr;
-            return E_OUTOFMEMORY;
+                return real.CreateTextureFromFileWatched(device, data, size, key, control);
+            return vexil::d3d::FileTextureResult::failure({E_OUTOFMEMORY, {}});
         }
         HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface8* surface,
                                        const PALETTEENTRY* palette, const RECT* rect) override

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <utility>
 
 namespace vexil::app {
@@ -147,11 +146,6 @@ void Application::wakeIdleAfter(std::chrono::nanoseconds delay)
     delay = std::max(delay, std::chrono::nanoseconds(0));
     if (!d->wakeRequest || delay < *d->wakeRequest)
         d->wakeRequest = delay;
-}
-
-std::optional<std::chrono::nanoseconds> Application::takeIdleWakeRequest()
-{
-    return std::exchange(d->wakeRequest, std::nullopt);
 }
 
 IdleWaiting Application::idleWaiting() const

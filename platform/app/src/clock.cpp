@@ -1,3 +1,4 @@
+#include <vexil/app/application.h>
 #include <vexil/app/clock.h>
 
 #include <chrono>
@@ -33,6 +34,11 @@ bool SystemClock::QueryPerformanceCounter(std::int64_t* count)
 std::uint32_t SystemClock::timeGetTime()
 {
     return static_cast<std::uint32_t>(nowNanoseconds() / 1'000'000);
+}
+
+void Clock::wakeIdleAfter(std::chrono::nanoseconds delay)
+{
+    Application::instance().wakeIdleAfter(delay);
 }
 
 Clock& systemClock()

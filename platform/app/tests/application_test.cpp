@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -330,16 +332,64 @@ TEST(ApplicationIdleWake, TheBusyLoopIgnoresRequestsAndCallsAtOnce)
     EXPECT_LE(done.size(), 2u) << "done left true: the busy loop waits for the next event";
 }
 
-TEST(ApplicationIdleWake, TheShortestRequestOfAPassCountsAndTakingForgetsIt)
+namespace {
+
+// The moments of the idle calls of a handler that `pass` runs with the call's number, until the
+// loop has run `ms`.
+std::vector<SteadyClock::time_point> callsOf(const std::function<void(std::size_t call, bool& done)>& pass, int ms)
 {
     Application& a = vexil::testing::testApplication();
-    a.takeIdleWakeRequest();
-    EXPECT_EQ(a.takeIdleWakeRequest(), std::nullopt);
-    a.wakeIdleAfter(milliseconds(50));
-    a.wakeIdleAfter(milliseconds(20));
-    a.wakeIdleAfter(milliseconds(40));
-    EXPECT_EQ(a.takeIdleWakeRequest(), std::chrono::nanoseconds(milliseconds(20)));
-    EXPECT_EQ(a.takeIdleWakeRequest(), std::nullopt);
-    a.wakeIdleAfter(std::chrono::nanoseconds(-5));
-    EXPECT_EQ(a.takeIdleWakeRequest(), std::chrono::nanoseconds(0)) << "a moment already past: at once";
+    std::vector<SteadyClock::time_point> calls;
+    a.setOnIdle([&](void*, bool& done) {
+        calls.push_back(SteadyClock::now());
+        pass(calls.size() - 1, done);
+    });
+    spin(ms);
+    a.setOnIdle(nullptr);
+    return calls;
+}
+
+}  // namespace
+
+TEST(ApplicationIdleWake, TheShortestRequestOfAPassCounts)
+{
+    const auto calls = callsOf(
+        [](std::size_t, bool&) {
+            Application::instance().wakeIdleAfter(milliseconds(50));
+            Application::instance().wakeIdleAfter(milliseconds(20));
+            Application::instance().wakeIdleAfter(milliseconds(40));
+        },
+        160);
+    ASSERT_GE(calls.size(), 3u);
+    auto shortest = calls[1] - calls[0];
+    for (std::size_t i = 1; i < calls.size(); ++i) {
+        // Measured from the start of the pass, a moment before the handler reads the clock.
+        EXPECT_GE(calls[i] - calls[i - 1], milliseconds(19)) << "never before the moment, call " << i;
+        shortest = std::min(shortest, calls[i] - calls[i - 1]);
+    }
+    // A late wake-up only lengthens a gap: one short gap shows that neither 50 nor 40 counted.
+    EXPECT_LT(shortest, milliseconds(40));
+}
+
+TEST(ApplicationIdleWake, ARequestHoldsForItsPassOnly)
+{
+    // Asked once, on the first call, and never again: one wake-up, then the loop waits for events.
+    const auto calls = callsOf(
+        [](std::size_t call, bool&) {
+            if (call == 0)
+                Application::instance().wakeIdleAfter(milliseconds(10));
+        },
+        120);
+    // The loop's own quit may bring one more call at the very end.
+    ASSERT_GE(calls.size(), 2u) << "the first call, and the one it asked for";
+    EXPECT_LE(calls.size(), 3u);
+    EXPECT_GE(calls[1] - calls[0], milliseconds(9));
+}
+
+TEST(ApplicationIdleWake, AMomentAlreadyPastCallsAgainAtOnce)
+{
+    // `done` left true would wait for the next event; the request for a past moment does not.
+    const auto calls =
+        callsOf([](std::size_t, bool&) { Application::instance().wakeIdleAfter(std::chrono::nanoseconds(-5)); }, 50);
+    EXPECT_GT(calls.size(), 100u);
 }

@@ -3,7 +3,7 @@
 // What a BMP file's headers say about its pixels, checked against the file and the limits.
 
 #include "vexil/bitmap/picture.h"
-#include "vexil/bitmap/result.h"
+#include <vexil/result.h>
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,5 @@
 // D3DXCreateTextureFromFileInMemoryEx: file bytes through our picture decoder into a texture.
 
-#include "d3dx_error.h"
 #include "pixel_buffer.h"
 #include "software_device.h"
 #include "software_texture.h"
@@ -37,10 +36,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* pDevice, const voi
     if (ppTexture)
         *ppTexture = nullptr;
     SoftwareDevice* device = SoftwareDevice::from(pDevice);
-    if (!device || !ppTexture || !pSrcData || SrcDataSize == 0) {
-        setD3DXError("No device, no data or no place for the texture.");
+    if (!device || !ppTexture || !pSrcData || SrcDataSize == 0)
         return D3DERR_INVALIDCALL;
-    }
     // The texture is always A8R8G8B8 (the closest format to any the caller asks for) and has
     // one level: sprites draw level 0 only.
     TextureRequest request;
@@ -51,59 +48,42 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* pDevice, const voi
     request.colorKey = ColorKey;
 
     const auto* bytes = static_cast<const std::uint8_t*>(pSrcData);
-    std::string reason;
-    vexil::bitmap::PictureSize size;
-    HRESULT hr = createTextureFromFile(*device, {bytes, SrcDataSize}, request, ppTexture, reason, size);
-    setD3DXError(std::move(reason));
-    if (FAILED(hr))
-        return hr;
+    FileTextureResult made = createTextureFromFile(*device, {bytes, SrcDataSize}, request);
+    if (!made.ok)
+        return made.error.code;
     if (pSrcInfo) {
         // Opaque when every texel of the picture is; a keyed texel counts as transparent.
-        const PixelBuffer& texels = SoftwareTexture::from(*ppTexture)->pixels();
+        const PixelBuffer& texels = SoftwareTexture::from(made.value.texture.get())->pixels();
+        const int width = int(made.value.width);
         bool opaque = true;
-        for (int y = 0; y < size.height && opaque; ++y) {
+        for (int y = 0; y < int(made.value.height) && opaque; ++y) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(texels.row(y));
-            opaque = std::all_of(row, row + std::min(size.width, texels.width()),
+            opaque = std::all_of(row, row + std::min(width, texels.width()),
                                  [](std::uint32_t p) { return p >> 24 == 0xFF; });
         }
-        *pSrcInfo = {UINT(size.width),
-                     UINT(size.height),
+        *pSrcInfo = {made.value.width,
+                     made.value.height,
                      1,
                      1,
                      opaque ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8,
                      D3DRTYPE_TEXTURE,
                      fileFormatOf(bytes, SrcDataSize)};
     }
+    *ppTexture = made.value.texture.detach();
     return D3D_OK;
 }
 
 namespace vexil::d3d {
 
-HRESULT createTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size, D3DCOLOR colorKey,
-                                     bitmap::DecodeControl* control, IDirect3DTexture8** texture, UINT* width,
-                                     UINT* height)
+FileTextureResult createTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size, D3DCOLOR colorKey,
+                                               bitmap::DecodeControl* control)
 {
-    if (texture)
-        *texture = nullptr;
     SoftwareDevice* software = SoftwareDevice::from(device);
-    if (!software || !texture || !data || size == 0) {
-        setD3DXError("No device, no data or no place for the texture.");
-        return D3DERR_INVALIDCALL;
-    }
+    if (!software || !data || size == 0)
+        return FileTextureResult::failure({D3DERR_INVALIDCALL, "No device and no data for the texture."});
     TextureRequest request;
     request.colorKey = colorKey;
-    std::string reason;
-    bitmap::PictureSize picture;
-    const HRESULT hr = createTextureFromFile(*software, {static_cast<const std::uint8_t*>(data), size}, request,
-                                             texture, reason, picture, control);
-    setD3DXError(std::move(reason));
-    if (SUCCEEDED(hr)) {
-        if (width)
-            *width = UINT(picture.width);
-        if (height)
-            *height = UINT(picture.height);
-    }
-    return hr;
+    return createTextureFromFile(*software, {static_cast<const std::uint8_t*>(data), size}, request, control);
 }
 
 }  // namespace vexil::d3d

@@ -22,11 +22,10 @@ public:
         return ::D3DXCreateTextureFromFileInMemoryEx(device, data, size, width, height, mipLevels, usage, format, pool,
                                                      filter, mipFilter, colorKey, info, palette, texture);
     }
-    HRESULT CreateTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size, D3DCOLOR colorKey,
-                                         bitmap::DecodeControl* control, IDirect3DTexture8** texture, UINT* width,
-                                         UINT* height) override
+    FileTextureResult CreateTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size,
+                                                   D3DCOLOR colorKey, bitmap::DecodeControl* control) override
     {
-        return createTextureFromFileWatched(device, data, size, colorKey, control, texture, width, height);
+        return createTextureFromFileWatched(device, data, size, colorKey, control);
     }
     HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface8* surface,
                                    const PALETTEENTRY* palette, const RECT* rect) override

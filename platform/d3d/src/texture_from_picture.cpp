@@ -24,9 +24,8 @@ void clearMargins(PixelBuffer& texels, int pictureWidth, int pictureHeight)
     }
 }
 
-HRESULT createTexture(SoftwareDevice& device, std::span<const std::uint8_t> file, const TextureRequest& request,
-                      IDirect3DTexture8** texture, std::string& reason, bitmap::PictureSize& size,
-                      bitmap::DecodeControl* control);
+FileTextureResult createTexture(SoftwareDevice& device, std::span<const std::uint8_t> file,
+                                const TextureRequest& request, bitmap::DecodeControl* control);
 
 }  // namespace
 
@@ -35,35 +34,31 @@ bitmap::DecodeLimits textureDecodeLimits()
     return {kMaxTextureSize, kMaxTextureSize, std::int64_t(kMaxPixels)};
 }
 
-HRESULT createTextureFromFile(SoftwareDevice& device, std::span<const std::uint8_t> file, const TextureRequest& request,
-                              IDirect3DTexture8** texture, std::string& reason, bitmap::PictureSize& size,
-                              bitmap::DecodeControl* control)
+FileTextureResult createTextureFromFile(SoftwareDevice& device, std::span<const std::uint8_t> file,
+                                        const TextureRequest& request, bitmap::DecodeControl* control)
 {
     try {
-        return createTexture(device, file, request, texture, reason, size, control);
+        return createTexture(device, file, request, control);
     } catch (const std::bad_alloc&) {
         // Qt's readers and the copy aside allocate on the heap.
-        *texture = nullptr;
-        reason = "Not enough memory for the texture.";
-        return E_OUTOFMEMORY;
+        return FileTextureResult::failure({E_OUTOFMEMORY, "Not enough memory for the texture."});
     }
 }
 
 namespace {
 
-HRESULT createTexture(SoftwareDevice& device, std::span<const std::uint8_t> file, const TextureRequest& request,
-                      IDirect3DTexture8** texture, std::string& reason, bitmap::PictureSize& size,
-                      bitmap::DecodeControl* control)
+FileTextureResult createTexture(SoftwareDevice& device, std::span<const std::uint8_t> file,
+                                const TextureRequest& request, bitmap::DecodeControl* control)
 {
-    *texture = nullptr;
     ComPtr<IDirect3DTexture8> created;
+    bitmap::PictureSize size;
     HRESULT failure = D3DXERR_INVALIDDATA;
     // A texture smaller than the picture (a size the caller asked for) takes its top-left part:
     // the picture is decoded aside and that part copied.
     std::vector<std::uint32_t> aside;
 
-    auto rowsFor = [&](int width, int height) -> bitmap::Result<bitmap::PixelRows> {
-        using Rows = bitmap::Result<bitmap::PixelRows>;
+    auto rowsFor = [&](int width, int height) -> Result<bitmap::PixelRows> {
+        using Rows = Result<bitmap::PixelRows>;
         size = {width, height};
         const UINT textureWidth = request.width ? request.width : UINT(width);
         const UINT textureHeight = request.height ? request.height : UINT(height);
@@ -92,12 +87,10 @@ HRESULT createTexture(SoftwareDevice& device, std::span<const std::uint8_t> file
         return Rows::success({aside.data(), std::size_t(width)});
     };
 
-    bitmap::Result<void> decoded =
-        bitmap::decodePictureInto(file, textureDecodeLimits(), request.colorKey, rowsFor, control);
-    if (!decoded.ok) {
-        reason = decoded.error.empty() ? std::string("The picture cannot be read.") : decoded.error;
-        return failure;
-    }
+    Result<void> decoded = bitmap::decodePictureInto(file, textureDecodeLimits(), request.colorKey, rowsFor, control);
+    if (!decoded.ok)
+        return FileTextureResult::failure(
+            {failure, decoded.error.empty() ? std::string("The picture cannot be read.") : decoded.error});
     if (!aside.empty()) {
         PixelBuffer& texels = SoftwareTexture::from(created.get())->pixels();
         const int copyWidth = std::min(texels.width(), size.width);
@@ -106,9 +99,7 @@ HRESULT createTexture(SoftwareDevice& device, std::span<const std::uint8_t> file
             std::memcpy(texels.row(y), aside.data() + std::size_t(y) * std::size_t(size.width),
                         std::size_t(copyWidth) * 4);
     }
-    *texture = created.detach();
-    reason.clear();
-    return D3D_OK;
+    return FileTextureResult::success({std::move(created), UINT(size.width), UINT(size.height)});
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "test_support.h"
 
+#include "d3dx_save_surface.h"
+
 #include <vexil/testing/temp_dir.h>
 
 #include <filesystem>
@@ -109,14 +111,19 @@ TEST_F(SaveSurfaceTest, FailuresSayWhyAndLeaveTheFolderAsItWas)
     std::ofstream(folder / "taken.bmp" / "inside.txt") << "keep";
     EXPECT_TRUE(
         FAILED(D3DXSaveSurfaceToFileA((folder / "taken.bmp").c_str(), D3DXIFF_BMP, surface.get(), nullptr, nullptr)));
-    EXPECT_NE(lastD3DXError().find("taken.bmp"), std::string::npos) << lastD3DXError();
+    const auto taken = saveSurfaceToFile((folder / "taken.bmp").c_str(), D3DXIFF_BMP, surface.get(), nullptr);
+    EXPECT_FALSE(taken.ok);
+    EXPECT_TRUE(FAILED(taken.error.code));
+    EXPECT_NE(taken.error.reason.find("taken.bmp"), std::string::npos) << taken.error.reason;
     EXPECT_TRUE(fs::is_directory(folder / "taken.bmp"));
     EXPECT_TRUE(fs::exists(folder / "taken.bmp" / "inside.txt"));
 
     // The parent folder does not exist.
     const fs::path missing = folder / "no such folder" / "shot.bmp";
     EXPECT_TRUE(FAILED(D3DXSaveSurfaceToFileA(missing.c_str(), D3DXIFF_BMP, surface.get(), nullptr, nullptr)));
-    EXPECT_FALSE(lastD3DXError().empty());
+    const auto noFolder = saveSurfaceToFile(missing.c_str(), D3DXIFF_BMP, surface.get(), nullptr);
+    EXPECT_FALSE(noFolder.ok);
+    EXPECT_NE(noFolder.error.reason.find("no such folder"), std::string::npos) << noFolder.error.reason;
 
     // Nothing on the surface, another file format, no file name.
     const RECT off{10, 10, 20, 20};
@@ -134,7 +141,6 @@ TEST_F(SaveSurfaceTest, FailuresSayWhyAndLeaveTheFolderAsItWas)
     EXPECT_EQ(fileBytes(file).size(), std::string("old contents").size());
     ASSERT_EQ(D3DXSaveSurfaceToFileA(file.c_str(), D3DXIFF_BMP, surface.get(), nullptr, nullptr), D3D_OK);
     EXPECT_EQ(fileBytes(file).size(), 54u + 4u * 12u);
-    EXPECT_TRUE(lastD3DXError().empty());
 }
 
 }  // namespace

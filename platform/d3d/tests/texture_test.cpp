@@ -82,13 +82,11 @@ TEST_F(TextureTest, AColorKeyTurnsExactlyThatColorIntoTransparentBlack)
     for (const Case& c : cases) {
         TextureRequest request;
         request.colorKey = c.key;
-        ComPtr<IDirect3DTexture8> texture;
-        std::string reason;
-        bitmap::PictureSize size;
-        ASSERT_EQ(createTextureFromFile(ours(), file, request, texture.put(), reason, size), D3D_OK) << reason;
-        EXPECT_EQ(texelsOf(texture.get()), c.texels) << "key " << std::hex << c.key;
-        EXPECT_EQ(size.width, 3);
-        EXPECT_EQ(size.height, 1);
+        const FileTextureResult made = createTextureFromFile(ours(), file, request);
+        ASSERT_TRUE(made.ok) << made.error.reason;
+        EXPECT_EQ(texelsOf(made.value.texture.get()), c.texels) << "key " << std::hex << c.key;
+        EXPECT_EQ(made.value.width, 3u);
+        EXPECT_EQ(made.value.height, 1u);
     }
 }
 
@@ -112,11 +110,9 @@ TEST_F(TextureTest, APictureIsStoredUnscaledFromTheFirstTexel)
         TextureRequest request;
         request.width = c.width;
         request.height = c.height;
-        ComPtr<IDirect3DTexture8> texture;
-        std::string reason;
-        bitmap::PictureSize size;
-        ASSERT_EQ(createTextureFromFile(ours(), file, request, texture.put(), reason, size), D3D_OK) << reason;
-        EXPECT_EQ(texelsOf(texture.get()), c.texels) << c.width << " x " << c.height;
+        const FileTextureResult made = createTextureFromFile(ours(), file, request);
+        ASSERT_TRUE(made.ok) << made.error.reason;
+        EXPECT_EQ(texelsOf(made.value.texture.get()), c.texels) << c.width << " x " << c.height;
     }
 }
 
@@ -141,23 +137,20 @@ TEST_F(TextureTest, PicturesOverTheLimitOrBrokenAreRefusedWithAReason)
         {{'B', 'M', 1}, "The BMP header is truncated"},
     };
     for (const Case& c : cases) {
-        ComPtr<IDirect3DTexture8> texture;
-        std::string reason;
-        bitmap::PictureSize size;
-        EXPECT_EQ(createTextureFromFile(ours(), c.file, {}, texture.put(), reason, size), D3DXERR_INVALIDDATA);
-        EXPECT_EQ(reason, c.reason);
-        EXPECT_FALSE(texture);
+        const FileTextureResult refused = createTextureFromFile(ours(), c.file, {});
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.error.code, D3DXERR_INVALIDDATA);
+        EXPECT_EQ(refused.error.reason, c.reason);
+        EXPECT_FALSE(refused.value.texture);
     }
     // A size the caller asks for is held to the texture limits too.
     TextureRequest tooWide;
     tooWide.width = 65537;
-    ComPtr<IDirect3DTexture8> texture;
-    std::string reason;
-    bitmap::PictureSize size;
-    EXPECT_EQ(createTextureFromFile(ours(), bitmapFile(1, 1, {0}), tooWide, texture.put(), reason, size),
-              D3DERR_NOTAVAILABLE);
-    EXPECT_NE(reason.find("65536"), std::string::npos) << reason;
-    EXPECT_FALSE(texture);
+    const FileTextureResult refused = createTextureFromFile(ours(), bitmapFile(1, 1, {0}), tooWide);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error.code, D3DERR_NOTAVAILABLE);
+    EXPECT_NE(refused.error.reason.find("65536"), std::string::npos) << refused.error.reason;
+    EXPECT_FALSE(refused.value.texture);
 }
 
 TEST_F(TextureTest, AStripWiderThanTheOldLimitLoads)
@@ -167,7 +160,7 @@ TEST_F(TextureTest, AStripWiderThanTheOldLimitLoads)
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = std::uint32_t(i % 8256 / 64);
     ComPtr<IDirect3DTexture8> texture;
-    ASSERT_EQ(load(bitmapFile(8256, 64, pixels), 0, texture), D3D_OK) << lastD3DXError();
+    ASSERT_EQ(load(bitmapFile(8256, 64, pixels), 0, texture), D3D_OK);
     const auto texels = texelsOf(texture.get());
     ASSERT_EQ(texels.size(), pixels.size());
     EXPECT_EQ(texels[8255], 0xFF000080u) << "the last frame's column";
@@ -179,7 +172,7 @@ TEST_F(TextureTest, BitmapFileBytesBecomeATextureOfTheirSize)
     const auto bytes = bitmapFile(3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x102030, 0xFF0000, 0xFFFFFF});
     ComPtr<IDirect3DTexture8> texture;
     D3DXIMAGE_INFO info{};
-    ASSERT_EQ(load(bytes, 0xFFFF0000u, texture, &info), D3D_OK) << lastD3DXError();
+    ASSERT_EQ(load(bytes, 0xFFFF0000u, texture, &info), D3D_OK);
     D3DSURFACE_DESC desc{};
     ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
     EXPECT_EQ(desc.Width, 3u);
@@ -192,7 +185,6 @@ TEST_F(TextureTest, BitmapFileBytesBecomeATextureOfTheirSize)
     EXPECT_EQ(info.Width, 3u);
     EXPECT_EQ(info.Height, 2u);
     EXPECT_EQ(info.ImageFileFormat, D3DXIFF_BMP);
-    EXPECT_TRUE(lastD3DXError().empty());
 }
 
 TEST_F(TextureTest, BrokenFileBytesFailCleanlyWithAReason)
@@ -206,9 +198,16 @@ TEST_F(TextureTest, BrokenFileBytesFailCleanlyWithAReason)
     const std::vector<std::uint8_t>* broken[] = {&truncated, &huge, &garbage};
     for (const auto* bytes : broken) {
         ComPtr<IDirect3DTexture8> texture;
-        EXPECT_TRUE(FAILED(load(*bytes, 0, texture)));
+        const HRESULT hr = load(*bytes, 0, texture);
+        EXPECT_TRUE(FAILED(hr));
         EXPECT_FALSE(texture);
-        EXPECT_FALSE(lastD3DXError().empty());
+        // The form that says why fails alike, with a reason.
+        const FileTextureResult watched =
+            createTextureFromFileWatched(device.get(), bytes->data(), UINT(bytes->size()), 0, nullptr);
+        EXPECT_FALSE(watched.ok);
+        EXPECT_EQ(watched.error.code, hr);
+        EXPECT_FALSE(watched.error.reason.empty());
+        EXPECT_FALSE(watched.value.texture);
     }
     ComPtr<IDirect3DTexture8> texture;
     EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device.get(), nullptr, 0, 0, 0, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,

@@ -2,9 +2,11 @@
 
 #include <vexil/files/atomic_file.h>
 #include <vexil/files/new_file.h>
+#include <vexil/files/write_target.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,89 +44,127 @@ std::optional<fs::path> FileSystem::existingFile(std::string_view path, LookupCa
     return fs::path(std::move(found->host));
 }
 
-bool FileSystem::deleteFile(std::string_view path) const
-{
-    auto host = paths_.toHost(path);
-    std::error_code ec;
-    if (!host || !fs::is_regular_file(fs::symlink_status(*host, ec)))
-        return false;
-    return fs::remove(*host, ec) && !ec;
-}
-
 namespace {
 
-// Makes `folder` and the missing folders above it; each new one gets the owner of the folder it
-// was made in. False when one of them is a link or no folder.
-bool makeFolders(const fs::path& folder)
+Result<void> systemFailure(int error)
+{
+    return Result<void>::failure(std::strerror(error));
+}
+
+// The host path a Windows path names, or why there is none.
+Result<fs::path> hostOf(const PathMapper& paths, std::string_view path)
+{
+    std::optional<fs::path> host = paths.toHost(path);
+    if (!host)
+        return Result<fs::path>::failure("\"" + std::string(path) + "\" lies on no drive");
+    return Result<fs::path>::success(std::move(*host));
+}
+
+// The status of the regular file at `host` itself (a link is not followed), or why it is none.
+Result<struct stat> regularFile(const fs::path& host)
 {
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    if (folder.parent_path() == folder || !makeFolders(folder.parent_path()))
-        return false;
+    if (::lstat(host.c_str(), &st) != 0)
+        return Result<struct stat>::failure(std::strerror(errno));
+    if (S_ISLNK(st.st_mode))
+        return Result<struct stat>::failure("it is a link, not a file");
+    if (S_ISDIR(st.st_mode))
+        return Result<struct stat>::failure("it is a folder, not a file");
+    if (!S_ISREG(st.st_mode))
+        return Result<struct stat>::failure(notAFileReason(st.st_mode));
+    return Result<struct stat>::success(st);
+}
+
+// Makes `folder` and the missing folders above it; each new one gets the owner of the folder it
+// was made in. Refused where one of them is a link or no folder.
+Result<void> makeFolders(const fs::path& folder)
+{
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return Result<void>::success();
+        return Result<void>::failure("\"" + folder.string() + "\" is no folder");
+    }
+    if (folder.parent_path() == folder)
+        return systemFailure(ENOENT);
+    VEXIL_TRY(makeFolders(folder.parent_path()));
     struct stat parent {};
     if (::lstat(folder.parent_path().c_str(), &parent) != 0)
-        return false;
-    if (::mkdir(folder.c_str(), 0755) != 0)
-        return errno == EEXIST && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        return systemFailure(errno);
+    if (::mkdir(folder.c_str(), 0755) != 0) {
+        const int error = errno;
+        if (error == EEXIST && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return Result<void>::success();
+        return systemFailure(error);
+    }
     if (::geteuid() == 0)
         (void)::lchown(folder.c_str(), parent.st_uid, parent.st_gid);
-    return true;
+    return Result<void>::success();
+}
+
+Result<std::string> readHostFile(const fs::path& host)
+{
+    std::string bytes;
+    const FileRead read = readWholeFile(host, bytes);
+    if (!read.ok())
+        return Result<std::string>::failure(read.reason());
+    return Result<std::string>::success(std::move(bytes));
 }
 
 }  // namespace
 
-bool FileSystem::moveFileInto(std::string_view path, const fs::path& keep) const
+Result<void> FileSystem::deleteFile(std::string_view path) const
 {
-    const std::optional<fs::path> host = paths_.toHost(path);
+    VEXIL_TRY_ASSIGN(const fs::path host, hostOf(paths_, path));
+    VEXIL_TRY(regularFile(host));
+    if (::unlink(host.c_str()) != 0)
+        return systemFailure(errno);
+    return Result<void>::success();
+}
+
+Result<void> FileSystem::moveFileInto(std::string_view path, const fs::path& keep) const
+{
+    VEXIL_TRY_ASSIGN(const fs::path host, hostOf(paths_, path));
     const std::optional<fs::path> relative = paths_.belowDrive(path);
-    struct stat st {};
-    if (!host || !relative || ::lstat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+    if (!relative)
+        return Result<void>::failure("\"" + std::string(path) + "\" lies on no drive");
+    VEXIL_TRY_ASSIGN(const struct stat st, regularFile(host));
     const fs::path target = keep / *relative;
-    if (!makeFolders(target.parent_path()))
-        return false;
-    if (::renameat2(AT_FDCWD, host->c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
+    VEXIL_TRY(makeFolders(target.parent_path()));
+    if (::renameat2(AT_FDCWD, host.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return Result<void>::success();
     if (errno != EXDEV)
-        return false;
+        return systemFailure(errno);
     // Another file system: a copy with the file's owner and mode, then the original goes.
-    std::string bytes;
-    if (!readWholeFile(*host, bytes).ok())
-        return false;
+    VEXIL_TRY_ASSIGN(const std::string bytes, readHostFile(host));
     try {
         if (!writeNewFile(target, bytes, st.st_mode & 0777, FileOwner{st.st_uid, st.st_gid}))
-            return false;
-    } catch (const FileWriteError&) {
-        return false;
+            return systemFailure(EEXIST);
+    } catch (const FileWriteError& error) {
+        return Result<void>::failure(error.reason());
     }
-    return ::unlink(host->c_str()) == 0;
+    if (::unlink(host.c_str()) != 0)
+        return systemFailure(errno);
+    return Result<void>::success();
 }
 
-bool FileSystem::copyFile(std::string_view from, std::string_view to) const
+Result<void> FileSystem::copyFile(std::string_view from, std::string_view to) const
 {
-    auto source = paths_.toHost(from);
-    auto target = paths_.toHost(to);
-    if (!source || !target)
-        return false;
-    std::string bytes;
-    if (!readWholeFile(*source, bytes).ok())
-        return false;
+    VEXIL_TRY_ASSIGN(const fs::path source, hostOf(paths_, from));
+    VEXIL_TRY_ASSIGN(const fs::path target, hostOf(paths_, to));
+    VEXIL_TRY_ASSIGN(const std::string bytes, readHostFile(source));
     try {
-        writeFileAtomically(*target, bytes);
-    } catch (const FileWriteError&) {
-        return false;
+        writeFileAtomically(target, bytes);
+    } catch (const FileWriteError& error) {
+        return Result<void>::failure(error.reason());
     }
-    return true;
+    return Result<void>::success();
 }
 
-std::optional<std::string> FileSystem::readFile(std::string_view path) const
+Result<std::string> FileSystem::readFile(std::string_view path) const
 {
-    auto host = paths_.toHost(path);
-    std::string bytes;
-    if (!host || !readWholeFile(*host, bytes).ok())
-        return std::nullopt;
-    return bytes;
+    VEXIL_TRY_ASSIGN(const fs::path host, hostOf(paths_, path));
+    return readHostFile(host);
 }
 
 std::string FileSystem::systemDirectory() const

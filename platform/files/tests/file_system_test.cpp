@@ -9,6 +9,7 @@
 #include <algorithm>
 
 using namespace vexil::files;
+using vexil::Result;
 using vexil::testing::TempDir;
 using vexil::testing::readFile;
 using vexil::testing::writeFile;
@@ -46,21 +47,62 @@ TEST_F(FileSystemTest, FileExistsOnlyForFiles)
     EXPECT_FALSE(fsys.fileExists("Q:\\Kit\\VexilRegister.pas"));
 }
 
-TEST_F(FileSystemTest, DeletesRegularFilesOnly)
+TEST_F(FileSystemTest, DeletesRegularFilesOnlyAndSaysWhyNot)
 {
     writeFile(c / "Bpl/x.bpl", "package");
     fs::create_directories(c / "Bpl/folder.bpl");
     fs::create_symlink(c / "Bpl/x.bpl", c / "Bpl/link.bpl");
     FileSystem fsys = files();
 
-    EXPECT_FALSE(fsys.deleteFile("C:\\Bpl\\folder.bpl"));
-    EXPECT_FALSE(fsys.deleteFile("C:\\Bpl\\link.bpl"));
+    const struct {
+        const char* path;
+        std::string reason;
+    } refused[] = {
+        {"C:\\Bpl\\folder.bpl", "it is a folder, not a file"},
+        {"C:\\Bpl\\link.bpl", "it is a link, not a file"},
+        {"C:\\Bpl\\missing.bpl", "No such file or directory"},
+        {"\\\\server\\share\\x.bpl", "\"\\\\server\\share\\x.bpl\" lies on no drive"},
+    };
+    for (const auto& r : refused) {
+        const Result<void> deleted = fsys.deleteFile(r.path);
+        EXPECT_FALSE(deleted.ok) << r.path;
+        EXPECT_EQ(deleted.error, r.reason) << r.path;
+    }
     EXPECT_TRUE(fs::exists(c / "Bpl/folder.bpl"));
     EXPECT_TRUE(fs::is_symlink(c / "Bpl/link.bpl"));
 
-    EXPECT_TRUE(fsys.deleteFile("C:\\BPL\\X.bpl"));
+    EXPECT_TRUE(fsys.deleteFile("C:\\BPL\\X.bpl").ok);
     EXPECT_FALSE(fs::exists(c / "Bpl/x.bpl"));
-    EXPECT_FALSE(fsys.deleteFile("C:\\Bpl\\x.bpl")) << "nothing left to delete";
+    EXPECT_EQ(fsys.deleteFile("C:\\Bpl\\x.bpl").error, "No such file or directory") << "nothing left to delete";
+}
+
+TEST_F(FileSystemTest, MovesAFileBelowAKeepFolderWithItsFoldersAndNeverOverAnother)
+{
+    writeFile(c / "Bpl/x.bpl", "package");
+    writeFile(c / "Bpl/y.bpl", "second");
+    fs::create_directories(c / "Bpl/folder.bpl");
+    const fs::path keep = tmp / "removed";
+    writeFile(keep / "drive_c/Bpl/y.bpl", "kept before");
+    FileSystem fsys = files();
+
+    ASSERT_TRUE(fsys.moveFileInto("C:\\bpl\\X.BPL", keep).ok);
+    EXPECT_FALSE(fs::exists(c / "Bpl/x.bpl"));
+    EXPECT_EQ(readFile(keep / "drive_c/Bpl/x.bpl"), "package");
+
+    const Result<void> taken = fsys.moveFileInto("C:\\Bpl\\y.bpl", keep);
+    EXPECT_FALSE(taken.ok);
+    EXPECT_EQ(taken.error, "File exists");
+    EXPECT_EQ(readFile(c / "Bpl/y.bpl"), "second");
+    EXPECT_EQ(readFile(keep / "drive_c/Bpl/y.bpl"), "kept before");
+
+    EXPECT_EQ(fsys.moveFileInto("C:\\Bpl\\folder.bpl", keep).error, "it is a folder, not a file");
+    EXPECT_TRUE(fs::is_directory(c / "Bpl/folder.bpl"));
+    // A file where a folder must be made.
+    writeFile(tmp / "blocked/drive_c", "not a folder");
+    const Result<void> blocked = fsys.moveFileInto("C:\\Bpl\\y.bpl", tmp / "blocked");
+    EXPECT_FALSE(blocked.ok);
+    EXPECT_NE(blocked.error.find("is no folder"), std::string::npos) << blocked.error;
+    EXPECT_TRUE(fs::exists(c / "Bpl/y.bpl"));
 }
 
 TEST_F(FileSystemTest, CopiesIntoTheSystemFolderReplacingTheTarget)
@@ -71,14 +113,30 @@ TEST_F(FileSystemTest, CopiesIntoTheSystemFolderReplacingTheTarget)
     EXPECT_EQ(fsys.systemDirectory(), "C:\\windows\\system32");
 
     std::string source = fsys.programFolder() + "DLLs\\D3DX81ab.dll";
-    ASSERT_TRUE(fsys.copyFile(source, fsys.systemDirectory() + "\\D3DX81ab.dll"));
+    const Result<void> copied = fsys.copyFile(source, fsys.systemDirectory() + "\\D3DX81ab.dll");
+    ASSERT_TRUE(copied.ok) << copied.error;
     EXPECT_EQ(readFile(c / "windows/syswow64/D3DX81ab.dll"), "new library");
     EXPECT_FALSE(fs::exists(c / "windows/system32/D3DX81ab.dll"));
 
-    EXPECT_FALSE(fsys.copyFile(fsys.programFolder() + "DLLs\\MPPSDK.dll", "C:\\windows\\system32\\MPPSDK.dll"));
+    const Result<void> noSource =
+        fsys.copyFile(fsys.programFolder() + "DLLs\\MPPSDK.dll", "C:\\windows\\system32\\MPPSDK.dll");
+    EXPECT_EQ(noSource.error, "No such file or directory");
     EXPECT_FALSE(fs::exists(c / "windows/syswow64/MPPSDK.dll"));
     // Into a folder that is not there: no copy, no stray file.
-    EXPECT_FALSE(fsys.copyFile(source, "C:\\missing\\D3DX81ab.dll"));
+    const Result<void> noFolder = fsys.copyFile(source, "C:\\missing\\D3DX81ab.dll");
+    EXPECT_EQ(noFolder.error, "No such file or directory");
+}
+
+TEST_F(FileSystemTest, ReadsAWholeFileOrSaysWhyNot)
+{
+    writeFile(c / "Kit/DirectMusic.pas", "unit DirectMusic;\r\n");
+    fs::create_directories(c / "Kit/Folder.pas");
+    FileSystem fsys = files();
+    const Result<std::string> read = fsys.readFile("c:\\kit\\directmusic.PAS");
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.value, "unit DirectMusic;\r\n");
+    EXPECT_EQ(fsys.readFile("C:\\Kit\\Missing.pas").error, "No such file or directory");
+    EXPECT_EQ(fsys.readFile("C:\\Kit\\Folder.pas").error, "a folder is in the way");
 }
 
 TEST_F(FileSystemTest, ProgramFolderIsAWindowsPathEndingInABackslash)

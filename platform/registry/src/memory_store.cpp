@@ -14,14 +14,15 @@ Hive& MemoryRegistryStore::hive(RootKey root)
     return slot(root).hive;
 }
 
-void MemoryRegistryStore::save(RootKey root)
+StoreResult<void> MemoryRegistryStore::save(RootKey root)
 {
     if (!writable())
-        throw RegistryStoreError({.kind = StoreFailureKind::readOnly});
+        return StoreResult<void>::failure({.kind = StoreFailureKind::readOnly});
     Slot& s = slot(root);
     s.text = s.hive.serialize();
     s.hive.markSaved();
     ++s.saves;
+    return StoreResult<void>::success();
 }
 
 const std::string& MemoryRegistryStore::savedText(RootKey root) const

@@ -66,13 +66,14 @@ bool RegistryTransaction::hasChanges() const
     return store_.hive(RootKey::localMachine).modified() || store_.hive(RootKey::currentUser).modified();
 }
 
-void RegistryTransaction::commit()
+StoreResult<void> RegistryTransaction::commit()
 {
     for (RootKey root : {RootKey::localMachine, RootKey::currentUser})
         if (store_.hive(root).modified()) {
-            store_.save(root);
+            VEXIL_TRY(store_.save(root));
             ++savedHives_;
         }
+    return StoreResult<void>::success();
 }
 
 Registry::Registry(RegistryStore& store) : store_(store) {}
@@ -129,8 +130,10 @@ void Registry::closeKey()
     open_ = false;
     key_.clear();
     path_.clear();
-    if (store_.hive(root_).modified())
-        store_.save(root_);
+    if (!store_.hive(root_).modified())
+        return;
+    if (StoreResult<void> saved = store_.save(root_); !saved.ok)
+        throw RegistryStoreError(std::move(saved.error));
 }
 
 std::vector<std::string> Registry::getValueNames() const

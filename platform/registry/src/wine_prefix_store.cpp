@@ -22,29 +22,30 @@ bool sameFile(const struct stat& a, const struct stat& b)
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-Hive loadHive(const fs::path& file, bool required, const fs::path& prefix, WinePrefixStore::AsRead& asRead)
+StoreResult<Hive> loadHive(const fs::path& file, bool required, const fs::path& prefix, WinePrefixStore::AsRead& asRead)
 {
     std::error_code ec;
     if (!fs::exists(file, ec)) {
         if (required)
-            throw RegistryStoreError({.kind = StoreFailureKind::noPrefix, .path = prefix});
-        return Hive();
+            return StoreResult<Hive>::failure({.kind = StoreFailureKind::noPrefix, .path = prefix});
+        return StoreResult<Hive>::success(Hive());
     }
     std::string text;
     const files::FileRead read = files::readWholeFile(file, text);
     if (!read.ok())
-        throw RegistryStoreError({.kind = StoreFailureKind::unreadableFile, .path = file, .problem = read.reason()});
+        return StoreResult<Hive>::failure(
+            {.kind = StoreFailureKind::unreadableFile, .path = file, .problem = read.reason()});
     asRead.identity = read.status;
     try {
         Hive hive = Hive::parse(text, file.string());
         asRead.text = std::move(text);
         asRead.kept = true;
-        return hive;
+        return StoreResult<Hive>::success(std::move(hive));
     } catch (const HiveParseError& error) {
-        throw RegistryStoreError({.kind = StoreFailureKind::unparsableFile,
-                                  .path = error.file(),
-                                  .line = error.line(),
-                                  .problem = error.problem()});
+        return StoreResult<Hive>::failure({.kind = StoreFailureKind::unparsableFile,
+                                           .path = error.file(),
+                                           .line = error.line(),
+                                           .problem = error.problem()});
     }
 }
 
@@ -55,17 +56,19 @@ WinePrefixStore::WinePrefixStore(fs::path prefix, Access access, WineServerPlace
 {
 }
 
-std::unique_ptr<WinePrefixStore> WinePrefixStore::open(const fs::path& prefix, Access access, WineServerPlaces places)
+StoreResult<std::unique_ptr<WinePrefixStore>> WinePrefixStore::open(const fs::path& prefix, Access access,
+                                                                    WineServerPlaces places)
 {
     std::error_code ec;
     if (!fs::is_directory(prefix, ec))
-        throw RegistryStoreError({.kind = StoreFailureKind::noPrefix, .path = prefix});
+        return Failure<StoreFailure>{{.kind = StoreFailureKind::noPrefix, .path = prefix}};
     std::unique_ptr<WinePrefixStore> store(new WinePrefixStore(prefix, access, std::move(places)));
     if (access == Access::readWrite)
-        store->refuseWhileWineRuns();
-    store->machine_ = loadHive(store->fileOf(RootKey::localMachine), true, prefix, store->machineAsRead_);
-    store->user_ = loadHive(store->fileOf(RootKey::currentUser), false, prefix, store->userAsRead_);
-    return store;
+        VEXIL_TRY(store->refuseWhileWineRuns());
+    VEXIL_TRY_ASSIGN(store->machine_,
+                     loadHive(store->fileOf(RootKey::localMachine), true, prefix, store->machineAsRead_));
+    VEXIL_TRY_ASSIGN(store->user_, loadHive(store->fileOf(RootKey::currentUser), false, prefix, store->userAsRead_));
+    return StoreResult<std::unique_ptr<WinePrefixStore>>::success(std::move(store));
 }
 
 fs::path WinePrefixStore::fileOf(RootKey root) const
@@ -78,10 +81,11 @@ Hive& WinePrefixStore::hive(RootKey root)
     return root == RootKey::localMachine ? machine_ : user_;
 }
 
-void WinePrefixStore::refuseWhileWineRuns() const
+StoreResult<void> WinePrefixStore::refuseWhileWineRuns() const
 {
     if (wineServerRunning(prefix_, places_))
-        throw RegistryStoreError({.kind = StoreFailureKind::wineRunning, .path = prefix_});
+        return StoreResult<void>::failure({.kind = StoreFailureKind::wineRunning, .path = prefix_});
+    return StoreResult<void>::success();
 }
 
 std::string WinePrefixStore::backupStamp() const
@@ -132,15 +136,15 @@ std::optional<fs::path> WinePrefixStore::removedFilesFolder() const
     return fileOf(RootKey::currentUser).string() + "." + backupStamp() + ".removed";
 }
 
-void WinePrefixStore::save(RootKey root)
+StoreResult<void> WinePrefixStore::save(RootKey root)
 {
     Hive& changed = hive(root);
     if (!changed.modified())
-        return;
+        return StoreResult<void>::success();
     if (!writable())
-        throw RegistryStoreError({.kind = StoreFailureKind::readOnly, .path = prefix_});
+        return StoreResult<void>::failure({.kind = StoreFailureKind::readOnly, .path = prefix_});
     // Wine may have been started since the store was opened.
-    refuseWhileWineRuns();
+    VEXIL_TRY(refuseWhileWineRuns());
 
     const fs::path file = fileOf(root);
     bool& backedUp = root == RootKey::localMachine ? machineBackedUp_ : userBackedUp_;
@@ -162,15 +166,16 @@ void WinePrefixStore::save(RootKey root)
             backup.reset();
             backedUp = false;
         }
-        throw RegistryStoreError({.kind = StoreFailureKind::unwritableFile,
-                                  .path = file,
-                                  .failedFile = error.file(),
-                                  .problem = error.reason()});
+        return StoreResult<void>::failure({.kind = StoreFailureKind::unwritableFile,
+                                           .path = file,
+                                           .failedFile = error.file(),
+                                           .problem = error.reason()});
     }
     changed.markSaved();
     // A Wine that started between the look above and the rename has the old hive in memory.
     if (wineServerRunning(prefix_, places_))
         lateWine_.push_back({file, backup.value_or(fs::path())});
+    return StoreResult<void>::success();
 }
 
 }  // namespace vexil::registry

@@ -123,14 +123,14 @@ TEST(RegistryTransactions, HoldEveryChangeUntilCommittedThenSaveEachHiveOnce)
     ASSERT_TRUE(reg.openKey("Software\\Borland\\Delphi\\7.0\\Known Packages"));
     reg.writeString("x.bpl", "changed");
     reg.closeKey();
-    transaction.commit();
+    EXPECT_TRUE(transaction.commit().ok);
     EXPECT_EQ(store.saveCount(RootKey::currentUser), 1);
     EXPECT_EQ(store.saveCount(RootKey::localMachine), 0) << "an unchanged hive is not written";
     const std::string& saved = store.savedText(RootKey::currentUser);
     EXPECT_EQ(saved.find("z.bpl"), std::string::npos) << "the earlier changes live in the same hives";
     EXPECT_NE(saved.find("\"x.bpl\"=\"changed\""), std::string::npos);
     EXPECT_FALSE(transaction.hasChanges());
-    transaction.commit();
+    EXPECT_TRUE(transaction.commit().ok);
     EXPECT_EQ(store.saveCount(RootKey::currentUser), 1) << "nothing new, nothing written";
 }
 

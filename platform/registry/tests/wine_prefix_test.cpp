@@ -64,6 +64,23 @@ protected:
 
     std::string serverName() const { return vexil::testing::wineServerFolderName(prefix); }
 
+    // The store of the fixture's prefix, which must open.
+    std::unique_ptr<WinePrefixStore> opened(Access access) const
+    {
+        StoreResult<std::unique_ptr<WinePrefixStore>> store = WinePrefixStore::open(prefix, access, places);
+        if (!store.ok)
+            throw std::runtime_error(describeStoreFailure(store.error));
+        return std::move(store.value);
+    }
+
+    // What stops the store of `at` from opening.
+    StoreFailure refusal(const fs::path& at, Access access) const
+    {
+        StoreResult<std::unique_ptr<WinePrefixStore>> store = WinePrefixStore::open(at, access, places);
+        EXPECT_FALSE(store.ok) << at;
+        return store.error;
+    }
+
     void deleteKnownPackage(WinePrefixStore& store, const std::string& name)
     {
         Registry reg(store);
@@ -128,42 +145,30 @@ TEST_F(WinePrefixTest, ARunningServerIsTheOneHoldingTheLock)
 
 TEST_F(WinePrefixTest, OpeningReportsAMissingPrefixAndUnreadableFiles)
 {
-    try {
-        WinePrefixStore::open(tmp / "nothing", Access::readOnly, places);
-        ADD_FAILURE();
-    } catch (const RegistryStoreError& error) {
-        EXPECT_EQ(error.failure().kind, StoreFailureKind::noPrefix);
-        EXPECT_EQ(error.failure().path, tmp / "nothing");
-        EXPECT_EQ(std::string(error.what()), "No Wine prefix at \"" + (tmp / "nothing").string() + "\"");
-    }
+    const StoreFailure missing = refusal(tmp / "nothing", Access::readOnly);
+    EXPECT_EQ(missing.kind, StoreFailureKind::noPrefix);
+    EXPECT_EQ(missing.path, tmp / "nothing");
+    EXPECT_EQ(describeStoreFailure(missing), "No Wine prefix at \"" + (tmp / "nothing").string() + "\"");
     fs::create_directories(tmp / "empty");
-    EXPECT_THROW(WinePrefixStore::open(tmp / "empty", Access::readOnly, places), RegistryStoreError)
+    EXPECT_EQ(refusal(tmp / "empty", Access::readOnly).kind, StoreFailureKind::noPrefix)
         << "a folder without system.reg is no prefix";
 
     writeFile(prefix / "user.reg", kUser + "\"c.bpl\"=\"unterminated\n");
-    try {
-        WinePrefixStore::open(prefix, Access::readOnly, places);
-        ADD_FAILURE();
-    } catch (const RegistryStoreError& error) {
-        EXPECT_EQ(error.failure().kind, StoreFailureKind::unparsableFile);
-        EXPECT_EQ(error.failure().path, prefix / "user.reg");
-        EXPECT_EQ(error.failure().line, 10);
-        EXPECT_EQ(error.failure().problem, "missing closing '\"'");
-        EXPECT_EQ(std::string(error.what()), "Cannot read the registry file \"" + (prefix / "user.reg").string() +
-                                                 "\": line 10: missing closing '\"'");
-    }
+    const StoreFailure broken = refusal(prefix, Access::readOnly);
+    EXPECT_EQ(broken.kind, StoreFailureKind::unparsableFile);
+    EXPECT_EQ(broken.path, prefix / "user.reg");
+    EXPECT_EQ(broken.line, 10);
+    EXPECT_EQ(broken.problem, "missing closing '\"'");
+    EXPECT_EQ(describeStoreFailure(broken), "Cannot read the registry file \"" + (prefix / "user.reg").string() +
+                                                "\": line 10: missing closing '\"'");
 
     // A hive that cannot be read says why.
     std::filesystem::remove(prefix / "user.reg");
     std::filesystem::create_directory(prefix / "user.reg");
-    try {
-        WinePrefixStore::open(prefix, Access::readOnly, places);
-        ADD_FAILURE();
-    } catch (const RegistryStoreError& error) {
-        EXPECT_EQ(error.failure().kind, StoreFailureKind::unreadableFile);
-        EXPECT_EQ(std::string(error.what()),
-                  "Cannot read the registry file \"" + (prefix / "user.reg").string() + "\": a folder is in the way");
-    }
+    const StoreFailure unreadable = refusal(prefix, Access::readOnly);
+    EXPECT_EQ(unreadable.kind, StoreFailureKind::unreadableFile);
+    EXPECT_EQ(describeStoreFailure(unreadable),
+              "Cannot read the registry file \"" + (prefix / "user.reg").string() + "\": a folder is in the way");
 }
 
 TEST_F(WinePrefixTest, SavesThroughARenameAfterOneNewBackupPerStore)
@@ -179,7 +184,7 @@ TEST_F(WinePrefixTest, SavesThroughARenameAfterOneNewBackupPerStore)
     local.tm_isdst = -1;
     const std::time_t runTime = std::mktime(&local);
     {
-        auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
+        auto store = opened(Access::readWrite);
         store->setRunTime(runTime);
         deleteKnownPackage(*store, "a.bpl");
         deleteKnownPackage(*store, "b.bpl");
@@ -203,7 +208,7 @@ TEST_F(WinePrefixTest, SavesThroughARenameAfterOneNewBackupPerStore)
     ::chmod((prefix / "user.reg").c_str(), 0600);
     for (const char* name : {"c.bpl", "d.bpl"}) {
         writeFile(prefix / "user.reg", kUser + "\"" + name + "\"=\"DelphiX\"\n");
-        auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
+        auto store = opened(Access::readWrite);
         store->setRunTime(runTime);
         deleteKnownPackage(*store, name);
     }
@@ -220,7 +225,7 @@ TEST_F(WinePrefixTest, SavesThroughARenameAfterOneNewBackupPerStore)
 
 TEST_F(WinePrefixTest, TheBackupHoldsTheFileAsItIsWhenWritten)
 {
-    auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
+    auto store = opened(Access::readWrite);
     // Changed on disk after the store read it: the backup keeps what is about to be replaced.
     const std::string changed = kUser + "\"z.bpl\"=\"written by someone else\"\n";
     writeFile(prefix / "user.reg", changed);
@@ -231,7 +236,7 @@ TEST_F(WinePrefixTest, TheBackupHoldsTheFileAsItIsWhenWritten)
 
 TEST_F(WinePrefixTest, TheBackupNameIsTheRunsLocalTime)
 {
-    auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
+    auto store = opened(Access::readWrite);
     const std::time_t before = std::time(nullptr);
     deleteKnownPackage(*store, "a.bpl");
     ASSERT_EQ(store->backups().size(), 1u);
@@ -266,7 +271,7 @@ TEST_F(WinePrefixTest, ServerIsFoundByItsWorkingFolderWhereverItLies)
     stranger.processUid = currentUserId() + 1;
     EXPECT_FALSE(wineServerRunning(prefix, stranger));
 
-    EXPECT_THROW(WinePrefixStore::open(prefix, Access::readWrite, places), RegistryStoreError);
+    EXPECT_EQ(refusal(prefix, Access::readWrite).kind, StoreFailureKind::wineRunning);
     EXPECT_EQ(readFile(prefix / "user.reg"), kUser);
 }
 
@@ -274,25 +279,22 @@ TEST_F(WinePrefixTest, RefusesToWriteWhileWineRuns)
 {
     HeldLock lock(tmp / "tmp" / (".wine-" + uid) / serverName() / "lock");
     ASSERT_TRUE(lock.held());
-    try {
-        WinePrefixStore::open(prefix, Access::readWrite, places);
-        ADD_FAILURE();
-    } catch (const RegistryStoreError& error) {
-        EXPECT_EQ(error.failure().kind, StoreFailureKind::wineRunning);
-        EXPECT_EQ(error.failure().path, prefix);
-    }
-    EXPECT_NO_THROW(WinePrefixStore::open(prefix, Access::readOnly, places)) << "reading is harmless";
+    const StoreFailure running = refusal(prefix, Access::readWrite);
+    EXPECT_EQ(running.kind, StoreFailureKind::wineRunning);
+    EXPECT_EQ(running.path, prefix);
+    EXPECT_TRUE(WinePrefixStore::open(prefix, Access::readOnly, places).ok) << "reading is harmless";
 }
 
 TEST_F(WinePrefixTest, ServerStartedAfterOpeningStopsTheSave)
 {
-    auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
+    auto store = opened(Access::readWrite);
     HeldLock lock(tmp / "tmp" / (".wine-" + uid) / serverName() / "lock");
     ASSERT_TRUE(lock.held());
     Registry reg(*store);
     ASSERT_TRUE(reg.openKey("Software\\Borland\\Delphi\\7.0\\Known Packages"));
     reg.deleteValue("a.bpl");
     EXPECT_THROW(reg.closeKey(), RegistryStoreError);
+    EXPECT_EQ(store->save(RootKey::currentUser).error.kind, StoreFailureKind::wineRunning) << "the change still waits";
     EXPECT_EQ(readFile(prefix / "user.reg"), kUser);
     EXPECT_TRUE(backups().empty());
 }
@@ -300,7 +302,7 @@ TEST_F(WinePrefixTest, ServerStartedAfterOpeningStopsTheSave)
 TEST_F(WinePrefixTest, UnwritableBackupLeavesTheHiveAlone)
 {
     // As root no permission bit stops a write; a file size limit does.
-    auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
+    auto store = opened(Access::readWrite);
     Registry reg(*store);
     ASSERT_TRUE(reg.openKey("Software\\Borland\\Delphi\\7.0\\Known Packages"));
     reg.deleteValue("a.bpl");
@@ -340,7 +342,7 @@ TEST_F(WinePrefixTest, RootWritingAUsersPrefixLeavesEveryFileTheUsers)
     ASSERT_EQ(::chmod((prefix / "user.reg").c_str(), 0600), 0);
     fs::path backup;
     {
-        auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
+        auto store = opened(Access::readWrite);
         deleteKnownPackage(*store, "a.bpl");
         ASSERT_EQ(store->backups().size(), 1u);
         backup = store->backups()[0];
@@ -372,7 +374,7 @@ TEST_F(WinePrefixTest, RootWritingAUsersPrefixLeavesEveryFileTheUsers)
 // A write that is refused changes nothing, so it leaves no backup either.
 TEST_F(WinePrefixTest, ARefusedWriteLeavesNoNewBackup)
 {
-    auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
+    auto store = opened(Access::readWrite);
     ASSERT_EQ(::chmod((prefix / "user.reg").c_str(), 0444), 0);
     Registry reg(*store);
     ASSERT_TRUE(reg.openKey("Software\\Borland\\Delphi\\7.0\\Known Packages"));
@@ -384,13 +386,13 @@ TEST_F(WinePrefixTest, ARefusedWriteLeavesNoNewBackup)
     EXPECT_EQ(readFile(prefix / "user.reg"), kUser);
 
     // Writable again: the next save of the same store makes its backup then.
-    store->save(RootKey::currentUser);
+    EXPECT_TRUE(store->save(RootKey::currentUser).ok);
     EXPECT_EQ(backups().size(), 1u);
 }
 
 TEST_F(WinePrefixTest, AWineStartedJustBeforeTheRenameIsReported)
 {
-    auto store = WinePrefixStore::open(prefix, Access::readWrite, places);
+    auto store = opened(Access::readWrite);
     std::unique_ptr<HeldLock> wine;
     store->setBeforeWrite(
         [&] { wine = std::make_unique<HeldLock>(tmp / "tmp" / (".wine-" + uid) / serverName() / "lock"); });
@@ -425,7 +427,7 @@ TEST_F(WinePrefixTest, ServersOfOtherUsersAndInDeletedFoldersAreFound)
     ASSERT_TRUE(theirs.started());
     places.processUid = 0;
     EXPECT_EQ(wineServerProcesses(prefix, places), std::vector<int>{theirs.pid()});
-    EXPECT_THROW(WinePrefixStore::open(prefix, Access::readWrite, places), RegistryStoreError);
+    EXPECT_EQ(refusal(prefix, Access::readWrite).kind, StoreFailureKind::wineRunning);
 }
 
 }  // namespace

@@ -324,22 +324,18 @@ HRESULT Direct3DApi::D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* devic
     return D3D_OK;
 }
 
-HRESULT Direct3DApi::CreateTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size,
-                                                  D3DCOLOR colorKey, vexil::bitmap::DecodeControl*,
-                                                  IDirect3DTexture8** texture, UINT* width, UINT* height)
+vexil::d3d::FileTextureResult Direct3DApi::CreateTextureFromFileWatched(IDirect3DDevice8* device, const void* data,
+                                                                        UINT size, D3DCOLOR colorKey,
+                                                                        vexil::bitmap::DecodeControl*)
 {
     world_.note(device ? "CreateTextureFromFileWatched" : "CreateTextureFromFileWatched without device");
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     world_.textures.push_back({std::vector<std::uint8_t>(bytes, bytes + size), 0, 0, 0, 0, D3DFMT_UNKNOWN,
                                D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, colorKey, false, false});
-    *width = world_.watchedWidth;
-    *height = world_.watchedHeight;
-    if (FAILED(world_.watchedTextureResult)) {
-        *texture = nullptr;
-        return world_.watchedTextureResult;
-    }
-    *texture = new Texture(world_);
-    return D3D_OK;
+    if (FAILED(world_.watchedTextureResult))
+        return vexil::d3d::FileTextureResult::failure({world_.watchedTextureResult, world_.watchedTextureReason});
+    return vexil::d3d::FileTextureResult::success(
+        {vexil::d3d::ComPtr<IDirect3DTexture8>::adopt(new Texture(world_)), world_.watchedWidth, world_.watchedHeight});
 }
 
 HRESULT Direct3DApi::D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface8*,

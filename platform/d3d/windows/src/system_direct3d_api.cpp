@@ -22,11 +22,10 @@ public:
         *texture = nullptr;
         return D3DERR_NOTAVAILABLE;
     }
-    HRESULT CreateTextureFromFileWatched(IDirect3DDevice8*, const void*, UINT, D3DCOLOR, bitmap::DecodeControl*,
-                                         IDirect3DTexture8** texture, UINT*, UINT*) override
+    FileTextureResult CreateTextureFromFileWatched(IDirect3DDevice8*, const void*, UINT, D3DCOLOR,
+                                                   bitmap::DecodeControl*) override
     {
-        *texture = nullptr;
-        return D3DERR_NOTAVAILABLE;
+        return FileTextureResult::failure({D3DERR_NOTAVAILABLE, {}});
     }
     HRESULT D3DXSaveSurfaceToFileA(const char*, D3DXIMAGE_FILEFORMAT, IDirect3DSurface8*, const PALETTEENTRY*,
                                    const RECT*) override

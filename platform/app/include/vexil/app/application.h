@@ -6,7 +6,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace vexil::app {
@@ -65,8 +64,6 @@ public:
     // comes first; input, paint and resize events are handled as promptly as ever. The moment
     // may come a little early, never late. The shortest request of a pass counts.
     void wakeIdleAfter(std::chrono::nanoseconds delay);
-    // The request made since the last call (the loop takes it after each pass), and forgets it.
-    std::optional<std::chrono::nanoseconds> takeIdleWakeRequest();
     IdleWaiting idleWaiting() const;
     void setIdleWaiting(IdleWaiting waiting);
 

@@ -1,8 +1,10 @@
 #pragma once
 
 // The Windows timing calls a frame timer needs: the performance counter and the multimedia
-// timer. A clock object stands for them so that tests can drive time by hand.
+// timer, and the moment it asks the message loop to call it at. A clock object stands for them
+// so that tests can drive time by hand and see the moments asked for.
 
+#include <chrono>
 #include <cstdint>
 
 namespace vexil::app {
@@ -20,6 +22,10 @@ public:
     virtual std::uint32_t timeGetTime() = 0;
     virtual void timeBeginPeriod(unsigned milliseconds) = 0;
     virtual void timeEndPeriod(unsigned milliseconds) = 0;
+
+    // Asked by an idle handler during its pass: call it again `delay` after the start of this
+    // pass. Passed on to the application (Application::wakeIdleAfter).
+    virtual void wakeIdleAfter(std::chrono::nanoseconds delay);
 };
 
 // The host's monotonic clock. The performance counter counts its nanoseconds (frequency

@@ -4,7 +4,7 @@
 // BMP decoder on the header's size, by the other picture readers on the size they claim and on
 // the size they deliver, and by Dib on a requested size.
 
-#include <vexil/bitmap/result.h>
+#include <vexil/result.h>
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 
 #include <vexil/bitmap/decode_control.h>
 #include <vexil/bitmap/image_size.h>
-#include <vexil/bitmap/result.h>
+#include <vexil/result.h>
 
 #include <cstddef>
 #include <cstdint>

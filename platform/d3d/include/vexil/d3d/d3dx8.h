@@ -5,8 +5,6 @@
 
 #include <vexil/d3d/device.h>
 
-#include <string>
-
 using FLOAT = float;
 
 struct D3DXVECTOR2 {
@@ -79,7 +77,7 @@ HRESULT D3DXCreateSprite(IDirect3DDevice8* pDevice, ID3DXSprite** ppSprite);
 // Reads a picture from file bytes into a new texture. Width, Height and Format 0, D3DX_DEFAULT
 // or D3DFMT_UNKNOWN take them from the data; the picture is stored unscaled from texel (0, 0) in
 // a single level. A non-zero ColorKey turns texels of exactly that opaque colour into 0x00000000.
-// On failure *ppTexture is nullptr and lastD3DXError() tells why.
+// On failure *ppTexture is nullptr.
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* pDevice, const void* pSrcData, UINT SrcDataSize,
                                             UINT Width, UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT Format,
                                             D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
@@ -90,23 +88,3 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* pDevice, const voi
 // D3DXIFF_BMP is written. The file is replaced only when the new one is complete.
 HRESULT D3DXSaveSurfaceToFileA(const char* pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DSurface8* pSrcSurface,
                                const PALETTEENTRY* pSrcPalette, const RECT* pSrcRect);
-
-namespace vexil::bitmap {
-class DecodeControl;
-}
-
-namespace vexil::d3d {
-
-// Why the last failed D3DX call of this thread failed, for a person; empty after a success.
-std::string lastD3DXError();
-
-// D3DXCreateTextureFromFileInMemoryEx as the image list calls it (size, levels and format from
-// the data, usage 0, managed pool, no filter), for a decode on a worker thread: `control` (may
-// be nullptr) sees its progress and can cancel it. The picture's size comes back in *width and
-// *height from the same decode that fills the texture. Creating textures from several threads
-// at once is safe; E_OUTOFMEMORY says that memory ran out.
-HRESULT createTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size, D3DCOLOR colorKey,
-                                     vexil::bitmap::DecodeControl* control, IDirect3DTexture8** texture, UINT* width,
-                                     UINT* height);
-
-}  // namespace vexil::d3d

@@ -7,6 +7,7 @@
 
 #include <vexil/d3d/d3d8.h>
 #include <vexil/d3d/d3dx8.h>
+#include <vexil/d3d/d3dx_result.h>
 #include <vexil/d3d/device.h>
 
 namespace vexil::d3d {
@@ -26,10 +27,10 @@ public:
                                                         D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
                                                         D3DCOLOR colorKey, D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
                                                         IDirect3DTexture8** texture) = 0;
-    // createTextureFromFileWatched (d3dx8.h): the image list's texture, decoded on a worker thread.
-    virtual HRESULT CreateTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size,
-                                                 D3DCOLOR colorKey, bitmap::DecodeControl* control,
-                                                 IDirect3DTexture8** texture, UINT* width, UINT* height) = 0;
+    // createTextureFromFileWatched (d3dx_result.h): the image list's texture, decoded on a worker
+    // thread, or why it cannot be made.
+    virtual FileTextureResult CreateTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size,
+                                                           D3DCOLOR colorKey, bitmap::DecodeControl* control) = 0;
     virtual HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface8* surface,
                                            const PALETTEENTRY* palette, const RECT* rect) = 0;
     virtual BOOL GetClientRect(HWND window, RECT* rect) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <vexil/files/path_mapper.h>
+#include <vexil/result.h>
 
 #include <filesystem>
 #include <optional>
@@ -10,7 +11,7 @@
 namespace vexil::files {
 
 // The file operations of a Windows program, on Windows paths that the mapper turns into host
-// paths. None of them throws; failures come back as false or nothing.
+// paths. None of them throws; a failure says why, in the system's words where the system refused.
 class FileSystem {
 public:
     // programFile: the host path of the running program (its folder is the program's folder).
@@ -24,15 +25,15 @@ public:
     // are reused (see LookupCache).
     std::optional<std::filesystem::path> existingFile(std::string_view path, LookupCache* cache = nullptr) const;
     // Deletes a regular file; folders, links and other kinds are left alone.
-    bool deleteFile(std::string_view path) const;
+    Result<void> deleteFile(std::string_view path) const;
     // Takes a regular file away from its place by moving it below `keep`, with its folders from
     // the drive down ("C:\dir\x.bpl" lands in <keep>/drive_c/dir/x.bpl), so that it can be put
     // back. Folders made for it belong to the owner of the folder they are made in. A name that
     // is taken there is never replaced. Folders, links and other kinds are left alone.
-    bool moveFileInto(std::string_view path, const std::filesystem::path& keep) const;
+    Result<void> moveFileInto(std::string_view path, const std::filesystem::path& keep) const;
     // Copies a regular file, replacing the target (written beside it, then renamed).
-    bool copyFile(std::string_view from, std::string_view to) const;
-    std::optional<std::string> readFile(std::string_view path) const;
+    Result<void> copyFile(std::string_view from, std::string_view to) const;
+    Result<std::string> readFile(std::string_view path) const;
 
     // The system directory as Windows names it to a 32-bit program, without a final "\".
     std::string systemDirectory() const;

@@ -15,7 +15,7 @@ public:
     MemoryRegistryStore(std::string_view machineText, std::string_view userText, Access access = Access::readWrite);
 
     Hive& hive(RootKey root) override;
-    void save(RootKey root) override;
+    StoreResult<void> save(RootKey root) override;
     bool writable() const override { return access_ == Access::readWrite; }
     FileTime now() const override { return now_; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <vexil/registry/hive.h>
+#include <vexil/result.h>
 
 #include <filesystem>
 #include <optional>
@@ -42,12 +43,17 @@ struct StoreFailure {
     std::string problem{};
 };
 
+// What opening or saving a store gives: the value, or what stopped it. Nothing was written by
+// the failing operation.
+template <typename T>
+using StoreResult = Result<T, StoreFailure>;
+
 // A plain account of the failure, one sentence without its full stop: "Cannot read the registry
 // file "…"", and so on. Programs add what it means for their run.
 std::string describeStoreFailure(const StoreFailure& failure);
 
-// The registry could not be opened or saved (no prefix, Wine running, a broken or unwritable
-// file). Nothing was written by the failing operation. what() is a plain account of the
+// A store failure raised where the registry class raises its errors (closing a key whose save
+// fails), and by a program that shows it in its error box. what() is a plain account of the
 // failure, or the text a program chose for it.
 class RegistryStoreError : public std::runtime_error {
 public:
@@ -73,8 +79,8 @@ class RegistryStore {
 public:
     virtual ~RegistryStore() = default;
     virtual Hive& hive(RootKey root) = 0;
-    // Writes the hive out when it has changes. Throws RegistryStoreError.
-    virtual void save(RootKey root) = 0;
+    // Writes the hive out when it has changes.
+    virtual StoreResult<void> save(RootKey root) = 0;
     virtual bool writable() const = 0;
     virtual FileTime now() const { return fileTimeNow(); }
     // The saves that Wine may undo (see WineStartedWhileSaving); none for a store without Wine.
@@ -92,7 +98,7 @@ public:
     explicit RegistryTransaction(RegistryStore& store) : store_(store) {}
 
     Hive& hive(RootKey root) override { return store_.hive(root); }
-    void save(RootKey) override {}
+    StoreResult<void> save(RootKey) override { return StoreResult<void>::success(); }
     bool writable() const override { return store_.writable(); }
     FileTime now() const override { return store_.now(); }
     std::vector<WineStartedWhileSaving> wineStartedWhileSaving() const override
@@ -102,9 +108,9 @@ public:
     std::optional<std::filesystem::path> removedFilesFolder() const override { return store_.removedFilesFolder(); }
 
     bool hasChanges() const;
-    // Saves the changed hives, the machine hive first. Throws RegistryStoreError; a hive whose
-    // save failed is not written, and neither is one after it.
-    void commit();
+    // Saves the changed hives, the machine hive first. A hive whose save failed is not written,
+    // and neither is one after it.
+    StoreResult<void> commit();
     // How many hives the commits so far have written.
     int savedHives() const { return savedHives_; }
 

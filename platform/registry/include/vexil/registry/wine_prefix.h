@@ -61,13 +61,13 @@ std::vector<int> wineServerProcesses(const std::filesystem::path& prefix, const 
 // once more, and reports a Wine that started in between (wineStartedWhileSaving).
 class WinePrefixStore : public RegistryStore {
 public:
-    // Throws RegistryStoreError: no prefix there, Wine running (read-write), a file that cannot
-    // be read or parsed.
-    static std::unique_ptr<WinePrefixStore> open(const std::filesystem::path& prefix, Access access,
-                                                 WineServerPlaces places = WineServerPlaces::forThisProcess());
+    // Refused: no prefix there, Wine running (read-write), a file that cannot be read or parsed.
+    static StoreResult<std::unique_ptr<WinePrefixStore>>
+    open(const std::filesystem::path& prefix, Access access,
+         WineServerPlaces places = WineServerPlaces::forThisProcess());
 
     Hive& hive(RootKey root) override;
-    void save(RootKey root) override;
+    StoreResult<void> save(RootKey root) override;
     bool writable() const override { return access_ == Access::readWrite; }
 
     const std::filesystem::path& prefix() const { return prefix_; }
@@ -95,7 +95,7 @@ public:
 
 private:
     WinePrefixStore(std::filesystem::path prefix, Access access, WineServerPlaces places);
-    void refuseWhileWineRuns() const;
+    StoreResult<void> refuseWhileWineRuns() const;
     // Makes the backup of `file` and returns its name, or nothing when there is no file yet.
     std::optional<std::filesystem::path> backUp(const std::filesystem::path& file, AsRead& asRead);
     std::string backupStamp() const;

@@ -48,7 +48,8 @@ struct World {
     bool hasDepthBuffer = false;
     bool failSprite = false;
     bool failTexture = false;
-    HRESULT watchedTextureResult = D3D_OK;     // what CreateTextureFromFileWatched returns
+    HRESULT watchedTextureResult = D3D_OK;     // the code of CreateTextureFromFileWatched's failure
+    std::string watchedTextureReason;          // and its reason
     UINT watchedWidth = 0, watchedHeight = 0;  // the size it reports
     bool failSave = false;
 
@@ -120,9 +121,9 @@ public:
                                                 D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
                                                 IDirect3DTexture8** texture) override;
     // Recorded as the image list's D3DXCreateTextureFromFileInMemoryEx; the size is the world's.
-    HRESULT CreateTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size, D3DCOLOR colorKey,
-                                         vexil::bitmap::DecodeControl* control, IDirect3DTexture8** texture,
-                                         UINT* width, UINT* height) override;
+    vexil::d3d::FileTextureResult CreateTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size,
+                                                               D3DCOLOR colorKey,
+                                                               vexil::bitmap::DecodeControl* control) override;
     HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface8* surface,
                                    const PALETTEENTRY* palette, const RECT* rect) override;
     BOOL GetClientRect(HWND window, RECT* rect) override;

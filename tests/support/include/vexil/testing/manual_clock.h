@@ -2,7 +2,9 @@
 
 #include <vexil/app/clock.h>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@ public:
     std::uint32_t milliseconds = 0;
     int reads = 0;                         // every query counts
     std::vector<std::string> periodCalls;  // "begin 1", "end 1", in order
+    // The last moment asked for since the test cleared it; the request goes on to the loop too.
+    std::optional<std::chrono::nanoseconds> wakeRequest;
 
     bool QueryPerformanceFrequency(std::int64_t* f) override
     {
@@ -41,6 +45,11 @@ public:
     }
     void timeBeginPeriod(unsigned ms) override { periodCalls.push_back("begin " + std::to_string(ms)); }
     void timeEndPeriod(unsigned ms) override { periodCalls.push_back("end " + std::to_string(ms)); }
+    void wakeIdleAfter(std::chrono::nanoseconds delay) override
+    {
+        wakeRequest = delay;
+        Clock::wakeIdleAfter(delay);
+    }
 
     // Ticks of whichever clock is in use.
     void advance(std::int64_t ticks)

@@ -8,10 +8,6 @@
 struct ID3DXSprite;
 struct D3DXIMAGE_INFO;
 
-namespace vexil::bitmap {
-class DecodeControl;
-}
-
 enum D3DXIMAGE_FILEFORMAT {
     D3DXIFF_BMP = 0,
     D3DXIFF_JPG = 1,
