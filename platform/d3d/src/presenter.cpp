@@ -3,9 +3,12 @@
 #include <vexil/bitmap/pixel.h>
 
 #include "raster/convert.h"
+#include "raster/fill.h"
 #include "raster/rect.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 // Successive frames often differ in a small part (a sprite on a cleared background) or not at all
 // (a paused animation). So a present converts as little as it can:
@@ -29,20 +32,52 @@ RECT wholeOf(const PixelBuffer& buffer)
     return {0, 0, buffer.width(), buffer.height()};
 }
 
+// The back buffer's rows that hold the last whole clear's value throughout (rows outside the part
+// drawn since), and that value as the window shows it. They are filled from the value without
+// reading the buffer.
+struct ClearedRows {
+    bool known = false;
+    LONG drawnTop = 0, drawnBottom = 0;
+    std::uint32_t shown = 0;
+
+    explicit ClearedRows(const PixelBuffer& backBuffer)
+    {
+        const std::optional<PixelBuffer::Background>& background = backBuffer.background();
+        if (!background)
+            return;
+        known = true;
+        drawnTop = background->drawn.top;
+        drawnBottom = background->drawn.bottom;
+        std::uint8_t pixel[4];
+        std::memcpy(pixel, &background->value, sizeof pixel);
+        raster::rowToOpaqueArgb(pixel, backBuffer.format(), &shown, 1);
+    }
+
+    bool holds(int y) const { return known && (y < drawnTop || y >= drawnBottom); }
+};
+
 // Converts into `shown` only the parts of `look` that differ from it; returns the rectangle they
 // lie in (empty when the picture is the same).
 RECT changeInPlace(const PixelBuffer& backBuffer, Frame& shown, const RECT& look)
 {
     const int bytes = bytesPerPixel(backBuffer.format());
+    const ClearedRows cleared(backBuffer);
+    const int width = int(look.right - look.left);
     RECT changed{shown.width, shown.height, 0, 0};
     for (int y = int(look.top); y < int(look.bottom); ++y) {
         const std::uint8_t* row = backBuffer.row(y) + std::size_t(look.left) * bytes;
         std::uint32_t* out = shown.pixels.data() + std::size_t(y) * std::size_t(shown.width) + look.left;
-        const raster::PixelRun run = raster::changedRun(row, backBuffer.format(), out, int(look.right - look.left));
+        raster::PixelRun run;
+        if (cleared.holds(y)) {
+            run = raster::runDifferingFrom(out, width, cleared.shown);
+            raster::fill32(out + run.begin, std::size_t(run.end - run.begin), cleared.shown);
+        } else {
+            run = raster::changedRun(row, backBuffer.format(), out, width);
+            raster::rowToOpaqueArgb(row + std::size_t(run.begin) * bytes, backBuffer.format(), out + run.begin,
+                                    run.end - run.begin);
+        }
         if (run.begin == run.end)
             continue;
-        raster::rowToOpaqueArgb(row + std::size_t(run.begin) * bytes, backBuffer.format(), out + run.begin,
-                                run.end - run.begin);
         changed.left = std::min<LONG>(changed.left, look.left + run.begin);
         changed.right = std::max<LONG>(changed.right, look.left + run.end);
         changed.top = std::min<LONG>(changed.top, y);
@@ -56,9 +91,14 @@ void fill(const PixelBuffer& backBuffer, Frame& frame)
     frame.width = backBuffer.width();
     frame.height = backBuffer.height();
     frame.pixels.resize(std::size_t(frame.width) * std::size_t(frame.height));
-    for (int y = 0; y < frame.height; ++y)
-        raster::rowToOpaqueArgb(backBuffer.row(y), backBuffer.format(),
-                                frame.pixels.data() + std::size_t(y) * std::size_t(frame.width), frame.width);
+    const ClearedRows cleared(backBuffer);
+    for (int y = 0; y < frame.height; ++y) {
+        std::uint32_t* out = frame.pixels.data() + std::size_t(y) * std::size_t(frame.width);
+        if (cleared.holds(y))
+            raster::fill32(out, std::size_t(frame.width), cleared.shown);
+        else
+            raster::rowToOpaqueArgb(backBuffer.row(y), backBuffer.format(), out, frame.width);
+    }
 }
 
 void placeFrame(PixelBuffer& desktop, const Frame& frame, POINT origin, ClientSize client, std::uint32_t background)
