@@ -16,6 +16,8 @@
 //   the buffer written since (PixelBuffer::written) can differ from it;
 // - of that part, only the runs of pixels that differ from the frame on show are converted, in
 //   place, and the window is told the rectangle they lie in;
+// - rows that still hold the last whole clear's value (PixelBuffer::background) are compared
+//   with and filled from that value, without reading the buffer;
 // - the frame on show is changed in place only while no one but the window holds it; otherwise a
 //   new frame is filled: the one shown before it, once no one holds that any more, so playing
 //   costs no allocation and no page faults a frame, and a frame someone keeps (a screenshot, a
@@ -33,8 +35,7 @@ RECT wholeOf(const PixelBuffer& buffer)
 }
 
 // The back buffer's rows that hold the last whole clear's value throughout (rows outside the part
-// drawn since), and that value as the window shows it. They are filled from the value without
-// reading the buffer.
+// drawn since), and that value as the window shows it.
 struct ClearedRows {
     bool known = false;
     LONG drawnTop = 0, drawnBottom = 0;
