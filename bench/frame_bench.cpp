@@ -25,7 +25,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -239,10 +238,10 @@ void registerAll()
             for (const std::string& caseName : {warm, cold})
                 vexil::bench::setGoal(caseName, change == Change::oneTile ? 0.25 : 0.125, "memcpy");
             if (change == Change::everyPixel) {
-                benchmark::RegisterBenchmark((warm + "/convert+memcpy").c_str(), convertAndCopyWarm, size)
+                benchmark::RegisterBenchmark((warm + "/convert_and_memcpy").c_str(), convertAndCopyWarm, size)
                     ->Unit(benchmark::kMicrosecond);
                 if (size.width == 1920)
-                    vexil::bench::setGoal(warm, 0.5, "convert+memcpy");
+                    vexil::bench::setGoal(warm, 0.5, "convert_and_memcpy");
             }
         }
     }
