@@ -104,9 +104,11 @@ void samplePoint(const SampleLine& line, int count, std::uint32_t* out)
             // Magnified: the samples come in runs of one texel, each texel found once.
             for (int i = 0; i < count;) {
                 const std::int64_t x = u >> kTexelFractionBits;
-                // The samples from here on whose positions stay short of the next texel.
-                const std::int64_t room = ((x + 1) << kTexelFractionBits) - u;
-                const int n = int(std::min<std::int64_t>((room + du - 1) / du, count - i));
+                // The samples from here on whose positions stay short of the next texel. The room
+                // is at most one texel and the step at most half of one: 32 bits divide faster.
+                const auto room = std::uint32_t(((x + 1) << kTexelFractionBits) - u);
+                const auto step = std::uint32_t(du);
+                const int n = int(std::min<std::int64_t>((room + step - 1) / step, count - i));
                 std::fill_n(out + i, n, row[std::clamp<std::int64_t>(x, left, last)]);
                 i += n;
                 u += n * du;
