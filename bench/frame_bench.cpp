@@ -2,14 +2,17 @@
 // into a widget, and the widget painted (offscreen), at 640 x 480 and 1920 x 1080. With one tile
 // changing, the tile shows the two pictures of an animation in turn over the same background;
 // with every pixel changing, the clear colour changes every frame too. Beside it, the floor: one
-// memcpy of the frame.
+// memcpy of the frame; and beside a warm frame with every pixel changing, the floor of any way of
+// showing a new picture in a widget: one pass converting it into opaque pixels and one memcpy of
+// those into the widget's backing store.
 //
 // Warm: frame after frame on the same window. Cold: the first frame of a new window and device,
 // what a user waits for when a sheet is shown; its floor is one memcpy into memory new to the
 // process.
 //
 // Goals, against one memcpy of the frame: a frame with one tile changing within 4x (ratio at
-// least 0.25), one with every pixel changing within 8x (0.125), warm and cold alike.
+// least 0.25), one with every pixel changing within 8x (0.125), warm and cold alike. A warm
+// 1920 x 1080 frame with every pixel changing within 2x of the conversion and the memcpy (0.5).
 
 #include "peer_ratio_reporter.h"
 #include "windowed_device.h"
@@ -187,6 +190,31 @@ void memcpyCold(benchmark::State& state, Size size)
     setFrameSize(state, size);
 }
 
+// Sets the alpha byte of every pixel, as the present converts an X8R8G8B8 back buffer; in the
+// widest vector instructions the processor has, so that the floor is the least this costs.
+__attribute__((target_clones("avx2", "default"))) void setAlpha(const std::uint32_t* from, std::uint32_t* to,
+                                                                std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        to[i] = from[i] | 0xFF000000u;
+}
+
+// One conversion pass, then one memcpy of the converted frame, as a paint into the widget's
+// backing store makes it.
+void convertAndCopyWarm(benchmark::State& state, Size size)
+{
+    const std::size_t pixels = std::size_t(size.width) * std::size_t(size.height);
+    const std::vector<std::uint32_t> backBuffer(pixels, kClearColors[0] & 0x00FFFFFFu);
+    std::vector<std::uint32_t> frame(pixels), backingStore(pixels);
+    for (auto _ : state) {
+        setAlpha(backBuffer.data(), frame.data(), pixels);
+        std::memcpy(backingStore.data(), frame.data(), pixels * 4);
+        benchmark::DoNotOptimize(backingStore.data());
+        benchmark::ClobberMemory();
+    }
+    setFrameSize(state, size);
+}
+
 void registerAll()
 {
     for (const Size size : kSizes) {
@@ -208,7 +236,13 @@ void registerAll()
                 ->MinTime(0.05)
                 ->MinWarmUpTime(0.01);
             for (const std::string& caseName : {warm, cold})
-                vexil::bench::setGoal(caseName, change == Change::oneTile ? 0.25 : 0.125);
+                vexil::bench::setGoal(caseName, change == Change::oneTile ? 0.25 : 0.125, "memcpy");
+            if (change == Change::everyPixel) {
+                benchmark::RegisterBenchmark((warm + "/convert_and_memcpy").c_str(), convertAndCopyWarm, size)
+                    ->Unit(benchmark::kMicrosecond);
+                if (size.width == 1920)
+                    vexil::bench::setGoal(warm, 0.5, "convert_and_memcpy");
+            }
         }
     }
 }

@@ -58,6 +58,23 @@ std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, D3DFORMA
     return buffer;
 }
 
+namespace {
+
+// a grown to take in b; a may be empty (all zero), b is not.
+void unite(RECT& a, const RECT& b)
+{
+    if (a.left >= a.right) {
+        a = b;
+        return;
+    }
+    a.left = std::min(a.left, b.left);
+    a.top = std::min(a.top, b.top);
+    a.right = std::max(a.right, b.right);
+    a.bottom = std::max(a.bottom, b.bottom);
+}
+
+}  // namespace
+
 void PixelBuffer::markWritten(RECT area)
 {
     area.left = std::clamp<LONG>(area.left, 0, width_);
@@ -66,15 +83,13 @@ void PixelBuffer::markWritten(RECT area)
     area.bottom = std::clamp<LONG>(area.bottom, 0, height_);
     if (area.left >= area.right || area.top >= area.bottom)
         return;
-    uniform_.reset();
-    if (written_.left >= written_.right) {
-        written_ = area;
-        return;
+    unite(written_, area);
+    if (background_) {
+        RECT& drawn = background_->drawn;
+        unite(drawn, area);
+        if (drawn.left == 0 && drawn.top == 0 && drawn.right == width_ && drawn.bottom == height_)
+            background_.reset();
     }
-    written_.left = std::min(written_.left, area.left);
-    written_.top = std::min(written_.top, area.top);
-    written_.right = std::max(written_.right, area.right);
-    written_.bottom = std::max(written_.bottom, area.bottom);
 }
 
 }  // namespace vexil::d3d

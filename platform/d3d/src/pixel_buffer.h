@@ -61,15 +61,29 @@ public:
     void markAllWritten()
     {
         written_ = {0, 0, width_, height_};
-        uniform_.reset();
+        background_.reset();
     }
     void forgetWritten() { written_ = {}; }
 
-    // The one value every pixel holds, when a clear of the whole buffer wrote it and nothing was
-    // written since (every writer marks what it writes): the next clear is then decided once for
-    // the whole buffer instead of row by row.
-    std::optional<std::uint32_t> uniformValue() const { return uniform_; }
-    void markUniform(std::uint32_t value) { uniform_ = value; }
+    // What the last clear of the whole buffer left, while it still tells something: every pixel
+    // outside `drawn` holds `value` (one pixel in the buffer's format). Every writer marks what it
+    // writes, which grows `drawn`, so a clear and a present can tell the part that may differ
+    // from the rest without looking at it; once the whole buffer may have been written it is
+    // forgotten.
+    struct Background {
+        std::uint32_t value = 0;
+        RECT drawn{};  // empty (all zero) while nothing was written since the clear
+    };
+    const std::optional<Background>& background() const { return background_; }
+    // After a clear of the whole buffer to `value`.
+    void markCleared(std::uint32_t value) { background_ = Background{value, {}}; }
+    // The one value every pixel holds: a whole clear wrote it and nothing was written since.
+    std::optional<std::uint32_t> uniformValue() const
+    {
+        if (background_ && background_->drawn.left >= background_->drawn.right)
+            return background_->value;
+        return std::nullopt;
+    }
 
     // Names these pixels for the life of the process; no other buffer ever has the same id.
     std::uint64_t id() const { return id_; }
@@ -86,7 +100,7 @@ private:
     int pitch_ = 0;
     bitmap::LargeBuffer data_;
     RECT written_{};
-    std::optional<std::uint32_t> uniform_;
+    std::optional<Background> background_;
     std::uint64_t id_ = 0;
 };
 

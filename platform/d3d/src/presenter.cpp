@@ -3,9 +3,12 @@
 #include <vexil/bitmap/pixel.h>
 
 #include "raster/convert.h"
+#include "raster/fill.h"
 #include "raster/rect.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 // Successive frames often differ in a small part (a sprite on a cleared background) or not at all
 // (a paused animation). So a present converts as little as it can:
@@ -13,6 +16,8 @@
 //   the buffer written since (PixelBuffer::written) can differ from it;
 // - of that part, only the runs of pixels that differ from the frame on show are converted, in
 //   place, and the window is told the rectangle they lie in;
+// - the pixels that still hold the last whole clear's value (PixelBuffer::background) are
+//   compared with and filled from that value, without reading the buffer;
 // - the frame on show is changed in place only while no one but the window holds it; otherwise a
 //   new frame is filled: the one shown before it, once no one holds that any more, so playing
 //   costs no allocation and no page faults a frame, and a frame someone keeps (a screenshot, a
@@ -29,22 +34,80 @@ RECT wholeOf(const PixelBuffer& buffer)
     return {0, 0, buffer.width(), buffer.height()};
 }
 
+// Where the back buffer still holds the last whole clear's value (everywhere outside the part
+// drawn since), and that value as the window shows it.
+struct ClearedArea {
+    bool known = false;
+    RECT drawn{};
+    std::uint32_t shown = 0;
+
+    explicit ClearedArea(const PixelBuffer& backBuffer)
+    {
+        const std::optional<PixelBuffer::Background>& background = backBuffer.background();
+        if (!background)
+            return;
+        known = true;
+        drawn = background->drawn;
+        std::uint8_t pixel[4];
+        std::memcpy(pixel, &background->value, sizeof pixel);
+        raster::rowToOpaqueArgb(pixel, backBuffer.format(), &shown, 1);
+    }
+
+    // Calls part(x0, x1, cleared) for the pieces of pixels [left, right) of row y, left to right;
+    // `cleared` tells whether a piece holds the clear's value.
+    template <class Part>
+    void split(int y, int left, int right, Part part) const
+    {
+        if (!known) {
+            part(left, right, false);
+            return;
+        }
+        if (y < drawn.top || y >= drawn.bottom || drawn.left >= drawn.right) {
+            part(left, right, true);
+            return;
+        }
+        const int a = std::clamp(int(drawn.left), left, right);
+        const int b = std::clamp(int(drawn.right), left, right);
+        if (left < a)
+            part(left, a, true);
+        if (a < b)
+            part(a, b, false);
+        if (b < right)
+            part(b, right, true);
+    }
+};
+
 // Converts into `shown` only the parts of `look` that differ from it; returns the rectangle they
 // lie in (empty when the picture is the same).
 RECT changeInPlace(const PixelBuffer& backBuffer, Frame& shown, const RECT& look)
 {
-    const int bytes = bytesPerPixel(backBuffer.format());
+    const D3DFORMAT format = backBuffer.format();
+    const int bytes = bytesPerPixel(format);
+    const ClearedArea cleared(backBuffer);
     RECT changed{shown.width, shown.height, 0, 0};
     for (int y = int(look.top); y < int(look.bottom); ++y) {
-        const std::uint8_t* row = backBuffer.row(y) + std::size_t(look.left) * bytes;
-        std::uint32_t* out = shown.pixels.data() + std::size_t(y) * std::size_t(shown.width) + look.left;
-        const raster::PixelRun run = raster::changedRun(row, backBuffer.format(), out, int(look.right - look.left));
-        if (run.begin == run.end)
+        const std::uint8_t* row = backBuffer.row(y);
+        std::uint32_t* out = shown.pixels.data() + std::size_t(y) * std::size_t(shown.width);
+        int first = shown.width, last = 0;
+        cleared.split(y, int(look.left), int(look.right), [&](int x0, int x1, bool fromValue) {
+            raster::PixelRun run;
+            if (fromValue) {
+                run = raster::runDifferingFrom(out + x0, x1 - x0, cleared.shown);
+                raster::fill32(out + x0 + run.begin, std::size_t(run.end - run.begin), cleared.shown);
+            } else {
+                run = raster::changedRun(row + std::size_t(x0) * bytes, format, out + x0, x1 - x0);
+                raster::rowToOpaqueArgb(row + std::size_t(x0 + run.begin) * bytes, format, out + x0 + run.begin,
+                                        run.end - run.begin);
+            }
+            if (run.begin != run.end) {
+                first = std::min(first, x0 + run.begin);
+                last = std::max(last, x0 + run.end);
+            }
+        });
+        if (first >= last)
             continue;
-        raster::rowToOpaqueArgb(row + std::size_t(run.begin) * bytes, backBuffer.format(), out + run.begin,
-                                run.end - run.begin);
-        changed.left = std::min<LONG>(changed.left, look.left + run.begin);
-        changed.right = std::max<LONG>(changed.right, look.left + run.end);
+        changed.left = std::min<LONG>(changed.left, first);
+        changed.right = std::max<LONG>(changed.right, last);
         changed.top = std::min<LONG>(changed.top, y);
         changed.bottom = y + 1;
     }
@@ -56,9 +119,18 @@ void fill(const PixelBuffer& backBuffer, Frame& frame)
     frame.width = backBuffer.width();
     frame.height = backBuffer.height();
     frame.pixels.resize(std::size_t(frame.width) * std::size_t(frame.height));
-    for (int y = 0; y < frame.height; ++y)
-        raster::rowToOpaqueArgb(backBuffer.row(y), backBuffer.format(),
-                                frame.pixels.data() + std::size_t(y) * std::size_t(frame.width), frame.width);
+    const int bytes = bytesPerPixel(backBuffer.format());
+    const ClearedArea cleared(backBuffer);
+    for (int y = 0; y < frame.height; ++y) {
+        const std::uint8_t* row = backBuffer.row(y);
+        std::uint32_t* out = frame.pixels.data() + std::size_t(y) * std::size_t(frame.width);
+        cleared.split(y, 0, frame.width, [&](int x0, int x1, bool fromValue) {
+            if (fromValue)
+                raster::fill32(out + x0, std::size_t(x1 - x0), cleared.shown);
+            else
+                raster::rowToOpaqueArgb(row + std::size_t(x0) * bytes, backBuffer.format(), out + x0, x1 - x0);
+        });
+    }
 }
 
 void placeFrame(PixelBuffer& desktop, const Frame& frame, POINT origin, ClientSize client, std::uint32_t background)

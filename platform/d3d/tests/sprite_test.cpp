@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 
 namespace vexil::d3d::testing {
 namespace {
@@ -179,6 +180,75 @@ TEST_F(SpriteTest, PointSamplingAfterBeginMakesEveryTexelAnExactSquare)
                                     "........",
                                 }));
     EXPECT_EQ(device->SetTextureStageState(8, D3DTSS_MAGFILTER, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+}
+
+// The bytes of a surface's rows, whatever its format.
+std::vector<std::uint8_t> rawRows(IDirect3DSurface8* surface, int rowBytes, int rows)
+{
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    std::vector<std::uint8_t> bytes(std::size_t(rowBytes) * std::size_t(rows));
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(bytes.data() + std::size_t(y) * std::size_t(rowBytes),
+                    static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch, std::size_t(rowBytes));
+    EXPECT_EQ(surface->UnlockRect(), D3D_OK);
+    return bytes;
+}
+
+TEST_F(SpriteTest, PointSampledDrawsOverAFreshClearMatchTheSameDrawsOverAnyTarget)
+{
+    // Right after a whole clear the target holds one value, and rows that sample the same texels
+    // are blended once and copied. The same draw onto the same picture reached by other writes
+    // (cleared, one pixel changed and put back) blends every row into the target itself.
+    auto texture = makeTexture(device.get(), 2, 2, {0x00000000u, 0x80FF0000u, 0xFF00FF00u, 0x40123456u});
+    struct Blend {
+        const char* what;
+        DWORD enabled, source, destination;
+        D3DCOLOR color;
+    };
+    const Blend blends[] = {
+        {"over", TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0xFFFFFFFFu},
+        {"additive, modulated", TRUE, D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0x80FF8040u},
+        {"not blended", FALSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0xFFFFFFFFu},
+    };
+    struct Placement {
+        D3DXVECTOR2 scale, translation;
+    };
+    const Placement placements[] = {{{3, 3}, {1, 1}}, {{2.5f, 1.5f}, {-0.7f, 0.4f}}, {{16, 16}, {-10, -12}}};
+    const std::pair<D3DFORMAT, int> formats[] = {{D3DFMT_A8R8G8B8, 4}, {D3DFMT_X8R8G8B8, 4}, {D3DFMT_R5G6B5, 2}};
+    constexpr D3DCOLOR background = 0xC0405060u;
+    for (const auto& [format, bytes] : formats)
+        for (const Blend& blend : blends)
+            for (const Placement& placement : placements) {
+                auto drawOnce = [&, format = format, bytes = bytes](bool putBack) {
+                    useTarget(format);
+                    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0), D3D_OK);
+                    if (putBack) {
+                        const D3DRECT corner{7, 7, 8, 8};
+                        EXPECT_EQ(device->Clear(1, &corner, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0), D3D_OK);
+                        EXPECT_EQ(device->Clear(1, &corner, D3DCLEAR_TARGET, background, 1.0f, 0), D3D_OK);
+                    }
+                    const D3DXVECTOR2 centre{0, 0};
+                    EXPECT_EQ(sprite->Begin(), D3D_OK);
+                    device->SetRenderState(D3DRS_ALPHABLENDENABLE, blend.enabled);
+                    device->SetRenderState(D3DRS_SRCBLEND, blend.source);
+                    device->SetRenderState(D3DRS_DESTBLEND, blend.destination);
+                    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+                    EXPECT_EQ(sprite->Draw(texture.get(), nullptr, &placement.scale, &centre, 0.0f,
+                                           &placement.translation, blend.color),
+                              D3D_OK);
+                    EXPECT_EQ(sprite->End(), D3D_OK);
+                    return rawRows(target.get(), 8 * bytes, 8);
+                };
+                const std::vector<std::uint8_t> cleared = drawOnce(false);
+                const std::vector<std::uint8_t> reached = drawOnce(true);
+                std::set<std::vector<std::uint8_t>> pixels;
+                for (std::size_t at = 0; at < cleared.size(); at += std::size_t(bytes))
+                    pixels.emplace(cleared.begin() + std::ptrdiff_t(at), cleared.begin() + std::ptrdiff_t(at + bytes));
+                EXPECT_GE(pixels.size(), 3u) << "the draw shows the background and at least two texels: " << blend.what
+                                             << " at scale " << placement.scale.x << " format " << format;
+                EXPECT_EQ(cleared, reached) << blend.what << " at scale " << placement.scale.x << " format " << format;
+            }
 }
 
 TEST_F(SpriteTest, ScaledAndRotatedDrawsNeverReadANeighbouringTile)

@@ -8,15 +8,46 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace vexil::d3d::raster {
 
 namespace {
 
+#if defined(__x86_64__)
+// 32 bytes at a time where the processor has them. Being VEX-coded also keeps the loop at full
+// speed after a 256-bit loop that left the upper halves of the vector registers in use, which
+// slows the legacy SSE2 loop below to a third.
+__attribute__((target("avx2"))) void orRowAvx2(const std::uint8_t* row, std::uint32_t* out, int count,
+                                               std::uint32_t mask)
+{
+    const __m256i bits = _mm256_set1_epi32(int(mask));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(pixels, bits));
+    }
+    for (; i < count; ++i) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, row + 4 * i, 4);
+        out[i] = pixel | mask;
+    }
+}
+#endif
+
 // One pass over the row: copying first and setting the bits after would carry a frame through
 // memory twice.
 void orRow(const std::uint8_t* row, std::uint32_t* out, int count, std::uint32_t mask)
 {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        orRowAvx2(row, out, count, mask);
+        return;
+    }
+#endif
     int i = 0;
 #if defined(__SSE2__)
     const __m128i bits = _mm_set1_epi32(int(mask));

@@ -41,31 +41,6 @@ __attribute__((target("avx"))) void fill32Avx(std::uint32_t* p, std::size_t n, s
 }
 #endif
 
-void fill32(std::uint32_t* p, std::size_t n, std::uint32_t value)
-{
-#if defined(__x86_64__)
-    static const bool avx = __builtin_cpu_supports("avx");
-    if (avx) {
-        fill32Avx(p, n, value);
-        return;
-    }
-#endif
-#if defined(__SSE2__)
-    while (n > 0 && (reinterpret_cast<std::uintptr_t>(p) & 15) != 0) {
-        *p++ = value;
-        --n;
-    }
-    const __m128i v = _mm_set1_epi32(int(value));
-    for (; n >= 16; n -= 16, p += 16) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
-        _mm_store_si128(reinterpret_cast<__m128i*>(p + 4), v);
-        _mm_store_si128(reinterpret_cast<__m128i*>(p + 8), v);
-        _mm_store_si128(reinterpret_cast<__m128i*>(p + 12), v);
-    }
-#endif
-    std::fill_n(p, n, value);
-}
-
 // Fills the part of `rect` on the buffer, if any.
 template <class Pixel, class Fill>
 void fillRows(PixelBuffer& buffer, const RECT& rect, Fill fill)
@@ -116,29 +91,30 @@ inline bool blockDiffers(const std::uint32_t* p, std::uint32_t value)
 
 // Fills the part of `rect` on the buffer, writing and reporting to it only the pixels that change:
 // a clear over the last frame's clear changes just where that frame drew, and a present then
-// looks at nothing else. A clear of the whole buffer is decided once where the buffer still
-// holds the last whole clear's value: another value changes every pixel, so it is written
-// without looking, and the same value changes none.
+// looks at nothing else. A clear of the whole buffer learns from what the last one left
+// (PixelBuffer::background) where to look: with the same value only the part drawn since can
+// change, so only that part is looked at; with another value every pixel outside that part
+// changes, so the whole buffer is written without looking.
 template <class Pixel, class Fill>
 void fillChanging(PixelBuffer& buffer, const RECT& rect, Pixel value, Fill fill)
 {
     const Rect whole = boundsOf(buffer);
-    const Rect area = Rect::of(rect).intersected(whole);
+    Rect area = Rect::of(rect).intersected(whole);
     if (area.empty())
         return;
-    if (area == whole) {
-        const std::optional<std::uint32_t> uniform = buffer.uniformValue();
-        if (uniform && *uniform == value)
-            return;
-        if (uniform) {
+    const bool wholeClear = area == whole;
+    if (wholeClear && buffer.background()) {
+        if (buffer.background()->value != value) {
             // One run: the padding at the row ends may take the colour too.
             fill(reinterpret_cast<Pixel*>(buffer.bits()), buffer.byteSize() / sizeof(Pixel));
             buffer.markAllWritten();
-            buffer.markUniform(value);
+            buffer.markCleared(value);
             return;
         }
+        area = Rect::of(buffer.background()->drawn);
     }
     const auto width = int(area.width());
+    Rect changed{whole.right, whole.bottom, 0, 0};
     for (auto y = int(area.top); y < int(area.bottom); ++y) {
         Pixel* p = reinterpret_cast<Pixel*>(buffer.row(y)) + area.left;
         const PixelRun run = blockRun(width, [&](int at, int n) {
@@ -148,13 +124,52 @@ void fillChanging(PixelBuffer& buffer, const RECT& rect, Pixel value, Fill fill)
         if (run.begin == run.end)
             continue;
         fill(p + run.begin, std::size_t(run.end - run.begin));
-        buffer.markWritten({LONG(area.left + run.begin), y, LONG(area.left + run.end), y + 1});
+        changed.left = std::min(changed.left, area.left + run.begin);
+        changed.right = std::max(changed.right, area.left + run.end);
+        changed.top = std::min<std::int64_t>(changed.top, y);
+        changed.bottom = y + 1;
     }
-    if (area == whole)
-        buffer.markUniform(value);
+    if (!changed.empty())
+        buffer.markWritten({LONG(changed.left), LONG(changed.top), LONG(changed.right), LONG(changed.bottom)});
+    if (wholeClear)
+        buffer.markCleared(value);
 }
 
 }  // namespace
+
+void fill32(std::uint32_t* p, std::size_t n, std::uint32_t value)
+{
+#if defined(__x86_64__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) {
+        fill32Avx(p, n, value);
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    while (n > 0 && (reinterpret_cast<std::uintptr_t>(p) & 15) != 0) {
+        *p++ = value;
+        --n;
+    }
+    const __m128i v = _mm_set1_epi32(int(value));
+    for (; n >= 16; n -= 16, p += 16) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(p + 4), v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(p + 8), v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(p + 12), v);
+    }
+#endif
+    std::fill_n(p, n, value);
+}
+
+PixelRun runDifferingFrom(const std::uint32_t* row, int count, std::uint32_t value)
+{
+    return blockRun(count, [&](int at, int n) {
+        return n == kRunBlock
+                   ? blockDiffers(row + at, value)
+                   : std::any_of(row + at, row + at + n, [&](std::uint32_t pixel) { return pixel != value; });
+    });
+}
 
 void fillRect(PixelBuffer& target, RECT rect, D3DCOLOR color)
 {

@@ -96,11 +96,27 @@ void samplePoint(const SampleLine& line, int count, std::uint32_t* out)
     if (line.dv == 0) {
         // Along one texel row (no rotation): the row is found once.
         const int y = std::clamp(int(v >> kTexelFractionBits), line.top, line.bottom - 1);
-        const auto* row = reinterpret_cast<const std::uint8_t*>(line.texture->row(y));
-        for (int i = 0; i < count; ++i, u += line.du) {
-            const int x = std::clamp(int(u >> kTexelFractionBits), line.left, line.right - 1);
-            std::memcpy(out + i, row + 4 * std::size_t(x), 4);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(line.texture->row(y));
+        // In locals: stores through `out` could otherwise be taken to change the line.
+        const int left = line.left, last = line.right - 1;
+        const std::int64_t du = line.du;
+        if (du > 0 && 2 * du <= kTexelOne) {
+            // Magnified: the samples come in runs of one texel, each texel found once.
+            for (int i = 0; i < count;) {
+                const std::int64_t x = u >> kTexelFractionBits;
+                // The samples from here on whose positions stay short of the next texel. The room
+                // is at most one texel and the step at most half of one: 32 bits divide faster.
+                const auto room = std::uint32_t(((x + 1) << kTexelFractionBits) - u);
+                const auto step = std::uint32_t(du);
+                const int n = int(std::min<std::int64_t>((room + step - 1) / step, count - i));
+                std::fill_n(out + i, n, row[std::clamp<std::int64_t>(x, left, last)]);
+                i += n;
+                u += n * du;
+            }
+            return;
         }
+        for (int i = 0; i < count; ++i, u += du)
+            out[i] = row[std::clamp(int(u >> kTexelFractionBits), left, last)];
         return;
     }
     for (int i = 0; i < count; ++i, u += line.du, v += line.dv) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace vexil::d3d::raster {
@@ -221,14 +223,28 @@ SampleLine sampleLineFor(const PixelBuffer& texture, const SpriteMapping& m, con
     return line;
 }
 
+// A row of `count` pixels in the target's format, each holding `value`.
+void fillPixels(std::uint8_t* out, int count, int bytes, std::uint32_t value)
+{
+    if (bytes == 2)
+        std::fill_n(reinterpret_cast<std::uint16_t*>(out), count, std::uint16_t(value));
+    else
+        std::fill_n(reinterpret_cast<std::uint32_t*>(out), count, value);
+}
+
 // Point sampling without rotation: the rows that fall in one texel row sample the same texels, so
-// a row of samples is made once and blended into each of them.
+// a row of samples is made once and blended into each of them. Over a target that holds one value
+// everywhere (a whole clear and nothing drawn since), those rows also come out the same: the
+// samples are blended once into a row of that value, which is copied into each of them without
+// reading them.
 void drawPointRows(PixelBuffer& target, const PixelBuffer& texture, const SpriteMapping& m, const TexelWalk& walk,
                    const Rect& bounds, const BlendChoice& blend)
 {
     const int bytes = bytesPerPixel(target.format());
+    const std::optional<std::uint32_t> background = target.uniformValue();
     SampleLine line = sampleLineFor(texture, m, walk);  // without rotation its dv is 0
     std::vector<std::uint32_t> samples;
+    std::vector<std::uint8_t> blended;
     Span made{};
     std::int64_t madeRow = -1;
     for (auto y = int(bounds.top); y < int(bounds.bottom); ++y) {
@@ -236,16 +252,25 @@ void drawPointRows(PixelBuffer& target, const PixelBuffer& texture, const Sprite
         if (span.first >= span.last)
             continue;
         const std::int64_t texelRow = (span.v + span.first * walk.dv) >> kTexelFractionBits;
-        const std::int64_t count = span.last - span.first;
+        const int count = int(span.last - span.first);
         if (texelRow != madeRow || span.first != made.first || span.last != made.last || span.u != made.u) {
             line.u = span.u + span.first * walk.du - kTexelHalf;
             line.v = span.v + span.first * walk.dv - kTexelHalf;
             samples.resize(std::size_t(count));
-            samplePoint(line, int(count), samples.data());
+            samplePoint(line, count, samples.data());
+            if (background) {
+                blended.resize(std::size_t(count) * std::size_t(bytes));
+                fillPixels(blended.data(), count, bytes, *background);
+                blend.blend(samples.data(), blended.data(), count, blend.params);
+            }
             made = span;
             madeRow = texelRow;
         }
-        blend.blend(samples.data(), target.row(y) + (bounds.left + span.first) * bytes, int(count), blend.params);
+        std::uint8_t* out = target.row(y) + (bounds.left + span.first) * bytes;
+        if (background)
+            std::memcpy(out, blended.data(), blended.size());
+        else
+            blend.blend(samples.data(), out, count, blend.params);
     }
 }
 
