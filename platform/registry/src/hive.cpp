@@ -115,18 +115,12 @@ void HiveSection::insertValue(size_t at, HiveLine line)
 
 void HiveSection::eraseValue(size_t at)
 {
-    std::u16string folded = foldName(lines[at].value.name);
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
-    if (!indexed_)
-        return;
-    if (duplicates_) {
+    HiveLine& line = lines[at];
+    if (indexed_ && !duplicates_)
+        index_.erase(foldName(line.value.name));
+    else
         indexed_ = false;  // another value of that name may now be the first
-        return;
-    }
-    index_.erase(folded);
-    for (auto& [name, i] : index_)
-        if (i > at)
-            --i;
+    line = HiveLine{HiveLine::Kind::erased, {}, {}};
 }
 
 void Hive::Data::addToIndex(size_t i)
@@ -236,8 +230,9 @@ void Hive::setString(std::u16string_view path, std::u16string_view name, std::u1
             if (lastValue != section->lines.rend()) {
                 place = lastValue.base();
             } else {
+                // Past the lines of values deleted before, as if they were gone.
                 place = section->lines.begin();
-                while (place != section->lines.end() && isOptionLine(*place))
+                while (place != section->lines.end() && (isOptionLine(*place) || place->kind == HiveLine::Kind::erased))
                     ++place;
             }
         }

@@ -109,6 +109,8 @@ std::string Hive::serialize() const
                                               [](const HiveLine& line) { return line.kind == HiveLine::Kind::time; });
         bool timeWritten = false;
         for (const HiveLine& line : section.lines) {
+            if (line.kind == HiveLine::Kind::erased)
+                continue;
             if (line.kind == HiveLine::Kind::time) {
                 out += timeLine(section.time);
                 continue;
