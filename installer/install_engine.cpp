@@ -63,9 +63,10 @@ struct BusyCursor {
 // Points the engine at the run's registry and forgets it, with what the run learnt of the
 // disk, when the run ends.
 struct RunScope {
+    using Probed = std::unordered_map<std::string, std::array<std::optional<std::filesystem::path>, 3>>;
     RunScope(registry::RegistryStore*& slot, registry::RegistryStore* store, std::unique_ptr<files::LookupCache>& cache,
-             std::vector<std::string>& deletes, std::set<std::filesystem::path>& hostDeletes)
-        : slot(slot), cache(cache), deletes(deletes), hostDeletes(hostDeletes)
+             Probed& probed, std::vector<std::string>& deletes, std::set<std::filesystem::path>& hostDeletes)
+        : slot(slot), cache(cache), probed(probed), deletes(deletes), hostDeletes(hostDeletes)
     {
         slot = store;
         cache = std::make_unique<files::LookupCache>();
@@ -74,11 +75,13 @@ struct RunScope {
     {
         slot = nullptr;
         cache.reset();
+        probed.clear();
         deletes.clear();
         hostDeletes.clear();
     }
     registry::RegistryStore*& slot;
     std::unique_ptr<files::LookupCache>& cache;
+    Probed& probed;
     std::vector<std::string>& deletes;
     std::set<std::filesystem::path>& hostDeletes;
 };
@@ -272,7 +275,7 @@ void InstallEngine::runInstall(bool Apply)
     std::unique_ptr<registry::RegistryStore> store =
         openRegistry_(Apply ? registry::Access::readWrite : registry::Access::readOnly);
     registry::RegistryTransaction transaction(*store);
-    RunScope scope(store_, &transaction, lookups_, pendingDeletes_, pendingHostDeletes_);
+    RunScope scope(store_, &transaction, lookups_, probed_, pendingDeletes_, pendingHostDeletes_);
     host_.clearLog();
 
     try {
@@ -321,17 +324,25 @@ void InstallEngine::commitRun(registry::RegistryTransaction& transaction)
             {lateWineMessage(late), application.title(), app::MessageIcon::warning, app::MessageButtons::ok, nullptr});
 }
 
-bool InstallEngine::probeExists(const std::string& path)
+InstallEngine::ProbeHits InstallEngine::probeFolder(const std::string& folder)
 {
-    std::optional<fs::path> host = files_.existingFile(path, lookups_.get());
-    return host && !pendingHostDeletes_.contains(*host);
+    static_assert(std::size(kProbeFiles) == std::tuple_size_v<ProbeHits>);
+    auto [known, added] = probed_.try_emplace(folder);
+    std::array<std::optional<fs::path>, 3>& hosts = known->second;
+    if (added)
+        for (std::size_t probe = 0; probe < std::size(kProbeFiles); ++probe)
+            hosts[probe] = files_.existingFile(folder + kProbeFiles[probe], lookups_.get());
+    ProbeHits hits{};
+    for (std::size_t probe = 0; probe < std::size(kProbeFiles); ++probe)
+        hits[probe] = hosts[probe] && !pendingHostDeletes_.contains(*hosts[probe]);
+    return hits;
 }
 
 void InstallEngine::deletePackageFileLater(const std::string& path)
 {
     pendingDeletes_.push_back(path);
     // Gone for the rest of the run, as if deleted now: a later probe must not find it.
-    if (std::optional<fs::path> host = files_.paths().toHost(path)) {
+    if (std::optional<fs::path> host = files_.paths().toHost(path, lookups_.get())) {
         std::error_code ec;
         if (fs::is_regular_file(fs::symlink_status(*host, ec)))
             pendingHostDeletes_.insert(*host);
@@ -427,8 +438,9 @@ void InstallEngine::rewritePathList(registry::Registry& reg, const PathStep& ste
     std::vector<bool> removed(entries.size(), false);
     for (size_t i = entries.size(); i-- > 0;) {
         const std::string folder = withBackslash(entries[i]);
+        const ProbeHits hits = probeFolder(folder);
         for (std::size_t probe = 0; probe < std::size(kProbeFiles); ++probe) {
-            if (!probeExists(folder + kProbeFiles[probe]))
+            if (!hits[probe])
                 continue;
             if (mode == RunMode::apply)
                 removed[i] = true;
