@@ -62,8 +62,8 @@ struct BusyCursor {
 
 // Points the engine at the run's registry and forgets it, with what the run learnt of the
 // disk, when the run ends.
+template <class Probed>
 struct RunScope {
-    using Probed = std::unordered_map<std::string, std::array<std::optional<std::filesystem::path>, 3>>;
     RunScope(registry::RegistryStore*& slot, registry::RegistryStore* store, std::unique_ptr<files::LookupCache>& cache,
              Probed& probed, std::vector<std::string>& deletes, std::set<std::filesystem::path>& hostDeletes)
         : slot(slot), cache(cache), probed(probed), deletes(deletes), hostDeletes(hostDeletes)
@@ -75,7 +75,7 @@ struct RunScope {
     {
         slot = nullptr;
         cache.reset();
-        probed.clear();
+        probed = {};
         deletes.clear();
         hostDeletes.clear();
     }
@@ -327,12 +327,26 @@ void InstallEngine::commitRun(registry::RegistryTransaction& transaction)
 InstallEngine::ProbeHits InstallEngine::probeFolder(const std::string& folder)
 {
     static_assert(std::size(kProbeFiles) == std::tuple_size_v<ProbeHits>);
-    auto [known, added] = probed_.try_emplace(folder);
-    std::array<std::optional<fs::path>, 3>& hosts = known->second;
-    if (added)
-        for (std::size_t probe = 0; probe < std::size(kProbeFiles); ++probe)
-            hosts[probe] = files_.existingFile(folder + kProbeFiles[probe], lookups_.get());
+    auto [known, added] = probed_.index.try_emplace(folder, -1);
+    if (added) {
+        // Nothing is found below a folder that does not exist: one question for the three files
+        // (most folders of a long path list are gone).
+        const std::string_view folderPart(folder.data(), folder.size() - 1);
+        const std::optional<files::PathMapper::Lookup> place = files_.paths().lookUp(folderPart, lookups_.get());
+        if (place && place->exists) {
+            std::array<std::optional<fs::path>, 3> hosts;
+            for (std::size_t probe = 0; probe < std::size(kProbeFiles); ++probe)
+                hosts[probe] = files_.existingFile(folder + kProbeFiles[probe], lookups_.get());
+            if (std::any_of(hosts.begin(), hosts.end(), [](const auto& host) { return host.has_value(); })) {
+                known->second = static_cast<int>(probed_.found.size());
+                probed_.found.push_back(std::move(hosts));
+            }
+        }
+    }
     ProbeHits hits{};
+    if (known->second < 0)
+        return hits;
+    const std::array<std::optional<fs::path>, 3>& hosts = probed_.found[static_cast<std::size_t>(known->second)];
     for (std::size_t probe = 0; probe < std::size(kProbeFiles); ++probe)
         hits[probe] = hosts[probe] && !pendingHostDeletes_.contains(*hosts[probe]);
     return hits;

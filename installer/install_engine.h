@@ -84,11 +84,17 @@ private:
     const files::FileSystem& files_;
     RegistryOpener openRegistry_;
     registry::RegistryStore* store_ = nullptr;  // the open registry while a run lasts
-    // What a run learns of the disk (with the probe files found in each folder, as host paths),
-    // and the package files it will delete once its changes are written (as Windows paths in
-    // the order met, and as host files).
+    // The probe files found in each folder a run has met, as host paths in kProbeFiles' order;
+    // the many folders without any keep none.
+    struct ProbedFolders {
+        std::unordered_map<std::string, int> index;  // folder -> its place in `found`, or -1
+        std::vector<std::array<std::optional<std::filesystem::path>, 3>> found;
+    };
+
+    // What a run learns of the disk, and the package files it will delete once its changes
+    // are written (as Windows paths in the order met, and as host files).
     std::unique_ptr<files::LookupCache> lookups_;
-    std::unordered_map<std::string, std::array<std::optional<std::filesystem::path>, 3>> probed_;
+    ProbedFolders probed_;
     std::vector<std::string> pendingDeletes_;
     std::set<std::filesystem::path> pendingHostDeletes_;
     std::array<std::string, kVersionCount> delphiKeys_;
