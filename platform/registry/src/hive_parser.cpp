@@ -12,6 +12,7 @@ namespace vexil::registry {
 namespace {
 
 constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
+constexpr size_t kFewBuckets = 64;
 
 bool isBlank(char c)
 {
@@ -270,7 +271,12 @@ struct Parser {
                 data.sections.push_back(std::move(next));
                 data.addToIndex(data.sections.size() - 1);
                 section = &data.sections.back();
-                valueNames.clear();
+                // A set grown by a key of thousands of values is made afresh: emptying it would
+                // clear all of its buckets again for every key after that one.
+                if (valueNames.bucket_count() > kFewBuckets)
+                    valueNames = std::unordered_set<std::u16string>();
+                else
+                    valueNames.clear();
                 break;
             }
             case '@':
