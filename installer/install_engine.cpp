@@ -330,8 +330,9 @@ InstallEngine::ProbeHits InstallEngine::probeFolder(const std::string& folder)
     auto [known, added] = probed_.index.try_emplace(folder, -1);
     if (added) {
         // Nothing is found below a folder that does not exist: one question for the three files
-        // (most folders of a long path list are gone).
-        const std::string_view folderPart(folder.data(), folder.size() - 1);
+        // (most folders of a long path list are gone). The folder is named as the probe paths
+        // name it; a lone "\" stays, as it is the drive's root there, not the current folder.
+        const std::string_view folderPart(folder.data(), folder.size() > 1 ? folder.size() - 1 : folder.size());
         const std::optional<files::PathMapper::Lookup> place = files_.paths().lookUp(folderPart, lookups_.get());
         if (place && place->exists) {
             std::array<std::optional<fs::path>, 3> hosts;
