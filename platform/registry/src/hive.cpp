@@ -39,14 +39,11 @@ bool isOptionLine(const HiveLine& line)
 
 std::vector<std::uint8_t> stringData(std::u16string_view text)
 {
-    std::vector<std::uint8_t> data;
-    data.reserve(text.size() * 2 + 2);
-    for (char16_t unit : text) {
-        data.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-        data.push_back(static_cast<std::uint8_t>(unit >> 8));
+    std::vector<std::uint8_t> data(text.size() * 2 + 2);  // the final 0 included
+    for (size_t i = 0; i < text.size(); ++i) {
+        data[2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
+        data[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
     }
-    data.push_back(0);
-    data.push_back(0);
     return data;
 }
 
