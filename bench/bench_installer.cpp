@@ -10,6 +10,10 @@
 // The same two runs on the real window (offscreen), its log control included: installer_window_*.
 //
 // Goal: each within 3x of the floor (the ratio table prints floor / ours, so at least 0.33).
+//
+// Go! must by its design also keep a backup of the user hive, a new file flushed to disk before
+// the hive is written. Beside the floor, its cases print a second one that makes that copy too
+// (floor_bak), without a goal of its own.
 
 #include "Main.h"
 #include "install_engine.h"
@@ -17,6 +21,7 @@
 
 #include <vexil/app/application.h>
 #include <vexil/files/atomic_file.h>
+#include <vexil/files/new_file.h>
 #include <vexil/registry/wine_prefix.h>
 #include <vexil/testing/scripted_messages.h>
 
@@ -31,6 +36,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace vexil;
@@ -105,6 +112,7 @@ public:
     const fs::path& path() const { return prefix_; }
     const fs::path& scratch() const { return root_; }
     size_t userBytes() const { return userText_.size(); }
+    const std::string& userText() const { return userText_; }
 
     // The files as they were generated: the user hive, the package files, no backups.
     void restore()
@@ -201,6 +209,30 @@ void Floor(benchmark::State& state)
     }
 }
 
+// The floor and the backup that Go! makes of the user hive as read, beside it, with its owner and
+// permission bits.
+void FloorWithBackup(benchmark::State& state)
+{
+    BigPrefix& prefix = bigPrefix();
+    prefix.restore();
+    const fs::path backup = prefix.path() / "user.reg.floor.bak";
+    struct stat hive {};
+    ::stat((prefix.path() / "user.reg").c_str(), &hive);
+    for (auto _ : state) {
+        auto store = registry::WinePrefixStore::open(prefix.path(), registry::Access::readWrite, nowhere());
+        if (!files::writeNewFile(backup, prefix.userText(), hive.st_mode & 0777,
+                                 files::FileOwner{hive.st_uid, hive.st_gid})) {
+            state.SkipWithError("the backup's name is taken");
+            break;
+        }
+        for (registry::RootKey root : {registry::RootKey::localMachine, registry::RootKey::currentUser})
+            files::writeFileAtomically(store->fileOf(root), store->hive(root).serialize());
+        state.PauseTiming();
+        fs::remove(backup);
+        state.ResumeTiming();
+    }
+}
+
 void Run(benchmark::State& state, bool apply)
 {
     BigPrefix& prefix = bigPrefix();
@@ -264,19 +296,21 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((caseName + "/ours").c_str(), [apply](benchmark::State& s) { Run(s, apply); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark((caseName + "/floor").c_str(), Floor)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        vexil::bench::setGoal(caseName, 1.0 / 3);
         const std::string windowCase = "installer_window_" + caseName.substr(std::string("installer_").size());
         benchmark::RegisterBenchmark((windowCase + "/ours").c_str(),
                                      [apply](benchmark::State& s) { WindowRun(s, apply); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark((windowCase + "/floor").c_str(), Floor)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        vexil::bench::setGoal(windowCase, 1.0 / 3);
+        for (const std::string& each : {caseName, windowCase}) {
+            benchmark::RegisterBenchmark((each + "/floor").c_str(), Floor)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+            if (apply)
+                benchmark::RegisterBenchmark((each + "/floor_bak").c_str(), FloorWithBackup)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            vexil::bench::setGoal(each, 1.0 / 3, "floor");
+        }
     }
     const int code = vexil::bench::runAll();
     application.shutdown();

@@ -62,10 +62,11 @@ struct BusyCursor {
 
 // Points the engine at the run's registry and forgets it, with what the run learnt of the
 // disk, when the run ends.
+template <class Probed>
 struct RunScope {
     RunScope(registry::RegistryStore*& slot, registry::RegistryStore* store, std::unique_ptr<files::LookupCache>& cache,
-             std::vector<std::string>& deletes, std::set<std::filesystem::path>& hostDeletes)
-        : slot(slot), cache(cache), deletes(deletes), hostDeletes(hostDeletes)
+             Probed& probed, std::vector<std::string>& deletes, std::set<std::filesystem::path>& hostDeletes)
+        : slot(slot), cache(cache), probed(probed), deletes(deletes), hostDeletes(hostDeletes)
     {
         slot = store;
         cache = std::make_unique<files::LookupCache>();
@@ -74,11 +75,13 @@ struct RunScope {
     {
         slot = nullptr;
         cache.reset();
+        probed = {};
         deletes.clear();
         hostDeletes.clear();
     }
     registry::RegistryStore*& slot;
     std::unique_ptr<files::LookupCache>& cache;
+    Probed& probed;
     std::vector<std::string>& deletes;
     std::set<std::filesystem::path>& hostDeletes;
 };
@@ -273,7 +276,7 @@ void InstallEngine::runInstall(bool Apply)
         throw registry::RegistryStoreError(std::move(opened.error));
     const std::unique_ptr<registry::RegistryStore> store = std::move(opened.value);
     registry::RegistryTransaction transaction(*store);
-    RunScope scope(store_, &transaction, lookups_, pendingDeletes_, pendingHostDeletes_);
+    RunScope scope(store_, &transaction, lookups_, probed_, pendingDeletes_, pendingHostDeletes_);
     host_.clearLog();
 
     try {
@@ -322,17 +325,40 @@ void InstallEngine::commitRun(registry::RegistryTransaction& transaction)
             {lateWineMessage(late), application.title(), app::MessageIcon::warning, app::MessageButtons::ok, nullptr});
 }
 
-bool InstallEngine::probeExists(const std::string& path)
+InstallEngine::ProbeHits InstallEngine::probeFolder(const std::string& folder)
 {
-    std::optional<fs::path> host = files_.existingFile(path, lookups_.get());
-    return host && !pendingHostDeletes_.contains(*host);
+    static_assert(std::size(kProbeFiles) == std::tuple_size_v<ProbeHits>);
+    auto [known, added] = probed_.index.try_emplace(folder, -1);
+    if (added) {
+        // Nothing is found below a folder that does not exist: one question for the three files
+        // (most folders of a long path list are gone). The folder is named as the probe paths
+        // name it; a lone "\" stays, as it is the drive's root there, not the current folder.
+        const std::string_view folderPart(folder.data(), folder.size() > 1 ? folder.size() - 1 : folder.size());
+        const std::optional<files::PathMapper::Lookup> place = files_.paths().lookUp(folderPart, lookups_.get());
+        if (place && place->exists) {
+            std::array<std::optional<fs::path>, 3> hosts;
+            for (std::size_t probe = 0; probe < std::size(kProbeFiles); ++probe)
+                hosts[probe] = files_.existingFile(folder + kProbeFiles[probe], lookups_.get());
+            if (std::any_of(hosts.begin(), hosts.end(), [](const auto& host) { return host.has_value(); })) {
+                known->second = static_cast<int>(probed_.found.size());
+                probed_.found.push_back(std::move(hosts));
+            }
+        }
+    }
+    ProbeHits hits{};
+    if (known->second < 0)
+        return hits;
+    const std::array<std::optional<fs::path>, 3>& hosts = probed_.found[static_cast<std::size_t>(known->second)];
+    for (std::size_t probe = 0; probe < std::size(kProbeFiles); ++probe)
+        hits[probe] = hosts[probe] && !pendingHostDeletes_.contains(*hosts[probe]);
+    return hits;
 }
 
 void InstallEngine::deletePackageFileLater(const std::string& path)
 {
     pendingDeletes_.push_back(path);
     // Gone for the rest of the run, as if deleted now: a later probe must not find it.
-    if (std::optional<fs::path> host = files_.paths().toHost(path)) {
+    if (std::optional<fs::path> host = files_.paths().toHost(path, lookups_.get())) {
         std::error_code ec;
         if (fs::is_regular_file(fs::symlink_status(*host, ec)))
             pendingHostDeletes_.insert(*host);
@@ -428,8 +454,9 @@ void InstallEngine::rewritePathList(registry::Registry& reg, const PathStep& ste
     std::vector<bool> removed(entries.size(), false);
     for (size_t i = entries.size(); i-- > 0;) {
         const std::string folder = withBackslash(entries[i]);
+        const ProbeHits hits = probeFolder(folder);
         for (std::size_t probe = 0; probe < std::size(kProbeFiles); ++probe) {
-            if (!probeExists(folder + kProbeFiles[probe]))
+            if (!hits[probe])
                 continue;
             if (mode == RunMode::apply)
                 removed[i] = true;

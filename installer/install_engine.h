@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vexil::installer {
@@ -69,9 +71,11 @@ private:
     void rewritePathList(registry::Registry& reg, const PathStep& step, RunMode mode);
     void showFolderMessage(const std::string& text);
     void runInstall(bool Apply);
-    // Within a run: probe files through the run's cache, as they will be once its package files
-    // are gone.
-    bool probeExists(const std::string& path);
+    // Within a run: which probe files (kProbeFiles) a folder ending in "\" holds, as they will be
+    // once the run's package files are gone. Each folder is looked up once a run: the two path
+    // lists of a version name the same folders.
+    using ProbeHits = std::array<bool, 3>;
+    ProbeHits probeFolder(const std::string& folder);
     void deletePackageFileLater(const std::string& path);
     // Writes the run's changes, then deletes the package files that they no longer name.
     void commitRun(registry::RegistryTransaction& transaction);
@@ -80,9 +84,17 @@ private:
     const files::FileSystem& files_;
     RegistryOpener openRegistry_;
     registry::RegistryStore* store_ = nullptr;  // the open registry while a run lasts
+    // The probe files found in each folder a run has met, as host paths in kProbeFiles' order;
+    // the many folders without any keep none.
+    struct ProbedFolders {
+        std::unordered_map<std::string, int> index;  // folder -> its place in `found`, or -1
+        std::vector<std::array<std::optional<std::filesystem::path>, 3>> found;
+    };
+
     // What a run learns of the disk, and the package files it will delete once its changes
     // are written (as Windows paths in the order met, and as host files).
     std::unique_ptr<files::LookupCache> lookups_;
+    ProbedFolders probed_;
     std::vector<std::string> pendingDeletes_;
     std::set<std::filesystem::path> pendingHostDeletes_;
     std::array<std::string, kVersionCount> delphiKeys_;

@@ -307,6 +307,31 @@ TEST_P(EngineRun, SecondApplyRunMovesTheKitFoldersToTheEnd)
               2);
 }
 
+// A folder met again later in the run answers as the disk will be after the run: a probe file
+// that a later version's disabled package takes away is no longer found there.
+TEST_P(EngineRun, AFolderMetAgainNoLongerHoldsAFileTheRunTakesAway)
+{
+    HiveText user("REGISTRY\\User\\S-1-5-21-0-0-0-1000", arch);
+    user.key(kD5 + "\\Library").str("Browsing Path", "C:\\Shared");
+    user.key(kD7 + "\\Disabled Packages").str("C:\\Shared\\VexilRegister.pas", "Vexil sources as a package");
+    user.key(kD7 + "\\Library").str("Browsing Path", "C:\\Shared;c:\\SHARED\\");
+    prefix.writeHives(machineHive(arch), user.text());
+    prefix.addFile("Shared/VexilRegister.pas");
+    files::FileSystem files = prefix.fileSystem(prefixArch());
+    InstallEngine run = engine(files);
+    run.RunInstall(true);
+
+    const std::vector<std::string> found = {"Vexil library path \"C:\\Shared\\\" found. Delphi config adjusted."};
+    std::vector<std::string> pathLines;
+    std::copy_if(host.log.begin(), host.log.end(), std::back_inserter(pathLines),
+                 [](const std::string& line) { return line.find("library path \"") != std::string::npos; });
+    EXPECT_EQ(pathLines, found) << "found for version 5 only";
+    EXPECT_EQ(userValue(kD5 + "\\Library", "Browsing Path"), "C:\\Kit\\Source\\;C:\\Kit\\directx8;");
+    EXPECT_EQ(userValue(kD7 + "\\Library", "Browsing Path"),
+              "C:\\Shared;c:\\SHARED\\;C:\\Kit\\Source\\;C:\\Kit\\directx8;");
+    EXPECT_FALSE(prefix.hasFile("Shared/VexilRegister.pas"));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothArchitectures, EngineRun, ::testing::Values("win64", "win32"), vexil::testing::RowName());
 
 class EngineRefusal : public EngineRun {

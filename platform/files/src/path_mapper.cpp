@@ -327,6 +327,74 @@ std::optional<fs::path> PathMapper::belowDrive(std::string_view windowsPath) con
     return relative;
 }
 
+namespace {
+
+// A plain name below a folder part: not empty, "." or "..".
+bool isPlainName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != "..";
+}
+
+// Where `name` leads in a folder that a cache has resolved, found without regard to case in its
+// listing where the exact spelling does not exist.
+PathMapper::Lookup inFolder(LookupCache::Data& data, LookupCache::Data::Folder& folder, std::string_view name)
+{
+    PathMapper::Lookup result{folder.host, folder.exists};
+    const std::string plain(name);
+    if (!folder.exists) {
+        appendComponent(result.host, plain);
+        return result;
+    }
+    if (!folder.listing)
+        folder.listing = &data.listing(folder.host);
+    bool missing = false;
+    appendComponent(result.host, data.onDiskName(*folder.listing, folder.host, plain, missing));
+    const fs::file_type type = missing ? fs::file_type::not_found : data.typeOf(result.host);
+    result.exists = type != fs::file_type::not_found && type != fs::file_type::none;
+    return result;
+}
+
+// The folder part of a full drive path as written ("C:\dir\sub" of "C:\dir\sub\x.bpl"), resolved
+// once per cache. Thousands of folders of a library path share their own folders: one whose own
+// folder part has at least two components is found in that one's listing, as a file in it is;
+// the others through `lookUpInFull` (path, component count), where the current folder and the
+// system32 redirection are taken into account.
+template <class LookUpInFull>
+LookupCache::Data::Folder& folderEntry(LookupCache::Data& data, std::string_view folderText, LookUpInFull& lookUpInFull)
+{
+    if (auto it = data.windowsFolders.find(folderText); it != data.windowsFolders.end())
+        return it->second;
+    LookupCache::Data::Folder folder;
+    bool resolved = false;
+    const size_t separator = folderText.find_last_of("\\/");
+    if (separator != std::string_view::npos && separator > 2 && isPlainName(folderText.substr(separator + 1))) {
+        // Entries of an unordered map keep their place when others are added.
+        LookupCache::Data::Folder& parent = folderEntry(data, folderText.substr(0, separator), lookUpInFull);
+        if (!parent.mapped) {
+            resolved = true;  // a drive that cannot be mapped maps nothing below it
+        } else if (parent.components >= 2) {
+            PathMapper::Lookup found = inFolder(data, parent, folderText.substr(separator + 1));
+            folder.host = std::move(found.host);
+            folder.exists = found.exists;
+            folder.mapped = true;
+            folder.components = parent.components + 1;
+            resolved = true;
+        }
+    }
+    if (!resolved) {
+        size_t count = 0;
+        if (std::optional<PathMapper::Lookup> found = lookUpInFull(folderText, &count)) {
+            folder.host = std::move(found->host);
+            folder.exists = found->exists;
+            folder.mapped = true;
+        }
+        folder.components = count;
+    }
+    return data.windowsFolders.emplace(std::string(folderText), std::move(folder)).first->second;
+}
+
+}  // namespace
+
 std::optional<PathMapper::Lookup> PathMapper::lookUp(std::string_view windowsPath, LookupCache* cache) const
 {
     // A file in a folder that an earlier lookup resolved: only its own name is left to find.
@@ -339,41 +407,16 @@ std::optional<PathMapper::Lookup> PathMapper::lookUp(std::string_view windowsPat
     if (!cache || !prefix_ || !fullDrivePath || separator == std::string_view::npos || separator <= 2)
         return lookUp(windowsPath, cache, nullptr);
     const std::string_view name = windowsPath.substr(separator + 1);
-    if (name.empty() || name == "." || name == "..")
+    if (!isPlainName(name))
         return lookUp(windowsPath, cache, nullptr);
 
-    LookupCache::Data& data = *cache->d;
-    const std::string_view folderText = windowsPath.substr(0, separator);
-    auto it = data.windowsFolders.find(folderText);
-    const bool added = it == data.windowsFolders.end();
-    if (added)
-        it = data.windowsFolders.emplace(std::string(folderText), LookupCache::Data::Folder{}).first;
-    LookupCache::Data::Folder& folder = it->second;
-    if (added) {
-        size_t count = 0;
-        if (std::optional<Lookup> found = lookUp(windowsPath.substr(0, separator), cache, &count)) {
-            folder.host = std::move(found->host);
-            folder.exists = found->exists;
-            folder.mapped = true;
-        }
-        folder.components = count;
-    }
+    auto lookUpInFull = [&](std::string_view path, size_t* count) { return lookUp(path, cache, count); };
+    LookupCache::Data::Folder& folder = folderEntry(*cache->d, windowsPath.substr(0, separator), lookUpInFull);
     if (!folder.mapped)
         return std::nullopt;
     if (folder.components < 2)
         return lookUp(windowsPath, cache, nullptr);
-
-    Lookup result{folder.host, folder.exists};
-    const std::string plain(name);
-    bool missing = false;
-    if (folder.exists && !folder.listing)
-        folder.listing = &data.listing(folder.host);
-    appendComponent(result.host, folder.exists ? data.onDiskName(*folder.listing, folder.host, plain, missing) : plain);
-    if (folder.exists) {
-        fs::file_type type = missing ? fs::file_type::not_found : data.typeOf(result.host);
-        result.exists = type != fs::file_type::not_found && type != fs::file_type::none;
-    }
-    return result;
+    return inFolder(*cache->d, folder, name);
 }
 
 std::optional<PathMapper::Lookup> PathMapper::lookUp(std::string_view windowsPath, LookupCache* cache,

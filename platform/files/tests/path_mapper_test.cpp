@@ -93,6 +93,54 @@ TEST_F(PrefixFixture, MapsHostPathsBackUnderTheLongestMatchingDrive)
               driveC / "Program Files");
 }
 
+// Through a cache, a folder below two others is found in its own folder's listing; every answer
+// (host path and whether it exists) must be the one a lookup in full gives, in either order.
+TEST_F(PrefixFixture, CachedLookupsOfDeepFoldersAnswerAsLookupsInFull)
+{
+    const fs::path c = prefix / "drive_c";
+    writeFile(c / "Libs/Pkg/Source/Deep/More/Unit.pas", "x");
+    writeFile(c / "Libs/Pkg/readme.txt", "x");
+    writeFile(c / "windows/syswow64/Sub/Deep/sub.dll", "x");
+    writeFile(c / "windows/system32/Sub/Deep/only64.dll", "x");
+    fs::create_symlink("Pkg", c / "Libs/Linked");
+    fs::create_symlink("nowhere", c / "Libs/Dangling");
+    // clang-format off
+    const std::vector<std::string> paths = {
+        "C:\\Libs\\Pkg\\Source\\Deep\\More\\Unit.pas", "c:\\libs\\PKG\\source\\DEEP\\more\\unit.PAS",
+        "C:/Libs/Pkg/Source/Deep/More/Unit.pas", "C:\\Libs\\Pkg\\Source\\Deep\\Gone\\Unit.pas",
+        "C:\\Libs\\Pkg\\Source\\..\\Source\\Deep\\More\\Unit.pas", "C:\\Libs\\Pkg\\\\Source\\Deep\\More\\Unit.pas",
+        "C:\\Libs\\Pkg\\.\\Source\\Deep\\More\\Unit.pas", "C:\\Libs\\Pkg\\Source\\Deep\\More\\..\\More\\Unit.pas",
+        "C:\\Libs\\Pkg\\readme.txt\\Deep\\x.pas", "C:\\Libs\\Dangling\\Deep\\x.pas",
+        "C:\\Libs\\Linked\\Source\\Deep\\More\\Unit.pas", "C:\\Libs\\Pkg\\Source\\Deep\\More",
+        "C:\\windows\\SYSTEM32\\sub\\deep\\Sub.dll", "C:\\windows\\.\\system32\\Sub\\Deep\\sub.dll",
+        "C:\\windows\\system32\\Sub\\Deep\\only64.dll", "Q:\\Libs\\Pkg\\Source\\Deep\\x.pas",
+    };
+    // clang-format on
+    for (PrefixArch arch : {PrefixArch::win32, PrefixArch::win64}) {
+        PathMapper mapper(prefix, arch);
+        for (bool reversed : {false, true}) {
+            LookupCache cache;
+            for (size_t i = 0; i < paths.size(); ++i) {
+                const std::string& path = paths[reversed ? paths.size() - 1 - i : i];
+                std::optional<PathMapper::Lookup> cached = mapper.lookUp(path, &cache);
+                std::optional<PathMapper::Lookup> full = mapper.lookUp(path);
+                ASSERT_EQ(cached.has_value(), full.has_value()) << path;
+                if (full) {
+                    EXPECT_EQ(cached->host, full->host) << path;
+                    EXPECT_EQ(cached->exists, full->exists) << path;
+                }
+            }
+        }
+    }
+    // Some of them exist, so the comparison is not between answers that all say "missing".
+    PathMapper win64(prefix, PrefixArch::win64);
+    LookupCache cache;
+    EXPECT_TRUE(win64.lookUp("c:\\libs\\PKG\\source\\DEEP\\more\\unit.PAS", &cache)->exists);
+    EXPECT_TRUE(win64.lookUp("C:\\Libs\\Linked\\Source\\Deep\\More\\Unit.pas", &cache)->exists);
+    EXPECT_EQ(win64.lookUp("C:\\windows\\SYSTEM32\\sub\\deep\\Sub.dll", &cache)->host,
+              (prefix / "dosdevices/c:/windows/syswow64/Sub/Deep/sub.dll").string());
+}
+
 TEST(PathMapperWithoutPrefix, UsesHostPaths)
 {
     PathMapper mapper;

@@ -39,14 +39,11 @@ bool isOptionLine(const HiveLine& line)
 
 std::vector<std::uint8_t> stringData(std::u16string_view text)
 {
-    std::vector<std::uint8_t> data;
-    data.reserve(text.size() * 2 + 2);
-    for (char16_t unit : text) {
-        data.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-        data.push_back(static_cast<std::uint8_t>(unit >> 8));
+    std::vector<std::uint8_t> data(text.size() * 2 + 2);  // the final 0 included
+    for (size_t i = 0; i < text.size(); ++i) {
+        data[2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
+        data[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
     }
-    data.push_back(0);
-    data.push_back(0);
     return data;
 }
 
@@ -115,18 +112,12 @@ void HiveSection::insertValue(size_t at, HiveLine line)
 
 void HiveSection::eraseValue(size_t at)
 {
-    std::u16string folded = foldName(lines[at].value.name);
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
-    if (!indexed_)
-        return;
-    if (duplicates_) {
+    HiveLine& line = lines[at];
+    if (indexed_ && !duplicates_)
+        index_.erase(foldName(line.value.name));
+    else
         indexed_ = false;  // another value of that name may now be the first
-        return;
-    }
-    index_.erase(folded);
-    for (auto& [name, i] : index_)
-        if (i > at)
-            --i;
+    line = HiveLine{HiveLine::Kind::erased, {}, {}};
 }
 
 void Hive::Data::addToIndex(size_t i)
@@ -236,8 +227,9 @@ void Hive::setString(std::u16string_view path, std::u16string_view name, std::u1
             if (lastValue != section->lines.rend()) {
                 place = lastValue.base();
             } else {
+                // Past the lines of values deleted before, as if they were gone.
                 place = section->lines.begin();
-                while (place != section->lines.end() && isOptionLine(*place))
+                while (place != section->lines.end() && (isOptionLine(*place) || place->kind == HiveLine::Kind::erased))
                     ++place;
             }
         }

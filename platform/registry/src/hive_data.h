@@ -10,7 +10,9 @@ namespace vexil::registry {
 
 // One line of a key's body, or several physical lines for a value continued with "\".
 struct HiveLine {
-    enum class Kind { other, time, value };
+    // erased: a value deleted since the hive was read, which writes nothing. Its line stays in
+    // place so that a deletion among thousands of values moves none of the others.
+    enum class Kind { other, time, value, erased };
     Kind kind = Kind::other;
     std::string raw;  // exactly as read, line ends included; empty for a changed value
     HiveValue value;  // for Kind::value
@@ -28,7 +30,8 @@ struct HiveSection {
 
     // The line of the first value of that name, found without regard to case; lines.size()
     // when there is none. Large keys (thousands of packages) are looked up through an index
-    // built on first use and kept up to date by insertValue and eraseValue.
+    // built on first use and kept up to date by insertValue and eraseValue (which leaves an
+    // erased line behind).
     size_t findValue(std::u16string_view name) const;
     void insertValue(size_t at, HiveLine line);
     void eraseValue(size_t at);

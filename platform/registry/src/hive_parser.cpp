@@ -12,6 +12,7 @@ namespace vexil::registry {
 namespace {
 
 constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
+constexpr size_t kFewBuckets = 64;
 
 bool isBlank(char c)
 {
@@ -99,6 +100,11 @@ struct Parser {
         size_t i = pos;
         while (i < s.size() && s[i] != end) {
             char c = s[i];
+            if (static_cast<unsigned char>(c) < 0x80 && c != '\\') {
+                out.push_back(static_cast<char16_t>(c));  // most of a hive is plain ASCII
+                ++i;
+                continue;
+            }
             if (c != '\\') {
                 i += appendUtf8OrLatin1(out, s.substr(i));
                 continue;
@@ -270,7 +276,12 @@ struct Parser {
                 data.sections.push_back(std::move(next));
                 data.addToIndex(data.sections.size() - 1);
                 section = &data.sections.back();
-                valueNames.clear();
+                // A set grown by a key of thousands of values is made afresh: emptying it would
+                // clear all of its buckets again for every key after that one.
+                if (valueNames.bucket_count() > kFewBuckets)
+                    valueNames = std::unordered_set<std::u16string>();
+                else
+                    valueNames.clear();
                 break;
             }
             case '@':

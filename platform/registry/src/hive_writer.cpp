@@ -33,16 +33,19 @@ std::string secondsSince1970(FileTime time)
     return std::to_string(static_cast<unsigned>(seconds));
 }
 
-}  // namespace
-
-std::string escapeRegistryString(std::u16string_view text, char quote1, char quote2)
+void appendEscaped(std::string& out, std::u16string_view text, char quote1, char quote2)
 {
     static const char controlEscapes[33] = ".......abtnvfr.............e....";
-    std::string out;
-    out.reserve(text.size() + 8);
     char buffer[16];
     for (size_t i = 0; i < text.size(); ++i) {
         char16_t c = text[i];
+        if (c >= 32 && c <= 127) {
+            char ascii = static_cast<char>(c);
+            if (ascii == '\\' || ascii == quote1 || ascii == quote2)
+                out.push_back('\\');
+            out.push_back(ascii);
+            continue;
+        }
         bool hasNext = i + 1 < text.size();
         char16_t next = hasNext ? text[i + 1] : 0;
         if (c > 127) {
@@ -50,22 +53,24 @@ std::string escapeRegistryString(std::u16string_view text, char quote1, char quo
             const char* format = hasNext && next < 128 && isAsciiHexDigit(next) ? "\\x%04x" : "\\x%x";
             std::snprintf(buffer, sizeof buffer, format, static_cast<unsigned>(c));
             out += buffer;
-        } else if (c < 32) {
-            if (controlEscapes[c] != '.') {
-                out.push_back('\\');
-                out.push_back(controlEscapes[c]);
-            } else {
-                const char* format = hasNext && next >= '0' && next <= '7' ? "\\%03o" : "\\%o";
-                std::snprintf(buffer, sizeof buffer, format, static_cast<unsigned>(c));
-                out += buffer;
-            }
+        } else if (controlEscapes[c] != '.') {
+            out.push_back('\\');
+            out.push_back(controlEscapes[c]);
         } else {
-            char ascii = static_cast<char>(c);
-            if (ascii == '\\' || ascii == quote1 || ascii == quote2)
-                out.push_back('\\');
-            out.push_back(ascii);
+            const char* format = hasNext && next >= '0' && next <= '7' ? "\\%03o" : "\\%o";
+            std::snprintf(buffer, sizeof buffer, format, static_cast<unsigned>(c));
+            out += buffer;
         }
     }
+}
+
+}  // namespace
+
+std::string escapeRegistryString(std::u16string_view text, char quote1, char quote2)
+{
+    std::string out;
+    out.reserve(text.size() + 8);
+    appendEscaped(out, text, quote1, quote2);
     return out;
 }
 
@@ -76,14 +81,24 @@ std::string escapeKeyPath(std::u16string_view path)
 
 std::string formatValueLine(const HiveValue& value)
 {
-    std::string line = value.name.empty() ? "@=" : "\"" + escapeRegistryString(value.name, '"', '"') + "\"=";
     // Only strings are ever written: UTF-16LE with its final 0.
-    std::u16string text;
-    for (size_t i = 0; i + 1 < value.data.size(); i += 2)
-        text.push_back(static_cast<char16_t>(value.data[i] | (value.data[i + 1] << 8)));
+    std::u16string text(value.data.size() / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char16_t>(value.data[2 * i] | (value.data[2 * i + 1] << 8));
     if (!text.empty() && text.back() == 0)
         text.pop_back();
-    line += "\"" + escapeRegistryString(text, '"', '"') + "\"\n";
+    std::string line;
+    line.reserve(value.name.size() + text.size() + 16);
+    if (value.name.empty()) {
+        line += "@=";
+    } else {
+        line += '"';
+        appendEscaped(line, value.name, '"', '"');
+        line += "\"=";
+    }
+    line += '"';
+    appendEscaped(line, text, '"', '"');
+    line += "\"\n";
     return line;
 }
 
@@ -109,6 +124,8 @@ std::string Hive::serialize() const
                                               [](const HiveLine& line) { return line.kind == HiveLine::Kind::time; });
         bool timeWritten = false;
         for (const HiveLine& line : section.lines) {
+            if (line.kind == HiveLine::Kind::erased)
+                continue;
             if (line.kind == HiveLine::Kind::time) {
                 out += timeLine(section.time);
                 continue;
@@ -118,7 +135,10 @@ std::string Hive::serialize() const
                 timeWritten = true;
             }
             ensureLineStart(out);
-            out += line.kind == HiveLine::Kind::value && line.raw.empty() ? formatValueLine(line.value) : line.raw;
+            if (line.kind == HiveLine::Kind::value && line.raw.empty())
+                out += formatValueLine(line.value);
+            else
+                out += line.raw;
         }
         if (timeMissing && !timeWritten)
             out += timeLine(section.time);

@@ -234,6 +234,45 @@ TEST(HiveText, NewValuesAndKeysTakeWinesOrder)
     EXPECT_FALSE(hive.deleteValue(u"A\\B", u"x", kNow)) << "a key without values of its own";
 }
 
+// Deleted values write nothing, and values added after them take the places they would take had
+// the deleted ones never been there: in a short key (scanned) and a long one (indexed).
+TEST(HiveText, DeletedValuesLeaveNoTrace)
+{
+    std::string many;
+    for (int i = 10; i < 40; ++i)
+        many += "\"v" + std::to_string(i) + "\"=\"" + std::to_string(i) + "\"\n";
+    const std::string text =
+        "WINE REGISTRY Version 2\n\n"
+        "[Short] 5\n#time=5\n\"a\"=\"1\"\n\"b\"=\"2\"\n#note\n\n"
+        "[Long] 5\n#time=5\n" +
+        many;
+    Hive hive = Hive::parse(text, "user.reg");
+    ASSERT_TRUE(hive.deleteValue(u"Short", u"A", kNow));
+    ASSERT_TRUE(hive.deleteValue(u"Short", u"b", kNow));
+    EXPECT_EQ(hive.findValue(u"Short", u"a"), nullptr);
+    EXPECT_TRUE(hive.values(u"Short").empty());
+    // A key without values takes a new one below its option lines, here below "#note".
+    hive.setString(u"Short", u"c", u"3", kNow);
+    for (const char16_t* name : {u"v10", u"V25", u"v39", u"v20"})
+        ASSERT_TRUE(hive.deleteValue(u"Long", name, kNow)) << toUtf8(name);
+    EXPECT_FALSE(hive.deleteValue(u"Long", u"v25", kNow));
+    EXPECT_EQ(hive.findValue(u"Long", u"v26")->data, stringData(u"26"));
+    hive.setString(u"Long", u"v25", u"again", kNow);
+    hive.setString(u"Long", u"v40", u"last", kNow);
+    hive.setString(u"Long", u"v0", u"first", kNow);
+    EXPECT_EQ(hive.values(u"Long").size(), 29u);
+
+    std::string expectedMany = "\"v0\"=\"first\"\n";
+    for (int i = 11; i < 39; ++i)
+        if (i != 20)
+            expectedMany += "\"v" + std::to_string(i) + "\"=\"" + (i == 25 ? "again" : std::to_string(i)) + "\"\n";
+    expectedMany += "\"v40\"=\"last\"\n";
+    EXPECT_EQ(hive.serialize(),
+              "WINE REGISTRY Version 2\n\n"
+              "[Short" +
+                  kNowHeader + "#note\n\"c\"=\"3\"\n\n" + "[Long" + kNowHeader + expectedMany);
+}
+
 TEST(HiveText, RejectsWhatItCannotParseNamingTheLine)
 {
     const std::string head = "WINE REGISTRY Version 2\n\n[K] 1\n";
