@@ -32,6 +32,16 @@ void bgrAt(int x, int y, int variant, std::uint8_t* bgr)
     bgr[2] = key ? 0xFF : std::uint8_t(y / 32);
 }
 
+void dropFromCache(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
 class SheetFile {
 public:
     explicit SheetFile(int variant)
@@ -58,6 +68,15 @@ public:
                 bgrAt(x, y, variant, &row[std::size_t(x) * 3]);
             out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(row.size()));
         }
+        out.close();
+        // Into the page cache as a read from the disk puts it there: a file just written in rows
+        // is held in small pages, which read twice as slowly as the large ones read-ahead gives.
+        dropFromCache(path_);
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        std::vector<std::uint8_t> chunk(std::size_t{1} << 20);
+        while (fd >= 0 && ::read(fd, chunk.data(), chunk.size()) > 0) {
+        }
+        ::close(fd);
     }
     ~SheetFile() { std::filesystem::remove(path_); }
 
@@ -109,12 +128,7 @@ const std::filesystem::path& bigSheet(int variant)
 
 void dropBigSheetFromCache()
 {
-    const int fd = ::open(bigSheet().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fdatasync(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
+    dropFromCache(bigSheet());
 }
 
 std::uint32_t bigSheetTexel(int x, int y, int variant)
