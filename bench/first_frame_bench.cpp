@@ -20,7 +20,6 @@
 #include "sheet_floor.h"
 
 #include "Form1.h"
-#include "sheet_loader.h"
 #include "ui_Form1.h"
 
 #include <vexil/app/application.h>
@@ -244,8 +243,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     vexil::app::Application& application = vexil::app::Application::instance();
     application.initialize(argc, argv);
-    if (!vexil::bench::initialize(argc, argv))
+    if (!vexil::bench::initialize(argc, argv)) {
+        application.shutdown();
         return 1;
+    }
     vexil::bench::setGoal("first_frame_8192_cold", 0.5);
     vexil::bench::setGoal("first_frame_8192_warm", 0.5);
     // The files are written before the first case, so that they are in the page cache for every one.
