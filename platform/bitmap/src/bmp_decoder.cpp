@@ -1,13 +1,19 @@
 #include "bmp_decoder_internal.h"
 
+#include "bands.h"
 #include "bmp_format.h"
 #include "bmp_rle.h"
 #include "bmp_rows.h"
 #include "color_key.h"
 
+#include <atomic>
+
 namespace vexil::bitmap {
 namespace detail {
 namespace {
+
+// Pictures from this size up are converted in bands on a few threads.
+constexpr std::int64_t bandedPixels = std::int64_t{1} << 22;
 
 bool runLength(const BmpFormat& format)
 {
@@ -46,25 +52,38 @@ Result<BmpFormat> readChecked(std::span<const std::uint8_t> bytes, const DecodeL
 }
 
 // One pass over the file's rows: each row is converted into its place and keyed while it is
-// still in the cache.
+// still in the cache. A big picture's rows go in bands on a few threads, which share out the
+// conversion and the first touch of new pixel memory, most of the wait for a big sheet. The
+// calling thread's band reports the progress of the whole by its own.
 Result<void> decodeRows(const BmpFormat& format, const std::uint8_t* data, const PixelRows& rows,
                         std::uint32_t colorKey, DecodeControl* control)
 {
     const RowConverter converter = RowConverter::create(format, colorKey);
     const bool keyRows = colorKey != 0 && !converter.keysItself();
-    for (int row = 0; row < format.height; ++row) {
-        if (control) {
-            if (control->cancelled()) {
-                return Result<void>::failure(decodeCancelledReason);
+    std::atomic<bool> cancelled{false};
+    const auto convertBand = [&](std::int64_t first, std::int64_t last) {
+        const bool reports = first == 0;
+        for (auto row = static_cast<int>(first); row < last; ++row) {
+            if (control) {
+                if (control->cancelled()) {
+                    cancelled.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                if (reports) {
+                    control->report(row - first, last - first);
+                }
             }
-            control->report(row, format.height);
+            const int targetRow = format.topDown ? row : format.height - 1 - row;
+            std::uint32_t* target = rows.pixels + rows.stride * static_cast<std::size_t>(targetRow);
+            converter.convert(data + format.rowStride * static_cast<std::size_t>(row), target, format.width);
+            if (keyRows) {
+                applyColorKey(target, format.width, colorKey);
+            }
         }
-        const int targetRow = format.topDown ? row : format.height - 1 - row;
-        std::uint32_t* target = rows.pixels + rows.stride * static_cast<std::size_t>(targetRow);
-        converter.convert(data + format.rowStride * static_cast<std::size_t>(row), target, format.width);
-        if (keyRows) {
-            applyColorKey(target, format.width, colorKey);
-        }
+    };
+    runInBands(format.height, bandCount(std::int64_t{format.width} * format.height, bandedPixels), convertBand);
+    if (cancelled.load(std::memory_order_relaxed)) {
+        return Result<void>::failure(decodeCancelledReason);
     }
     return Result<void>::success();
 }

@@ -487,5 +487,56 @@ TEST(BmpDecoder, ACancelledDecodeStopsWithItsReason)
     }
 }
 
+// A picture big enough to be converted in bands on several threads: every row lands in its place
+// (bottom-up and top-down, into rows wider than the picture), the colour key reaches every band,
+// and a cancel stops them all.
+TEST(BmpDecoder, ABigPictureConvertedInBandsPutsEveryRowInItsPlace)
+{
+    // Over the size that is banded, with a height that four bands do not divide evenly.
+    constexpr int width = 2048, height = 2051;
+    constexpr std::size_t stride = width + 3;
+    constexpr std::uint32_t magenta = 0xFF00FF;
+    // Unique below 2^23; magenta at the start of a row in every band.
+    const auto rgb = [](int x, int y) {
+        return x == 0 && y % 512 == 100 ? magenta : std::uint32_t(y) << 11 | std::uint32_t(x);
+    };
+    for (const bool topDown : {false, true}) {
+        SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+        BmpLayout layout{.width = width, .height = topDown ? -height : height, .bitCount = 24};
+        layout.pixels.reserve(std::size_t(width) * 3 * height);
+        for (int stored = 0; stored < height; ++stored) {
+            const int y = topDown ? stored : height - 1 - stored;
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t c = rgb(x, y);
+                layout.pixels.insert(layout.pixels.end(),
+                                     {std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16)});
+            }
+        }
+        const Bytes file = buildBmp(layout);
+        std::vector<std::uint32_t> pixels(stride * height, 0xDEADBEEF);
+        const auto rowsFor = [&](int, int) { return Result<PixelRows>::success({pixels.data(), stride}); };
+        const Result<void> decoded = decodePictureInto(file, {}, 0xFF000000 | magenta, rowsFor);
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        int wrong = 0;
+        std::string first;
+        for (int y = 0; y < height; ++y) {
+            for (std::size_t x = 0; x < stride; ++x) {
+                const std::uint32_t c = x < width ? rgb(int(x), y) : 0;
+                const std::uint32_t expected = x >= width ? 0xDEADBEEF : c == magenta ? 0 : 0xFF000000 | c;
+                if (pixels[std::size_t(y) * stride + x] != expected && wrong++ == 0) {
+                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "first at " << first;
+
+        DecodeControl control;
+        control.cancel();
+        const Result<void> cancelled = decodePictureInto(file, {}, 0, rowsFor, &control);
+        EXPECT_FALSE(cancelled.ok);
+        EXPECT_EQ(cancelled.error, decodeCancelledReason);
+    }
+}
+
 }  // namespace
 }  // namespace vexil::bitmap

@@ -1,0 +1,259 @@
+// The first frame of a big sheet on the real viewer window (offscreen): from "Load Image"
+// confirmed (the open dialog answered with an 8192 x 8192 24-bit BMP) until the first frame that
+// shows the new sheet has been presented to the render panel and the panel has painted it. In
+// between lie everything the user waits for: the load on the worker, the result handed back to
+// the window's thread, the new item and its texture, the wait for the frame timer's next tick
+// (the window's default 20 frames a second), the frame and its present. The clicks fall at
+// phases spread evenly over the timer's period, as a user's do.
+//
+// Against the floor of the same run: one read() of the file and one pass over its pixels into
+// 32-bit texels (the sheet benchmark's floor).
+//
+// Cold: a new window each time, on a small sheet, the big file in the page cache but every buffer
+// new to the process, against the floor into new buffers. Warm: the same window loading a big
+// sheet again and again over another of the same size (two variants in turn, both in the page
+// cache), against the floor reusing its buffers.
+//
+// Goal: within 2x of the floor, cold and warm (the ratio table prints floor / ours: at least 0.5).
+
+#include "peer_ratio_reporter.h"
+#include "sheet_floor.h"
+
+#include "Form1.h"
+#include "ui_Form1.h"
+
+#include <vexil/app/application.h>
+#include <vexil/d3d/widget_present_target.h>
+#include <vexil/testing/scripted_dialogs.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vexil::bench::FileCache;
+using vexil::bench::sheetFloorCold;
+using vexil::bench::sheetFloorWarm;
+
+// A 64 x 64 24-bit sheet that the window starts on, so that "Load Image" replaces a sheet on show.
+const std::filesystem::path& startSheet()
+{
+    static const std::filesystem::path file = [] {
+        const auto path =
+            std::filesystem::temp_directory_path() / ("vexil_first_frame_start_" + std::to_string(::getpid()) + ".bmp");
+        constexpr std::uint32_t side = 64, pixelBytes = side * side * 3;
+        std::vector<std::uint8_t> bytes(54 + pixelBytes, 0x40);
+        const auto put32 = [&bytes](std::size_t at, std::uint32_t value) {
+            for (int i = 0; i < 4; ++i)
+                bytes[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+        };
+        std::fill(bytes.begin(), bytes.begin() + 54, 0);
+        bytes[0] = 'B';
+        bytes[1] = 'M';
+        put32(2, 54 + pixelBytes);
+        put32(10, 54);
+        put32(14, 40);
+        put32(18, side);
+        put32(22, side);
+        bytes[26] = 1;
+        bytes[28] = 24;
+        put32(34, pixelBytes);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    }();
+    return file;
+}
+
+// The real window, shown offscreen, started on the small sheet, its timer running.
+class Viewer {
+public:
+    Viewer()
+        : form_(std::make_unique<vexil::viewer::TForm1>(
+              vexil::viewer::Services{open_, colors_, nullptr, startSheet().string()}))
+    {
+        form_->show();
+        form_->WaitForLoad();
+        QCoreApplication::processEvents();
+    }
+
+    // Runs the window for `share` (0 to 1) of one frame period.
+    void runForPartOfAPeriod(double share)
+    {
+        const int periodMs = 1000 / std::max(1, form_->ui().SpinEdit4->value());
+        QEventLoop loop;
+        QTimer::singleShot(int(share * periodMs), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // Clicks "Load Image" with the dialog answering the big sheet (the given variant), and runs
+    // the window until the first frame that shows it has been presented and painted. False, with
+    // the reason in `failure`, when it did not come within a few seconds or the frame does not
+    // show the sheet.
+    bool loadBigSheet(std::string& failure, int variant = 0)
+    {
+        vexil::kit::TImageListCollection& items = form_->VexilImageList().ImageList();
+        IDirect3DTexture8* const before = items.Count() > 0 ? items.Items(0)->Texture() : nullptr;
+        Ui::TForm1& ui = form_->ui();
+        QEventLoop loop;
+        PaintWatch watch(ui.Panel1, loop);
+        vexil::kit::TVexilTimer& timer = form_->VexilTimer();
+        timer.SetOnTimer([&](QObject* sender) {
+            form_->VexilTimerTimer(sender);
+            if (watch.presented || items.Count() == 0)
+                return;
+            IDirect3DTexture8* const texture = items.Items(0)->Texture();
+            watch.presented = texture && texture != before;
+        });
+        QTimer::singleShot(10'000, &loop, [&] {
+            failure = "no frame of the sheet within 10 s";
+            loop.quit();
+        });
+        open_.queue(vexil::bench::bigSheet(variant).string());
+        ui.Button1->click();
+        loop.exec();
+        timer.SetOnTimer([this](QObject* sender) { form_->VexilTimerTimer(sender); });
+        if (!failure.empty())
+            return false;
+        // The tile is the whole sheet, its top-left corner at the drawing position; these texels lie
+        // off the sheet's keyed diagonals.
+        const int x = ui.SpinEdit5->value(), y = ui.SpinEdit6->value();
+        const auto frame = ui.Panel1->lastFrame();
+        for (const auto& [sx, sy] : {std::pair{1, 0}, std::pair{100, 37}, std::pair{300, 200}}) {
+            const std::uint32_t shown =
+                frame->pixels[std::size_t(y + sy) * std::size_t(frame->width) + std::size_t(x + sx)];
+            if ((shown & 0xFFFFFFu) != (vexil::bench::bigSheetTexel(sx, sy, variant) & 0xFFFFFFu)) {
+                failure = "the frame does not show the sheet";
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    // Ends the loop once the panel has painted, after the first frame of the new sheet was
+    // presented to it.
+    class PaintWatch : public QObject {
+    public:
+        PaintWatch(QWidget* panel, QEventLoop& loop) : panel_(panel), loop_(loop) { panel_->installEventFilter(this); }
+        ~PaintWatch() override { panel_->removeEventFilter(this); }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (!presented || painted_ || watched != panel_ || event->type() != QEvent::Paint)
+                return false;
+            // The paint itself is part of the wait: it runs here, then the loop ends.
+            painted_ = true;
+            static_cast<QObject*>(panel_)->event(event);
+            loop_.quit();
+            return true;
+        }
+        bool presented = false;
+
+    private:
+        QWidget* panel_;
+        QEventLoop& loop_;
+        bool painted_ = false;
+    };
+
+    vexil::testing::ScriptedOpenFileDialog open_;
+    vexil::testing::ScriptedColorDialog colors_;
+    std::unique_ptr<vexil::viewer::TForm1> form_;
+};
+
+// A user's click falls anywhere between two ticks, and the first frame of the sheet waits for the
+// next one: each click comes at another share of the period, spread evenly over a run.
+double nextPhase()
+{
+    static double phase = 0;
+    phase += 0.6180339887;
+    phase -= int(phase);
+    return phase;
+}
+
+void firstFrameCold(benchmark::State& state)
+{
+    std::string failure;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto viewer = std::make_unique<Viewer>();
+        viewer->runForPartOfAPeriod(nextPhase());
+        state.ResumeTiming();
+        const bool shown = viewer->loadBigSheet(failure);
+        state.PauseTiming();
+        viewer.reset();
+        state.ResumeTiming();
+        if (!shown) {
+            state.SkipWithError(failure.c_str());
+            break;
+        }
+    }
+    vexil::bench::setSheetPixels(state);
+}
+
+void firstFrameWarm(benchmark::State& state)
+{
+    Viewer viewer;
+    std::string failure;
+    if (!viewer.loadBigSheet(failure)) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    // The two variants in turn: a sheet the same as the one on show would change no pixel, and
+    // the panel would have nothing to paint.
+    int variant = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        viewer.runForPartOfAPeriod(nextPhase());
+        state.ResumeTiming();
+        if (!viewer.loadBigSheet(failure, variant ^= 1)) {
+            state.SkipWithError(failure.c_str());
+            break;
+        }
+    }
+    vexil::bench::setSheetPixels(state);
+}
+
+BENCHMARK_CAPTURE(sheetFloorCold, kept, FileCache::kept)
+    ->Name("first_frame_8192_cold/floor")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(firstFrameCold)->Name("first_frame_8192_cold/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sheetFloorWarm)->Name("first_frame_8192_warm/floor")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(firstFrameWarm)->Name("first_frame_8192_warm/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    vexil::app::Application& application = vexil::app::Application::instance();
+    application.initialize(argc, argv);
+    if (!vexil::bench::initialize(argc, argv)) {
+        application.shutdown();
+        return 1;
+    }
+    vexil::bench::setGoal("first_frame_8192_cold", 0.5);
+    vexil::bench::setGoal("first_frame_8192_warm", 0.5);
+    // The files are written before the first case, so that they are in the page cache for every one.
+    vexil::bench::bigSheet(0);
+    vexil::bench::bigSheet(1);
+    const int result = vexil::bench::runAll();
+    std::filesystem::remove(startSheet());
+    application.shutdown();
+    return result;
+}

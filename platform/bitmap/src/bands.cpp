@@ -1,0 +1,51 @@
+#include "bands.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace vexil::bitmap::detail {
+
+namespace {
+
+// More threads than this gain little on a pass that memory bandwidth bounds, and the machine is
+// shared with the rest of the desktop.
+constexpr unsigned maxBands = 4;
+
+}  // namespace
+
+int bandCount(std::int64_t units, std::int64_t threshold)
+{
+    if (units < threshold) {
+        return 1;
+    }
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, maxBands));
+}
+
+void runInBands(std::int64_t count, int bands, const std::function<void(std::int64_t, std::int64_t)>& work)
+{
+    bands = std::max(bands, 1);
+    const auto start = [&](int band) { return count * band / bands; };
+    // Reserved first: once a thread runs, nothing here may throw before it is joined.
+    std::vector<std::thread> helpers;
+    std::vector<int> leftOver;
+    helpers.reserve(std::size_t(bands));
+    leftOver.reserve(std::size_t(bands));
+    for (int band = 1; band < bands; ++band) {
+        try {
+            helpers.emplace_back(work, start(band), start(band + 1));
+        } catch (const std::system_error&) {
+            leftOver.push_back(band);
+        }
+    }
+    work(0, start(1));
+    for (int band : leftOver) {
+        work(start(band), start(band + 1));
+    }
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+}
+
+}  // namespace vexil::bitmap::detail
