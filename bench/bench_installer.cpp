@@ -193,17 +193,23 @@ registry::WineServerPlaces nowhere()
     return places;
 }
 
+// The prefix's store as the floor reads it; nullptr, with the run marked failed, when it cannot.
+std::unique_ptr<registry::WinePrefixStore> openForFloor(benchmark::State& state, BigPrefix& prefix)
+{
+    auto opened = registry::WinePrefixStore::open(prefix.path(), registry::Access::readWrite, nowhere());
+    if (!opened.ok)
+        state.SkipWithError(registry::describeStoreFailure(opened.error).c_str());
+    return std::move(opened.value);
+}
+
 void Floor(benchmark::State& state)
 {
     BigPrefix& prefix = bigPrefix();
     prefix.restore();
     for (auto _ : state) {
-        auto opened = registry::WinePrefixStore::open(prefix.path(), registry::Access::readWrite, nowhere());
-        if (!opened.ok) {
-            state.SkipWithError(registry::describeStoreFailure(opened.error).c_str());
+        const auto store = openForFloor(state, prefix);
+        if (!store)
             return;
-        }
-        const auto& store = opened.value;
         for (registry::RootKey root : {registry::RootKey::localMachine, registry::RootKey::currentUser})
             files::writeFileAtomically(store->fileOf(root), store->hive(root).serialize());
     }
@@ -219,7 +225,9 @@ void FloorWithBackup(benchmark::State& state)
     struct stat hive {};
     ::stat((prefix.path() / "user.reg").c_str(), &hive);
     for (auto _ : state) {
-        auto store = registry::WinePrefixStore::open(prefix.path(), registry::Access::readWrite, nowhere());
+        const auto store = openForFloor(state, prefix);
+        if (!store)
+            return;
         if (!files::writeNewFile(backup, prefix.userText(), hive.st_mode & 0777,
                                  files::FileOwner{hive.st_uid, hive.st_gid})) {
             state.SkipWithError("the backup's name is taken");
