@@ -165,10 +165,14 @@ inline __m128i blendFour(__m128i s, __m128i d, const Sse2Constants& k)
     return result;
 }
 
-// Whether the alpha bytes of these pixels are all 0.
-inline bool transparent(__m128i s)
+// The alpha bytes of four texels from `texels` on, 0 where all four are transparent. Plain loads
+// and integer operations: the vector units are what these loops wait for, the integer ones idle.
+inline std::uint64_t alphaBits(const std::uint32_t* texels)
 {
-    return (_mm_movemask_epi8(_mm_cmpeq_epi8(s, _mm_setzero_si128())) & 0x8888) == 0x8888;
+    std::uint64_t low, high;
+    std::memcpy(&low, texels, 8);
+    std::memcpy(&high, texels + 2, 8);
+    return (low | high) & 0xFF000000FF000000u;
 }
 
 template <FastBlend Mode, bool Modulate, bool ForceOpaque>
@@ -180,14 +184,14 @@ void blendSse2(const std::uint32_t* texels, std::uint8_t* target, int count, con
     int i = 0;
     // Eight pixels a step: the test for transparent texels is shared, and the two halves overlap.
     for (; i + 8 <= count; i += 8) {
+        if constexpr (Mode != FastBlend::copy) {
+            // Eight fully transparent texels leave the target as it is.
+            if ((alphaBits(texels + i) | alphaBits(texels + i + 4)) == 0)
+                continue;
+        }
         const __m128i s0 = load(texels + i);
         const __m128i s1 = load(texels + i + 4);
         std::uint8_t* out = target + 4 * i;
-        if constexpr (Mode != FastBlend::copy) {
-            // Eight fully transparent texels leave the target as it is.
-            if (transparent(_mm_or_si128(s0, s1)))
-                continue;
-        }
         const __m128i d0 = load(out);
         const __m128i d1 = load(out + 16);
         store(out, blendFour<Mode, Modulate, ForceOpaque>(s0, d0, k));
@@ -196,7 +200,7 @@ void blendSse2(const std::uint32_t* texels, std::uint8_t* target, int count, con
     if (i + 4 <= count) {
         const __m128i s = load(texels + i);
         std::uint8_t* out = target + 4 * i;
-        if (Mode == FastBlend::copy || !transparent(s))
+        if (Mode == FastBlend::copy || alphaBits(texels + i) != 0)
             store(out, blendFour<Mode, Modulate, ForceOpaque>(s, load(out), k));
         i += 4;
     }
