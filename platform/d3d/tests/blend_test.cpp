@@ -202,14 +202,14 @@ TEST(BlendLoopTest, EveryVectorWidthSetsTheXByteOfADrawnPixel)
     }
 }
 
-TEST(ModulationStepTest, EveryStepGivesTheRoundedProductForEveryTexelValue)
+TEST(ModulationStepTest, EveryMultiplierGivesTheRoundedProductForEveryTexelValue)
 {
-    const auto& steps = modulationSteps();
+    const auto& multipliers = modulationMultipliers();
     for (std::uint32_t k = 0; k < 256; ++k) {
-        const ModulationStep& step = steps[k];
+        const std::uint32_t multiplier = multipliers[k];
         for (std::uint32_t t = 0; t < 256; ++t) {
-            const std::uint32_t high = ((t + 256 * step.offset) * step.multiplier) >> 16;
-            ASSERT_EQ(std::uint16_t(high - step.bias), roundDiv255(t * k)) << "k " << k << " t " << t;
+            const std::uint32_t high = ((t + kModulationWiden) * multiplier) >> 16;
+            ASSERT_EQ(high - (multiplier >> 1), roundDiv255(t * k)) << "k " << k << " t " << t;
         }
     }
 }

@@ -61,33 +61,12 @@ void blendScalar(const std::uint32_t* texels, std::uint8_t* target, int count, c
 
 #if defined(__SSE2__)
 
-// The colour's modulation steps (modulation_step.h) for the four channels of a pixel, in the
-// order the pixel's bytes lie.
-struct ChannelSteps {
-    std::uint32_t offsets = 0;  // one byte per channel
-    std::uint16_t multipliers[4] = {};
-    std::uint16_t biases[4] = {};
-};
-
-inline ChannelSteps channelSteps(std::uint32_t color)
-{
-    const auto& steps = modulationSteps();
-    ChannelSteps result;
-    for (int c = 0; c < 4; ++c) {
-        const ModulationStep& step = steps[(color >> (8 * c)) & 0xFF];
-        result.offsets |= std::uint32_t(step.offset) << (8 * c);
-        result.multipliers[c] = step.multiplier;
-        result.biases[c] = step.bias;
-    }
-    return result;
-}
-
 // What a loop sets up once per span.
 struct Sse2Constants {
-    __m128i widen;        // the high byte each texel byte is widened with: the step offsets, or 0
-    __m128i multipliers;  // the modulation's, two pixels' worth
-    __m128i biases;
-    __m128i rounding;  // added to a product before its division by 255
+    __m128i widen;        // the high byte each texel byte is widened with: 0x80 to modulate, or 0
+    __m128i multipliers;  // the modulation's (modulation_step.h), two pixels' worth
+    __m128i biases;       // what the high byte adds through them
+    __m128i rounding;     // added to a product before its division by 255
 };
 
 template <bool Modulate, bool ForceOpaque>
@@ -96,14 +75,13 @@ inline Sse2Constants sse2Constants(const BlendParams& params)
     Sse2Constants k{};
     k.widen = _mm_setzero_si128();
     if constexpr (Modulate) {
-        const ChannelSteps steps = channelSteps(params.color);
-        const auto& m = steps.multipliers;
-        const auto& b = steps.biases;
-        k.widen = _mm_set1_epi32(int(steps.offsets));
-        k.multipliers = _mm_setr_epi16(short(m[0]), short(m[1]), short(m[2]), short(m[3]), short(m[0]), short(m[1]),
-                                       short(m[2]), short(m[3]));
-        k.biases = _mm_setr_epi16(short(b[0]), short(b[1]), short(b[2]), short(b[3]), short(b[0]), short(b[1]),
-                                  short(b[2]), short(b[3]));
+        const auto& multipliers = modulationMultipliers();
+        short m[4];
+        for (int c = 0; c < 4; ++c)
+            m[c] = short(multipliers[(params.color >> (8 * c)) & 0xFF]);
+        k.widen = _mm_set1_epi8(char(kModulationWiden >> 8));
+        k.multipliers = _mm_setr_epi16(m[0], m[1], m[2], m[3], m[0], m[1], m[2], m[3]);
+        k.biases = _mm_srli_epi16(k.multipliers, 1);
     }
     // The rounding addition saturates; in the alpha channel of an X8R8G8B8 target it takes the
     // added term to 256, which packs to 0xFF, so no pass sets the X byte afterwards.
@@ -117,7 +95,7 @@ inline __m128i divide255(__m128i roundedProduct)
     return _mm_mulhi_epu16(roundedProduct, _mm_set1_epi16(257));
 }
 
-// Two pixels widened to 16 bits per channel (with the step offsets when modulating); dHigh holds
+// Two pixels widened to 16 bits per channel (with 0x80 as the high byte when modulating); dHigh holds
 // each target channel as d * 256 + 128.
 template <FastBlend Mode, bool Modulate>
 inline __m128i blendHalf(__m128i s, __m128i d, __m128i dHigh, const Sse2Constants& k)
