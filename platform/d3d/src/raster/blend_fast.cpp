@@ -266,8 +266,8 @@ VEXIL_AVX2 void blendAvx2(const std::uint32_t* texels, std::uint8_t* target, int
         _mm256_storeu_si256(out, result);
     }
     // The upper halves of the vector registers are cleared before SSE2 code runs: the compiler
-    // leaves them dirty on the unmodulated loops' way out, and all SSE2 code after that, ours and
-    // the caller's, runs at a fraction of its speed until something clears them.
+    // left them dirty on the unmodulated loops' way out, and SSE2 code after that (the loops here
+    // and any of the caller's) ran several times slower until something cleared them.
     _mm256_zeroupper();
     blendSse2<Mode, Modulate, ForceOpaque>(texels + i, target + 4 * i, count - i, params);
 }

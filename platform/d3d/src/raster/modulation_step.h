@@ -8,8 +8,8 @@
 //     round(t * k / 255) == (((t + 0x8000) * multiplier) >> 16) - (multiplier >> 1)
 //
 // for every t. The high byte carries the rounding that would otherwise take an addition of its
-// own. No one formula gives the multiplier for every k (it is within 130 of 257 * k), so a search
-// finds one for each k, once per process at the first modulated draw; every k has one.
+// own. No one formula gives the multiplier for every k (it lies within 2 of 257 * k), so a
+// search finds one for each k, once per process at the first modulated draw; every k has one.
 
 #include <array>
 #include <cstdint>
