@@ -1,6 +1,7 @@
 // Destination megapixels per second of the device's clear and sprite draws, against pixman and
 // SDL2's software renderer doing the same work on the same pixels.
 
+#include "peer_ratio_reporter.h"
 #include "windowed_device.h"
 
 #include <vexil/d3d/d3dx8.h>
@@ -31,6 +32,9 @@ constexpr std::uint8_t kA = 200, kR = 255, kG = 180, kB = 120;
 constexpr D3DCOLOR kColor = D3DCOLOR(kA) << 24 | D3DCOLOR(kR) << 16 | D3DCOLOR(kG) << 8 | kB;
 
 enum class Blend { over, add };
+// The colour cases modulate by kColor; the plain ones draw the texels as they are (white), as the
+// viewer does.
+enum class Tint { colour, none };
 
 // A sprite with alpha over its whole range, in no regular blocks.
 std::vector<std::uint32_t> spriteTexels()
@@ -83,14 +87,16 @@ struct OurScene {
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF306090u, 1.0f, 0);
     }
 
-    void draw(Blend blend, const D3DXVECTOR2* scaling, D3DXVECTOR2 centre, float rotation, D3DXVECTOR2 position)
+    void draw(Blend blend, const D3DXVECTOR2* scaling, D3DXVECTOR2 centre, float rotation, D3DXVECTOR2 position,
+              Tint tint = Tint::colour)
     {
         sprite->Begin();
         if (blend == Blend::add) {
             device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
         }
-        sprite->Draw(texture.get(), nullptr, scaling, &centre, rotation, &position, kColor);
+        sprite->Draw(texture.get(), nullptr, scaling, &centre, rotation, &position,
+                     tint == Tint::colour ? kColor : 0xFFFFFFFFu);
         sprite->End();
     }
 };
@@ -108,11 +114,11 @@ void oursClear(benchmark::State& state, int width, int height)
     countPixels(state, double(width) * height);
 }
 
-void oursUnscaled(benchmark::State& state, Blend blend)
+void oursUnscaled(benchmark::State& state, Blend blend, Tint tint)
 {
     OurScene scene(kWidth, kHeight);
     for (auto _ : state)
-        scene.draw(blend, nullptr, {0, 0}, 0.0f, {100, 100});
+        scene.draw(blend, nullptr, {0, 0}, 0.0f, {100, 100}, tint);
     countPixels(state, unscaledPixels());
 }
 
@@ -169,12 +175,13 @@ void pixmanClear(benchmark::State& state, int width, int height)
     countPixels(state, double(width) * height);
 }
 
-void pixmanUnscaled(benchmark::State& state, Blend blend)
+void pixmanUnscaled(benchmark::State& state, Blend blend, Tint tint)
 {
     PixmanScene scene(kWidth, kHeight);
     const pixman_op_t op = blend == Blend::over ? PIXMAN_OP_OVER : PIXMAN_OP_ADD;
+    pixman_image_t* mask = tint == Tint::colour ? scene.mask : nullptr;
     for (auto _ : state)
-        pixman_image_composite32(op, scene.sprite, scene.mask, scene.target, 0, 0, 0, 0, 100, 100, kTile, kTile);
+        pixman_image_composite32(op, scene.sprite, mask, scene.target, 0, 0, 0, 0, 100, 100, kTile, kTile);
     countPixels(state, unscaledPixels());
 }
 
@@ -284,9 +291,17 @@ void registerAll()
     for (const auto& [name, blend] :
          {std::pair{"alpha_256_colour", Blend::over}, std::pair{"add_256_colour", Blend::add}}) {
         const std::string caseName = name;
-        benchmark::RegisterBenchmark((caseName + "/ours").c_str(), oursUnscaled, blend);
-        benchmark::RegisterBenchmark((caseName + "/pixman").c_str(), pixmanUnscaled, blend);
+        benchmark::RegisterBenchmark((caseName + "/ours").c_str(), oursUnscaled, blend, Tint::colour);
+        benchmark::RegisterBenchmark((caseName + "/pixman").c_str(), pixmanUnscaled, blend, Tint::colour);
         benchmark::RegisterBenchmark((caseName + "/sdl2").c_str(), sdlUnscaled, blend);
+        // The goal for processors without AVX2 (VEXIL_NO_AVX2=1 runs the same loops); with it,
+        // the loops are about twice as fast.
+        vexil::bench::setGoal(caseName, 1.0, "pixman");
+    }
+    for (const auto& [name, blend] : {std::pair{"alpha_256", Blend::over}, std::pair{"add_256", Blend::add}}) {
+        const std::string caseName = name;
+        benchmark::RegisterBenchmark((caseName + "/ours").c_str(), oursUnscaled, blend, Tint::none);
+        benchmark::RegisterBenchmark((caseName + "/pixman").c_str(), pixmanUnscaled, blend, Tint::none);
     }
     benchmark::RegisterBenchmark("turn30_scale1.5_bilinear/ours", oursTurned);
     benchmark::RegisterBenchmark("turn30_scale1.5_bilinear/pixman", pixmanTurned);

@@ -3,6 +3,7 @@
 
 #include "raster/blend.h"
 #include "raster/blend_kernels.h"
+#include "raster/modulation_step.h"
 
 #include <gtest/gtest.h>
 
@@ -74,9 +75,12 @@ Data testData()
         data.texels[i] = any(random);
         data.targets[i] = any(random);
     }
-    // Fully transparent and fully opaque runs take shortcuts in the vector loops.
+    // Fully transparent and fully opaque runs take shortcuts in the vector loops; a run where
+    // every other texel is transparent must not.
     std::fill(data.texels.begin() + 8, data.texels.begin() + 16, 0x00FFFFFFu);
     std::fill(data.texels.begin() + 16, data.texels.begin() + 24, 0xFF123456u);
+    for (std::size_t i = 24; i < 40; ++i)
+        data.texels[i] = i % 2 ? data.texels[i] & 0x00FFFFFFu : data.texels[i] | 0x01000000u;
     return data;
 }
 
@@ -127,7 +131,8 @@ TEST(BlendLoopTest, EveryChosenLoopComputesTheSameArithmetic)
             }
 }
 
-TEST(BlendLoopTest, EveryVectorWidthComputesTheSameArithmetic)
+// Runs every fast loop the processor can run, at every vector width, on each colour.
+void checkEveryWidth(const std::vector<std::uint32_t>& colors)
 {
     const std::tuple<FastBlend, D3DBLEND, D3DBLEND> modes[] = {
         {FastBlend::copy, D3DBLEND_ONE, D3DBLEND_ZERO},
@@ -141,7 +146,7 @@ TEST(BlendLoopTest, EveryVectorWidthComputesTheSameArithmetic)
         ++widthsRun;
         for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8})
             for (const auto& [mode, source, destination] : modes)
-                for (std::uint32_t color : kColors) {
+                for (std::uint32_t color : colors) {
                     const SpanBlender blend =
                         fastSpanBlender(mode, color != 0xFFFFFFFFu, format == D3DFMT_X8R8G8B8, width);
                     checkLoop(blend, {color, source, destination}, format,
@@ -149,6 +154,64 @@ TEST(BlendLoopTest, EveryVectorWidthComputesTheSameArithmetic)
                 }
     }
     EXPECT_GE(widthsRun, 1);
+}
+
+TEST(BlendLoopTest, EveryVectorWidthComputesTheSameArithmetic)
+{
+    checkEveryWidth(std::vector<std::uint32_t>(std::begin(kColors), std::end(kColors)));
+}
+
+// The loops modulate through a step found for each colour channel value: every value of every
+// channel, in colours whose channels differ.
+TEST(BlendLoopTest, EveryVectorWidthModulatesByEveryChannelValue)
+{
+    std::vector<std::uint32_t> colors;
+    for (std::uint32_t v = 0; v < 256; ++v)
+        colors.push_back((255 - v) << 24 | ((v * 13 + 5) & 0xFF) << 16 | ((v * 7 + 3) & 0xFF) << 8 | v);
+    checkEveryWidth(colors);
+}
+
+// A pixel that is drawn on an X8R8G8B8 target gets 0xFF in its X byte, whatever the byte held
+// (fully transparent texels leave the target alone, so every texel here has some alpha).
+TEST(BlendLoopTest, EveryVectorWidthSetsTheXByteOfADrawnPixel)
+{
+    Data data = testData();
+    for (std::uint32_t& texel : data.texels)
+        texel |= 0x01000000u;
+    for (std::uint32_t& pixel : data.targets)
+        pixel &= 0x00FFFFFFu;
+    const std::tuple<FastBlend, D3DBLEND, D3DBLEND> modes[] = {
+        {FastBlend::copy, D3DBLEND_ONE, D3DBLEND_ZERO},
+        {FastBlend::over, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+        {FastBlend::add, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
+    };
+    for (VectorWidth width : {VectorWidth::sse2, VectorWidth::avx2}) {
+        if (!canRun(width))
+            continue;
+        for (const auto& [mode, source, destination] : modes)
+            for (std::uint32_t color : kColors) {
+                const SpanBlender blend = fastSpanBlender(mode, color != 0xFFFFFFFFu, true, width);
+                std::vector<std::uint32_t> out = data.targets;
+                blend(data.texels.data(), reinterpret_cast<std::uint8_t*>(out.data()), 64,
+                      {color, source, destination});
+                for (std::size_t i = 0; i < 64; ++i)
+                    ASSERT_EQ(out[i], expected(data.texels[i], data.targets[i], color, source, destination, true))
+                        << "width " << int(width) << " mode " << int(mode) << " colour " << std::hex << color
+                        << std::dec << " pixel " << i;
+            }
+    }
+}
+
+TEST(ModulationStepTest, EveryMultiplierGivesTheRoundedProductForEveryTexelValue)
+{
+    const auto& multipliers = modulationMultipliers();
+    for (std::uint32_t k = 0; k < 256; ++k) {
+        const std::uint32_t multiplier = multipliers[k];
+        for (std::uint32_t t = 0; t < 256; ++t) {
+            const std::uint32_t high = ((t + kModulationWiden) * multiplier) >> 16;
+            ASSERT_EQ(high - (multiplier >> 1), roundDiv255(t * k)) << "k " << k << " t " << t;
+        }
+    }
 }
 
 TEST(BlendLoopTest, BlendingOffGivesTheModulatedTexel)
