@@ -288,6 +288,9 @@ void registerAll()
     benchmark::RegisterBenchmark("clear_640x480/sdl2", sdlClear);
     benchmark::RegisterBenchmark("clear_1920x1080/ours", oursClear, 1920, 1080);
     benchmark::RegisterBenchmark("clear_1920x1080/pixman", pixmanClear, 1920, 1080);
+    // A clear that changes every pixel is held to pixman's fill at both sizes.
+    for (const char* clear : {"clear_640x480", "clear_1920x1080"})
+        vexil::bench::setGoal(clear, 1.0, "pixman");
     for (const auto& [name, blend] :
          {std::pair{"alpha_256_colour", Blend::over}, std::pair{"add_256_colour", Blend::add}}) {
         const std::string caseName = name;
