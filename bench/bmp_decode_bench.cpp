@@ -266,18 +266,30 @@ void fillBigMemset(benchmark::State& state)
 // "<case>/<library>", so that the peer-ratio table sets each peer beside ours.
 void registerAll()
 {
+    // Wall time throughout: a big picture is decoded in bands on several threads, whose time the
+    // calling thread's processor time would leave out.
     for (const auto& [caseName, bits] :
          {std::pair{"decode_24bit_2048", 24}, std::pair{"decode_32bit_alpha_2048", 32}}) {
         const std::string name = caseName;
-        benchmark::RegisterBenchmark((name + "/ours").c_str(), decodeOurs, bits)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((name + "/qimage").c_str(), decodeQImage, bits)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((name + "/sdl2").c_str(), decodeSdl2, bits)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/ours").c_str(), decodeOurs, bits)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((name + "/qimage").c_str(), decodeQImage, bits)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((name + "/sdl2").c_str(), decodeSdl2, bits)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     // Ours against the floor: a ratio of 0.5 is "within 2x of one memset".
     for (const auto& [caseName, rle] : {std::pair{"decode_rle8_8192", true}, std::pair{"decode_24bit_8192", false}}) {
         const std::string name = caseName;
-        benchmark::RegisterBenchmark((name + "/ours").c_str(), decodeBigOurs, rle)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((name + "/memset").c_str(), fillBigMemset)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/ours").c_str(), decodeBigOurs, rle)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((name + "/memset").c_str(), fillBigMemset)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         vexil::bench::setGoal(name, 0.5);
     }
 }
