@@ -15,6 +15,8 @@
 // the hive is written. Beside the floor, its cases print a second one that makes that copy too
 // (floor_bak), without a goal of its own.
 
+#include "bench_application.h"
+
 #include "Main.h"
 #include "install_engine.h"
 #include "peer_ratio_reporter.h"
@@ -290,11 +292,9 @@ void WindowRun(benchmark::State& state, bool apply)
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    app::Application& application = app::Application::instance();
-    application.initialize(argc, argv);
+    vexil::bench::BenchApplication application(argc, argv);
     // Go! asks before it runs; the scripted box answers Yes.
-    application.setMessagePresenter(std::make_shared<testing::ScriptedMessagePresenter>());
+    application.get().setMessagePresenter(std::make_shared<testing::ScriptedMessagePresenter>());
     if (!vexil::bench::initialize(argc, argv))
         return 1;
     // Each run against the floor, real time: what the user waits for, disk writes included.
@@ -320,7 +320,5 @@ int main(int argc, char** argv)
             vexil::bench::setGoal(each, 1.0 / 3, "floor");
         }
     }
-    const int code = vexil::bench::runAll();
-    application.shutdown();
-    return code;
+    return vexil::bench::runAll();
 }

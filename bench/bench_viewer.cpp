@@ -11,6 +11,8 @@
 // IdlePassGaps: the gaps between idle passes of the bare loop.
 // What one frame costs is measured by bench_frame.
 
+#include "bench_application.h"
+
 #include "Form1.h"
 #include "sheet_loader.h"
 #include "ui_Form1.h"
@@ -415,10 +417,7 @@ BENCHMARK(IdlePassGaps)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillise
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    vexil::app::Application& application = vexil::app::Application::instance();
-    application.initialize(argc, argv);
+    const vexil::bench::BenchApplication application(argc, argv);
     double loadBefore[3] = {0, 0, 0};
     ::getloadavg(loadBefore, 3);
     registerViewerCases();
@@ -427,6 +426,5 @@ int main(int argc, char** argv)
     printComparisons(loadBefore);
     benchmark::Shutdown();
     std::filesystem::remove(sheetPath());
-    application.shutdown();
     return 0;
 }

@@ -16,6 +16,7 @@
 //
 // Goal: within 2x of the floor, cold and warm (the ratio table prints floor / ours: at least 0.5).
 
+#include "bench_application.h"
 #include "peer_ratio_reporter.h"
 #include "sheet_floor.h"
 
@@ -239,14 +240,9 @@ BENCHMARK(firstFrameWarm)->Name("first_frame_8192_warm/ours")->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    vexil::app::Application& application = vexil::app::Application::instance();
-    application.initialize(argc, argv);
-    if (!vexil::bench::initialize(argc, argv)) {
-        application.shutdown();
+    const vexil::bench::BenchApplication application(argc, argv);
+    if (!vexil::bench::initialize(argc, argv))
         return 1;
-    }
     vexil::bench::setGoal("first_frame_8192_cold", 0.5);
     vexil::bench::setGoal("first_frame_8192_warm", 0.5);
     // The files are written before the first case, so that they are in the page cache for every one.
@@ -254,6 +250,5 @@ int main(int argc, char** argv)
     vexil::bench::bigSheet(1);
     const int result = vexil::bench::runAll();
     std::filesystem::remove(startSheet());
-    application.shutdown();
     return result;
 }
