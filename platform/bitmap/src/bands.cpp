@@ -1,6 +1,7 @@
 #include "bands.h"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -36,6 +37,10 @@ void runInBands(std::int64_t count, int bands, const std::function<void(std::int
         try {
             helpers.emplace_back(work, start(band), start(band + 1));
         } catch (const std::system_error&) {
+            leftOver.push_back(band);
+        } catch (const std::bad_alloc&) {
+            // A thread's state could not be had either: with one running already, an exception
+            // here would end the process, so this band runs on this thread too.
             leftOver.push_back(band);
         }
     }

@@ -187,6 +187,23 @@ TEST_F(TextureTest, BitmapFileBytesBecomeATextureOfTheirSize)
     EXPECT_EQ(info.ImageFileFormat, D3DXIFF_BMP);
 }
 
+TEST_F(TextureTest, ATextureSmallerThanItsPictureReportsTheFormatFromTheTexelsItHolds)
+{
+    // 2 x 64 opaque pixels into a 2 x 4 texture: the opaque check must stay inside the texture.
+    const auto file = bitmapFile(2, 64, std::vector<std::uint32_t>(128, 0x336699u));
+    ComPtr<IDirect3DTexture8> texture;
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device.get(), file.data(), UINT(file.size()), 2, 4, 0, 0,
+                                                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE,
+                                                  0, &info, nullptr, texture.put()),
+              D3D_OK);
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+    EXPECT_EQ(desc.Height, 4u);
+    EXPECT_EQ(info.Height, 64u);
+    EXPECT_EQ(info.Format, D3DFMT_X8R8G8B8);
+}
+
 TEST_F(TextureTest, BrokenFileBytesFailCleanlyWithAReason)
 {
     const auto good = bitmapFile(2, 2, {1, 2, 3, 4});
