@@ -195,31 +195,11 @@ registry::WineServerPlaces nowhere()
     return places;
 }
 
-// The prefix's store as the floor reads it; nullptr, with the run marked failed, when it cannot.
-std::unique_ptr<registry::WinePrefixStore> openForFloor(benchmark::State& state, BigPrefix& prefix)
-{
-    auto opened = registry::WinePrefixStore::open(prefix.path(), registry::Access::readWrite, nowhere());
-    if (!opened.ok)
-        state.SkipWithError(registry::describeStoreFailure(opened.error).c_str());
-    return std::move(opened.value);
-}
+// What the floor writes: both hives as read, and with `backup` also the copy of the user hive
+// that Go! makes beside it, with its owner and permission bits.
+enum class FloorWrites { hives, hivesAndBackup };
 
-void Floor(benchmark::State& state)
-{
-    BigPrefix& prefix = bigPrefix();
-    prefix.restore();
-    for (auto _ : state) {
-        const auto store = openForFloor(state, prefix);
-        if (!store)
-            return;
-        for (registry::RootKey root : {registry::RootKey::localMachine, registry::RootKey::currentUser})
-            files::writeFileAtomically(store->fileOf(root), store->hive(root).serialize());
-    }
-}
-
-// The floor and the backup that Go! makes of the user hive as read, beside it, with its owner and
-// permission bits.
-void FloorWithBackup(benchmark::State& state)
+void Floor(benchmark::State& state, FloorWrites writes)
 {
     BigPrefix& prefix = bigPrefix();
     prefix.restore();
@@ -227,19 +207,25 @@ void FloorWithBackup(benchmark::State& state)
     struct stat hive {};
     ::stat((prefix.path() / "user.reg").c_str(), &hive);
     for (auto _ : state) {
-        const auto store = openForFloor(state, prefix);
-        if (!store)
+        auto opened = registry::WinePrefixStore::open(prefix.path(), registry::Access::readWrite, nowhere());
+        if (!opened.ok) {
+            state.SkipWithError(registry::describeStoreFailure(opened.error).c_str());
             return;
-        if (!files::writeNewFile(backup, prefix.userText(), hive.st_mode & 0777,
+        }
+        const auto& store = opened.value;
+        if (writes == FloorWrites::hivesAndBackup &&
+            !files::writeNewFile(backup, prefix.userText(), hive.st_mode & 0777,
                                  files::FileOwner{hive.st_uid, hive.st_gid})) {
             state.SkipWithError("the backup's name is taken");
             break;
         }
         for (registry::RootKey root : {registry::RootKey::localMachine, registry::RootKey::currentUser})
             files::writeFileAtomically(store->fileOf(root), store->hive(root).serialize());
-        state.PauseTiming();
-        fs::remove(backup);
-        state.ResumeTiming();
+        if (writes == FloorWrites::hivesAndBackup) {
+            state.PauseTiming();
+            fs::remove(backup);
+            state.ResumeTiming();
+        }
     }
 }
 
@@ -310,11 +296,13 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         for (const std::string& each : {caseName, windowCase}) {
-            benchmark::RegisterBenchmark((each + "/floor").c_str(), Floor)
+            benchmark::RegisterBenchmark((each + "/floor").c_str(),
+                                         [](benchmark::State& s) { Floor(s, FloorWrites::hives); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
             if (apply)
-                benchmark::RegisterBenchmark((each + "/floor_bak").c_str(), FloorWithBackup)
+                benchmark::RegisterBenchmark((each + "/floor_bak").c_str(),
+                                             [](benchmark::State& s) { Floor(s, FloorWrites::hivesAndBackup); })
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
             vexil::bench::setGoal(each, 1.0 / 3, "floor");

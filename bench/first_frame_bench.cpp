@@ -24,6 +24,7 @@
 #include "ui_Form1.h"
 
 #include <vexil/app/application.h>
+#include <vexil/bitmap/bmp_writer.h>
 #include <vexil/d3d/widget_present_target.h>
 #include <vexil/testing/scripted_dialogs.h>
 
@@ -56,23 +57,9 @@ const std::filesystem::path& startSheet()
     static const std::filesystem::path file = [] {
         const auto path =
             std::filesystem::temp_directory_path() / ("vexil_first_frame_start_" + std::to_string(::getpid()) + ".bmp");
-        constexpr std::uint32_t side = 64, pixelBytes = side * side * 3;
-        std::vector<std::uint8_t> bytes(54 + pixelBytes, 0x40);
-        const auto put32 = [&bytes](std::size_t at, std::uint32_t value) {
-            for (int i = 0; i < 4; ++i)
-                bytes[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
-        };
-        std::fill(bytes.begin(), bytes.begin() + 54, 0);
-        bytes[0] = 'B';
-        bytes[1] = 'M';
-        put32(2, 54 + pixelBytes);
-        put32(10, 54);
-        put32(14, 40);
-        put32(18, side);
-        put32(22, side);
-        bytes[26] = 1;
-        bytes[28] = 24;
-        put32(34, pixelBytes);
+        constexpr int side = 64;
+        const std::vector<std::uint8_t> bytes =
+            vexil::bitmap::encodeBmp24({side, side, std::vector<std::uint32_t>(std::size_t(side) * side, 0xFF404040u)});
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path;
@@ -113,8 +100,9 @@ public:
         QEventLoop loop;
         PaintWatch watch(ui.Panel1, loop);
         vexil::kit::TVexilTimer& timer = form_->VexilTimer();
+        const vexil::app::TNotifyEvent tick = timer.OnTimer();
         timer.SetOnTimer([&](QObject* sender) {
-            form_->VexilTimerTimer(sender);
+            tick(sender);
             if (watch.presented || items.Count() == 0)
                 return;
             IDirect3DTexture8* const texture = items.Items(0)->Texture();
@@ -127,7 +115,7 @@ public:
         open_.queue(vexil::bench::bigSheet(variant).string());
         ui.Button1->click();
         loop.exec();
-        timer.SetOnTimer([this](QObject* sender) { form_->VexilTimerTimer(sender); });
+        timer.SetOnTimer(tick);
         if (!failure.empty())
             return false;
         // The tile is the whole sheet, its top-left corner at the drawing position; these texels lie

@@ -1,5 +1,6 @@
 #include "sheet_floor.h"
 
+#include <vexil/bitmap/bmp_writer.h>
 #include <vexil/bitmap/large_buffer.h>
 
 #include <fcntl.h>
@@ -15,7 +16,7 @@ namespace vexil::bench {
 namespace {
 
 constexpr std::uint32_t rowBytes = sheetSide * 3;  // a multiple of 4: no padding
-constexpr std::size_t headerBytes = 54;
+constexpr std::size_t headerBytes = vexil::bitmap::bmpHeaderSize;
 
 void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value)
 {

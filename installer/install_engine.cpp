@@ -62,10 +62,9 @@ struct BusyCursor {
 
 // Points the engine at the run's registry and forgets it, with what the run learnt of the
 // disk, when the run ends.
-template <class Probed>
 struct RunScope {
     RunScope(registry::RegistryStore*& slot, registry::RegistryStore* store, std::unique_ptr<files::LookupCache>& cache,
-             Probed& probed, std::vector<std::string>& deletes, std::set<std::filesystem::path>& hostDeletes)
+             ProbedFolders& probed, std::vector<std::string>& deletes, std::set<std::filesystem::path>& hostDeletes)
         : slot(slot), cache(cache), probed(probed), deletes(deletes), hostDeletes(hostDeletes)
     {
         slot = store;
@@ -81,7 +80,7 @@ struct RunScope {
     }
     registry::RegistryStore*& slot;
     std::unique_ptr<files::LookupCache>& cache;
-    Probed& probed;
+    ProbedFolders& probed;
     std::vector<std::string>& deletes;
     std::set<std::filesystem::path>& hostDeletes;
 };
@@ -336,7 +335,7 @@ InstallEngine::ProbeHits InstallEngine::probeFolder(const std::string& folder)
         const std::string_view folderPart(folder.data(), folder.size() > 1 ? folder.size() - 1 : folder.size());
         const std::optional<files::PathMapper::Lookup> place = files_.paths().lookUp(folderPart, lookups_.get());
         if (place && place->exists) {
-            std::array<std::optional<fs::path>, 3> hosts;
+            ProbeHosts hosts;
             for (std::size_t probe = 0; probe < std::size(kProbeFiles); ++probe)
                 hosts[probe] = files_.existingFile(folder + kProbeFiles[probe], lookups_.get());
             if (std::any_of(hosts.begin(), hosts.end(), [](const auto& host) { return host.has_value(); })) {
@@ -348,7 +347,7 @@ InstallEngine::ProbeHits InstallEngine::probeFolder(const std::string& folder)
     ProbeHits hits{};
     if (known->second < 0)
         return hits;
-    const std::array<std::optional<fs::path>, 3>& hosts = probed_.found[static_cast<std::size_t>(known->second)];
+    const ProbeHosts& hosts = probed_.found[static_cast<std::size_t>(known->second)];
     for (std::size_t probe = 0; probe < std::size(kProbeFiles); ++probe)
         hits[probe] = hosts[probe] && !pendingHostDeletes_.contains(*hosts[probe]);
     return hits;

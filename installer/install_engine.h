@@ -44,6 +44,15 @@ enum class RunMode { preview, apply };
 // once more right after. Package files are taken away only after the hives that stop naming them
 // are written, moved beside the run's backup where the store has a place for them; a failed
 // write takes none away and ends the log with a line that says so.
+// The host paths of a folder's three probe files, in the engine's probe order, where they exist.
+using ProbeHosts = std::array<std::optional<std::filesystem::path>, 3>;
+
+// The probe files found in each folder a run has met; the many folders without any keep none.
+struct ProbedFolders {
+    std::unordered_map<std::string, int> index;  // folder -> its place in `found`, or -1
+    std::vector<ProbeHosts> found;
+};
+
 class InstallEngine {
 public:
     InstallEngine(EngineHost& host, const files::FileSystem& files, RegistryOpener openRegistry);
@@ -84,13 +93,6 @@ private:
     const files::FileSystem& files_;
     RegistryOpener openRegistry_;
     registry::RegistryStore* store_ = nullptr;  // the open registry while a run lasts
-    // The probe files found in each folder a run has met, as host paths in kProbeFiles' order;
-    // the many folders without any keep none.
-    struct ProbedFolders {
-        std::unordered_map<std::string, int> index;  // folder -> its place in `found`, or -1
-        std::vector<std::array<std::optional<std::filesystem::path>, 3>> found;
-    };
-
     // What a run learns of the disk, and the package files it will delete once its changes
     // are written (as Windows paths in the order met, and as host files).
     std::unique_ptr<files::LookupCache> lookups_;

@@ -55,13 +55,12 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* pDevice, const voi
         // Opaque when every texel of the picture is; a keyed texel counts as transparent.
         const PixelBuffer& texels = SoftwareTexture::from(made.value.texture.get())->pixels();
         // Only what the texture holds can be looked at: it may be smaller than the picture.
-        const int width = int(made.value.width);
+        const int width = std::min(int(made.value.width), texels.width());
         const int height = std::min(int(made.value.height), texels.height());
         bool opaque = true;
         for (int y = 0; y < height && opaque; ++y) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(texels.row(y));
-            opaque = std::all_of(row, row + std::min(width, texels.width()),
-                                 [](std::uint32_t p) { return p >> 24 == 0xFF; });
+            opaque = std::all_of(row, row + width, [](std::uint32_t p) { return p >> 24 == 0xFF; });
         }
         *pSrcInfo = {made.value.width,
                      made.value.height,

@@ -59,8 +59,8 @@ struct Hive::Data {
 std::string escapeRegistryString(std::u16string_view text, char quote1, char quote2);
 // The text of a key's path inside "[...]".
 std::string escapeKeyPath(std::u16string_view path);
-// A value line as Wine writes it, with its line end.
-std::string formatValueLine(const HiveValue& value);
+// Appends a value line as Wine writes it, with its line end.
+void appendValueLine(std::string& out, const HiveValue& value);
 
 std::vector<std::u16string_view> splitKeyPath(std::u16string_view path);
 // A string value's data: UTF-16LE with its final 0.

@@ -100,11 +100,6 @@ struct Parser {
         size_t i = pos;
         while (i < s.size() && s[i] != end) {
             char c = s[i];
-            if (static_cast<unsigned char>(c) < 0x80 && c != '\\') {
-                out.push_back(static_cast<char16_t>(c));  // most of a hive is plain ASCII
-                ++i;
-                continue;
-            }
             if (c != '\\') {
                 i += appendUtf8OrLatin1(out, s.substr(i));
                 continue;

@@ -79,27 +79,22 @@ std::string escapeKeyPath(std::u16string_view path)
     return escapeRegistryString(path, '[', ']');
 }
 
-std::string formatValueLine(const HiveValue& value)
+void appendValueLine(std::string& out, const HiveValue& value)
 {
     // Only strings are ever written: UTF-16LE with its final 0.
-    std::u16string text(value.data.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char16_t>(value.data[2 * i] | (value.data[2 * i + 1] << 8));
+    std::u16string text = stringUnits(value.data);
     if (!text.empty() && text.back() == 0)
         text.pop_back();
-    std::string line;
-    line.reserve(value.name.size() + text.size() + 16);
     if (value.name.empty()) {
-        line += "@=";
+        out += "@=";
     } else {
-        line += '"';
-        appendEscaped(line, value.name, '"', '"');
-        line += "\"=";
+        out += '"';
+        appendEscaped(out, value.name, '"', '"');
+        out += "\"=";
     }
-    line += '"';
-    appendEscaped(line, text, '"', '"');
-    line += "\"\n";
-    return line;
+    out += '"';
+    appendEscaped(out, text, '"', '"');
+    out += "\"\n";
 }
 
 std::string Hive::serialize() const
@@ -136,7 +131,7 @@ std::string Hive::serialize() const
             }
             ensureLineStart(out);
             if (line.kind == HiveLine::Kind::value && line.raw.empty())
-                out += formatValueLine(line.value);
+                appendValueLine(out, line.value);
             else
                 out += line.raw;
         }

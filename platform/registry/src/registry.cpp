@@ -159,10 +159,7 @@ std::string Registry::readString(const std::string& name) const
     if (value->type != regSz && value->type != regExpandSz)
         throw RegistryError("Invalid data type for '%s'", name);
     // Up to the first 0; a final odd byte is no character.
-    const std::vector<std::uint8_t>& data = value->data;
-    std::u16string text(data.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    std::u16string text = stringUnits(value->data);
     if (size_t end = text.find(u'\0'); end != std::u16string::npos)
         text.resize(end);
     return toUtf8(text);

@@ -43,7 +43,7 @@ size_t decodeUtf8(std::string_view text, char32_t& codePoint)
 
 }  // namespace
 
-size_t appendUtf8OrLatin1(std::u16string& out, std::string_view text)
+size_t appendUtf8OrLatin1Sequence(std::u16string& out, std::string_view text)
 {
     if (text.empty())
         return 0;
@@ -55,6 +55,14 @@ size_t appendUtf8OrLatin1(std::u16string& out, std::string_view text)
     }
     appendCodePoint(out, codePoint);
     return length;
+}
+
+std::u16string stringUnits(std::span<const std::uint8_t> data)
+{
+    std::u16string units(data.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    return units;
 }
 
 void appendCodePoint(std::u16string& out, char32_t codePoint)
@@ -72,13 +80,8 @@ std::u16string toUtf16(std::string_view text)
 {
     std::u16string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        // Paths and names are ASCII but for a few characters.
-        if (static_cast<unsigned char>(text[i]) < 0x80)
-            out.push_back(static_cast<char16_t>(text[i++]));
-        else
-            i += appendUtf8OrLatin1(out, text.substr(i));
-    }
+    for (size_t i = 0; i < text.size();)
+        i += appendUtf8OrLatin1(out, text.substr(i));
     return out;
 }
 
@@ -105,10 +108,7 @@ std::string toUtf8(std::u16string_view text)
     };
     for (size_t i = 0; i < text.size(); ++i) {
         char16_t unit = text[i];
-        if (unit < 0x80) {
-            out.push_back(static_cast<char>(unit));
-        } else if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                   text[i + 1] < 0xE000) {
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
             put(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
             ++i;
         } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,7 +23,19 @@ int compareNames(std::u16string_view a, std::u16string_view b);
 void appendCodePoint(std::u16string& out, char32_t codePoint);
 
 // Decodes the character at text[0], a UTF-8 sequence or else one Latin-1 byte, and appends it
-// as UTF-16. Returns the bytes it took: 0 for empty text, otherwise at least 1.
-size_t appendUtf8OrLatin1(std::u16string& out, std::string_view text);
+// as UTF-16. Returns the bytes it took: 0 for empty text, otherwise at least 1. Inline for ASCII,
+// which is most of every hive, path and name.
+size_t appendUtf8OrLatin1Sequence(std::u16string& out, std::string_view text);
+inline size_t appendUtf8OrLatin1(std::u16string& out, std::string_view text)
+{
+    if (!text.empty() && static_cast<unsigned char>(text[0]) < 0x80) {
+        out.push_back(static_cast<char16_t>(text[0]));
+        return 1;
+    }
+    return appendUtf8OrLatin1Sequence(out, text);
+}
+
+// The UTF-16 units of little-endian string data, all of them; a final odd byte is no unit.
+std::u16string stringUnits(std::span<const std::uint8_t> data);
 
 }  // namespace vexil::registry

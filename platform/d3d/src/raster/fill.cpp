@@ -89,6 +89,16 @@ inline bool blockDiffers(const std::uint32_t* p, std::uint32_t value)
 #endif
 }
 
+// The pixels of a row outside which every one is `value` (whole blocks).
+template <class Pixel>
+PixelRun runDiffering(const Pixel* row, int count, Pixel value)
+{
+    return blockRun(count, [&](int at, int n) {
+        return n == kRunBlock ? blockDiffers(row + at, value)
+                              : std::any_of(row + at, row + at + n, [&](Pixel pixel) { return pixel != value; });
+    });
+}
+
 // Fills the part of `rect` on the buffer, writing and reporting to it only the pixels that change:
 // a clear over the last frame's clear changes just where that frame drew, and a present then
 // looks at nothing else. A clear of the whole buffer learns from what the last one left
@@ -117,10 +127,7 @@ void fillChanging(PixelBuffer& buffer, const RECT& rect, Pixel value, Fill fill)
     Rect changed{whole.right, whole.bottom, 0, 0};
     for (auto y = int(area.top); y < int(area.bottom); ++y) {
         Pixel* p = reinterpret_cast<Pixel*>(buffer.row(y)) + area.left;
-        const PixelRun run = blockRun(width, [&](int at, int n) {
-            return n == kRunBlock ? blockDiffers(p + at, value)
-                                  : std::any_of(p + at, p + at + n, [&](Pixel pixel) { return pixel != value; });
-        });
+        const PixelRun run = runDiffering<Pixel>(p, width, value);
         if (run.begin == run.end)
             continue;
         fill(p + run.begin, std::size_t(run.end - run.begin));
@@ -164,11 +171,7 @@ void fill32(std::uint32_t* p, std::size_t n, std::uint32_t value)
 
 PixelRun runDifferingFrom(const std::uint32_t* row, int count, std::uint32_t value)
 {
-    return blockRun(count, [&](int at, int n) {
-        return n == kRunBlock
-                   ? blockDiffers(row + at, value)
-                   : std::any_of(row + at, row + at + n, [&](std::uint32_t pixel) { return pixel != value; });
-    });
+    return runDiffering(row, count, value);
 }
 
 void fillRect(PixelBuffer& target, RECT rect, D3DCOLOR color)

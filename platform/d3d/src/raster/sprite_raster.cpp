@@ -1,5 +1,6 @@
 #include "sprite_raster.h"
 
+#include "fill.h"
 #include "rect.h"
 #include "sample.h"
 
@@ -229,7 +230,7 @@ void fillPixels(std::uint8_t* out, int count, int bytes, std::uint32_t value)
     if (bytes == 2)
         std::fill_n(reinterpret_cast<std::uint16_t*>(out), count, std::uint16_t(value));
     else
-        std::fill_n(reinterpret_cast<std::uint32_t*>(out), count, value);
+        fill32(reinterpret_cast<std::uint32_t*>(out), std::size_t(count), value);
 }
 
 // Point sampling without rotation: the rows that fall in one texel row sample the same texels, so

@@ -64,6 +64,27 @@ Call lookUp(PFN_vkGetInstanceProcAddr getProcAddr, VkInstance instance, const ch
     return reinterpret_cast<Call>(getProcAddr(instance, name));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Some Vulkan drivers (Mesa's CPU device among them) leave allocations behind when the loader
+// unloads them at vkDestroyInstance. LeakSanitizer looks at exit, when the driver is gone, and
+// reports them with no module to name or suppress. In sanitizer builds every library loaded while
+// the instance lives stays loaded, so what a driver holds stays reachable and only our own leaks
+// are reported.
+void keepLoadedLibraries()
+{
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* list) {
+            if (info->dlpi_name && *info->dlpi_name)
+                static_cast<std::vector<std::string>*>(list)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names)
+        dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#endif
+
 class Instance {
 public:
     Instance(PFN_vkGetInstanceProcAddr getProcAddr, std::uint32_t apiVersion)
@@ -102,15 +123,28 @@ public:
     }
     ~Instance()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        if (instance_ != VK_NULL_HANDLE)
+            keepLoadedLibraries();
+#endif
         if (instance_ != VK_NULL_HANDLE && calls_.destroyInstance)
             calls_.destroyInstance(instance_, nullptr);
     }
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
 
-    bool usable() const { return instance_ != VK_NULL_HANDLE && calls_.complete(); }
-    VkInstance handle() const { return instance_; }
-    const InstanceCalls& calls() const { return calls_; }
+    bool usable() const
+    {
+        return instance_ != VK_NULL_HANDLE && calls_.complete();
+    }
+    VkInstance handle() const
+    {
+        return instance_;
+    }
+    const InstanceCalls& calls() const
+    {
+        return calls_;
+    }
 
 private:
     VkInstance instance_ = VK_NULL_HANDLE;
@@ -276,27 +310,6 @@ std::uint32_t instanceVersion(PFN_vkGetInstanceProcAddr getProcAddr)
     return std::min(supported, VK_API_VERSION_1_2);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// Some Vulkan drivers (Mesa's CPU device among them) leave allocations behind when the loader
-// unloads them at vkDestroyInstance. LeakSanitizer looks at exit, when the driver is gone, and
-// reports them with no module to name or suppress. In sanitizer builds every library loaded while
-// the instance lives stays loaded, so what a driver holds stays reachable and only our own leaks
-// are reported.
-void keepLoadedLibraries()
-{
-    std::vector<std::string> names;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* list) {
-            if (info->dlpi_name && *info->dlpi_name)
-                static_cast<std::vector<std::string>*>(list)->emplace_back(info->dlpi_name);
-            return 0;
-        },
-        &names);
-    for (const std::string& name : names)
-        dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-}
-#endif
-
 }  // namespace
 
 std::vector<DeviceProperties> enumerateDevices()
@@ -313,9 +326,6 @@ std::vector<DeviceProperties> enumerateDevices()
     std::vector<DeviceProperties> devices;
     for (VkPhysicalDevice device : physicalDevices(instance))
         devices.push_back(describe(instance, version, device));
-#if defined(__SANITIZE_ADDRESS__)
-    keepLoadedLibraries();
-#endif
     return devices;
 }
 
