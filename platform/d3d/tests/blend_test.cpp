@@ -90,7 +90,7 @@ void checkLoop(SpanBlender blend, const BlendParams& params, D3DFORMAT format, c
 {
     ASSERT_NE(blend, nullptr) << what;
     const Data data = testData();
-    for (int offset : {0, 1, 3}) {
+    for (int offset : {0, 1, 2, 3}) {
         for (int count : {0, 1, 3, 4, 5, 8, 9, 17, 64}) {
             // An X8R8G8B8 target always holds 0xFF in its X byte.
             std::vector<std::uint32_t> out = data.targets;
@@ -211,6 +211,16 @@ TEST(ModulationStepTest, EveryMultiplierGivesTheRoundedProductForEveryTexelValue
             const std::uint32_t high = ((t + kModulationWiden) * multiplier) >> 16;
             ASSERT_EQ(high - (multiplier >> 1), roundDiv255(t * k)) << "k " << k << " t " << t;
         }
+    }
+}
+
+TEST(ModulationStepTest, EveryAlphaLaneHoldsTheRoundedProductForEveryTexelAlpha)
+{
+    for (std::uint32_t k = 0; k < 256; ++k) {
+        const auto& lanes = modulatedAlphaLanes(k);
+        for (std::uint32_t a = 0; a < 256; ++a)
+            for (int lane = 0; lane < 4; ++lane)
+                ASSERT_EQ((lanes[a] >> (16 * lane)) & 0xFFFF, roundDiv255(a * k)) << "k " << k << " a " << a;
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "modulation_step.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -95,19 +97,27 @@ inline __m128i divide255(__m128i roundedProduct)
     return _mm_mulhi_epu16(roundedProduct, _mm_set1_epi16(257));
 }
 
+// Where the loops find each pixel's alpha spread over its four 16-bit channels: shuffled out of
+// the widened texels, or loaded from a table of the modulated alpha (modulation_step.h), one load
+// per pixel in place of a shuffle per pixel. Shuffles and products are what these loops wait on,
+// and the load units have room.
+enum class AlphaLanes { shuffled, table };
+
 // Two pixels widened to 16 bits per channel (with 0x80 as the high byte when modulating); dHigh holds
-// each target channel as d * 256 + 128.
-template <FastBlend Mode, bool Modulate>
-inline __m128i blendHalf(__m128i s, __m128i d, __m128i dHigh, const Sse2Constants& k)
+// each target channel as d * 256 + 128; a, with table lanes, holds the pixels' alpha lanes.
+template <FastBlend Mode, bool Modulate, AlphaLanes Lanes>
+inline __m128i blendHalf(__m128i s, __m128i d, __m128i dHigh, __m128i a, const Sse2Constants& k)
 {
     if constexpr (Modulate)
         s = _mm_sub_epi16(_mm_mulhi_epu16(s, k.multipliers), k.biases);
     if constexpr (Mode == FastBlend::copy) {
         (void)d;
         (void)dHigh;
+        (void)a;
         return s;
     } else {
-        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+        if constexpr (Lanes == AlphaLanes::shuffled)
+            a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
         if constexpr (Mode == FastBlend::over) {
             // s * a + d * (255 - a) + 128 as d * 255 + 128 + (s - d) * a: one product instead of
             // two. The terms wrap in 16 bits, but the sum is below 65536, so it comes out exact.
@@ -120,20 +130,23 @@ inline __m128i blendHalf(__m128i s, __m128i d, __m128i dHigh, const Sse2Constant
     }
 }
 
-// Four pixels.
-template <FastBlend Mode, bool Modulate, bool ForceOpaque>
-inline __m128i blendFour(__m128i s, __m128i d, const Sse2Constants& k)
+// Four pixels; with table lanes, alphaLow and alphaHigh hold those of the first two and the last
+// two.
+template <FastBlend Mode, bool Modulate, bool ForceOpaque, AlphaLanes Lanes>
+inline __m128i blendFour(__m128i s, __m128i d, const Sse2Constants& k, __m128i alphaLow, __m128i alphaHigh)
 {
     const __m128i zero = _mm_setzero_si128();
     __m128i result;
     if constexpr (Mode == FastBlend::copy && !Modulate) {
+        (void)alphaLow;
+        (void)alphaHigh;
         result = s;
     } else {
         const __m128i half = _mm_set1_epi8(char(0x80));
-        const __m128i low = blendHalf<Mode, Modulate>(_mm_unpacklo_epi8(s, k.widen), _mm_unpacklo_epi8(d, zero),
-                                                      _mm_unpacklo_epi8(half, d), k);
-        const __m128i high = blendHalf<Mode, Modulate>(_mm_unpackhi_epi8(s, k.widen), _mm_unpackhi_epi8(d, zero),
-                                                       _mm_unpackhi_epi8(half, d), k);
+        const __m128i low = blendHalf<Mode, Modulate, Lanes>(_mm_unpacklo_epi8(s, k.widen), _mm_unpacklo_epi8(d, zero),
+                                                             _mm_unpacklo_epi8(half, d), alphaLow, k);
+        const __m128i high = blendHalf<Mode, Modulate, Lanes>(_mm_unpackhi_epi8(s, k.widen), _mm_unpackhi_epi8(d, zero),
+                                                              _mm_unpackhi_epi8(half, d), alphaHigh, k);
         result = _mm_packus_epi16(low, high);
         if constexpr (Mode == FastBlend::add)
             result = _mm_adds_epu8(result, d);
@@ -141,6 +154,13 @@ inline __m128i blendFour(__m128i s, __m128i d, const Sse2Constants& k)
     if constexpr (ForceOpaque && Mode != FastBlend::add)
         result = _mm_or_si128(result, _mm_set1_epi32(int(bitmap::opaqueAlpha)));
     return result;
+}
+
+// The alpha lanes of two pixels whose texel alphas are first and second.
+inline __m128i tableLanes(const std::uint64_t* table, unsigned first, unsigned second)
+{
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + first));
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(table + second)));
 }
 
 // The alpha bytes of four texels from `texels` on, 0 where all four are transparent. Plain loads
@@ -156,33 +176,67 @@ inline std::uint64_t alphaBits(const std::uint32_t* texels)
 template <FastBlend Mode, bool Modulate, bool ForceOpaque>
 void blendSse2(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendParams& params)
 {
+    // Up to three pixels alone first, so that the vector steps read and write the target aligned
+    // (an aligned read folds into the instruction that uses it). A target off a pixel boundary,
+    // which no render target is, is drawn pixel by pixel.
+    const auto address = reinterpret_cast<std::uintptr_t>(target);
+    const int head = (address & 3) != 0 ? count : std::min(count, int(((16 - (address & 15)) & 15) / 4));
+    blendScalar<Mode, Modulate, ForceOpaque>(texels, target, head, params);
+    texels += head;
+    target += 4 * head;
+    count -= head;
+
+    // The table serves the modulated blends, whose alpha would otherwise be shuffled out of the
+    // modulated texels; the plain ones measure no faster with it.
+    constexpr AlphaLanes lanesFrom = Modulate && Mode != FastBlend::copy ? AlphaLanes::table : AlphaLanes::shuffled;
     const Sse2Constants k = sse2Constants<Modulate, ForceOpaque>(params);
-    auto load = [](const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); };
-    auto store = [](void* at, __m128i value) { _mm_storeu_si128(static_cast<__m128i*>(at), value); };
-    int i = 0;
-    // Eight pixels a step: the test for transparent texels is shared, and the two halves overlap.
-    for (; i + 8 <= count; i += 8) {
-        if constexpr (Mode != FastBlend::copy) {
-            // Eight fully transparent texels leave the target as it is.
-            if ((alphaBits(texels + i) | alphaBits(texels + i + 4)) == 0)
+    const std::uint64_t* table = nullptr;
+    if constexpr (lanesFrom == AlphaLanes::table)
+        table = modulatedAlphaLanes(params.color >> 24).data();
+    // Four pixels from `texels` on into `target` on.
+    auto four = [&](const std::uint32_t* from, std::uint8_t* into, __m128i alphaLow, __m128i alphaHigh) {
+        auto* out = reinterpret_cast<__m128i*>(into);
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        _mm_store_si128(
+            out, blendFour<Mode, Modulate, ForceOpaque, lanesFrom>(s, _mm_load_si128(out), k, alphaLow, alphaHigh));
+    };
+    const __m128i none = _mm_setzero_si128();
+    const std::uint32_t* const end = texels + count;
+    // Eight pixels a step share the test for transparent texels: eight fully transparent texels
+    // leave the target as it is.
+    for (; end - texels >= 8; texels += 8, target += 32) {
+        if constexpr (Mode == FastBlend::copy) {
+            four(texels, target, none, none);
+            four(texels + 4, target + 16, none, none);
+        } else if constexpr (lanesFrom == AlphaLanes::table) {
+            // The alpha bytes are read once, for the test and as the table's indices.
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(texels);
+            unsigned a[8];
+            for (int p = 0; p < 8; ++p)
+                a[p] = bytes[4 * p + 3];
+            if ((a[0] | a[1] | a[2] | a[3] | a[4] | a[5] | a[6] | a[7]) == 0)
                 continue;
+            four(texels, target, tableLanes(table, a[0], a[1]), tableLanes(table, a[2], a[3]));
+            four(texels + 4, target + 16, tableLanes(table, a[4], a[5]), tableLanes(table, a[6], a[7]));
+        } else {
+            if ((alphaBits(texels) | alphaBits(texels + 4)) == 0)
+                continue;
+            four(texels, target, none, none);
+            four(texels + 4, target + 16, none, none);
         }
-        const __m128i s0 = load(texels + i);
-        const __m128i s1 = load(texels + i + 4);
-        std::uint8_t* out = target + 4 * i;
-        const __m128i d0 = load(out);
-        const __m128i d1 = load(out + 16);
-        store(out, blendFour<Mode, Modulate, ForceOpaque>(s0, d0, k));
-        store(out + 16, blendFour<Mode, Modulate, ForceOpaque>(s1, d1, k));
     }
-    if (i + 4 <= count) {
-        const __m128i s = load(texels + i);
-        std::uint8_t* out = target + 4 * i;
-        if (Mode == FastBlend::copy || alphaBits(texels + i) != 0)
-            store(out, blendFour<Mode, Modulate, ForceOpaque>(s, load(out), k));
-        i += 4;
+    if (end - texels >= 4) {
+        if (Mode == FastBlend::copy || alphaBits(texels) != 0) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(texels);
+            if constexpr (lanesFrom == AlphaLanes::table)
+                four(texels, target, tableLanes(table, bytes[3], bytes[7]), tableLanes(table, bytes[11], bytes[15]));
+            else
+                four(texels, target, none, none);
+        }
+        texels += 4;
+        target += 16;
     }
-    blendScalar<Mode, Modulate, ForceOpaque>(texels + i, target + 4 * i, count - i, params);
+    blendScalar<Mode, Modulate, ForceOpaque>(texels, target, int(end - texels), params);
 }
 
 #endif

@@ -1,6 +1,7 @@
 #include "modulation_step.h"
 
 #include <cstdlib>
+#include <mutex>
 
 namespace vexil::d3d::raster {
 
@@ -41,6 +42,19 @@ const std::array<std::uint16_t, 256>& modulationMultipliers()
         return found;
     }();
     return multipliers;
+}
+
+const std::array<std::uint64_t, 256>& modulatedAlphaLanes(std::uint32_t k)
+{
+    // Zero-filled storage: only the pages of the k values in use are ever touched.
+    static std::array<std::array<std::uint64_t, 256>, 256> tables;
+    static std::once_flag built[256];
+    k &= 0xFF;
+    std::call_once(built[k], [k] {
+        for (std::uint32_t a = 0; a < 256; ++a)
+            tables[k][a] = std::uint64_t((a * k + 127) / 255) * 0x0001000100010001u;
+    });
+    return tables[k];
 }
 
 }  // namespace vexil::d3d::raster

@@ -21,4 +21,8 @@ inline constexpr std::uint32_t kModulationWiden = 0x8000;
 // The multiplier for every k, found on first use.
 const std::array<std::uint16_t, 256>& modulationMultipliers();
 
+// For an alpha modulation k, round(a * k / 255) for every texel alpha a, repeated in the four
+// 16-bit lanes of a pixel's widened channels. Built for each k at its first use.
+const std::array<std::uint64_t, 256>& modulatedAlphaLanes(std::uint32_t k);
+
 }  // namespace vexil::d3d::raster
