@@ -8,6 +8,9 @@
 
 namespace vexil::bitmap::detail {
 
+// Pictures from this size up (in pixels) are worked on in bands on a few threads.
+inline constexpr std::int64_t bandedPixels = std::int64_t{1} << 22;
+
 // How many bands work of `units` goes in: 1 below `threshold` (not worth a thread), else one a
 // core, at most four.
 int bandCount(std::int64_t units, std::int64_t threshold);

@@ -12,9 +12,6 @@ namespace vexil::bitmap {
 namespace detail {
 namespace {
 
-// Pictures from this size up are converted in bands on a few threads.
-constexpr std::int64_t bandedPixels = std::int64_t{1} << 22;
-
 bool runLength(const BmpFormat& format)
 {
     switch (format.encoding) {

@@ -538,5 +538,88 @@ TEST(BmpDecoder, ABigPictureConvertedInBandsPutsEveryRowInItsPlace)
     }
 }
 
+// A run-length encoded picture big enough to be decoded in bands: rows a delta jumps over at each
+// place a band may start, rows entered mid-row by a delta from another band, the colour key in
+// every band, and a cancel.
+TEST(BmpDecoder, ABigRunLengthPictureDecodedInBandsPutsEveryRowInItsPlace)
+{
+    constexpr int width = 2048, height = 2051;
+    constexpr std::size_t stride = width + 3;
+    constexpr int keyIndex = 77;
+    constexpr std::uint32_t magenta = 0xFF00FF;
+    std::vector<std::uint32_t> palette(256);
+    for (std::uint32_t i = 0; i < 256; ++i)
+        palette[i] = i == keyIndex ? magenta : i << 16 | (255 - i) << 8 | ((i * 3) & 0xFF);
+    // Each stored row: a run, an absolute run of three, a run to the row's end. The rows below
+    // the quarter and half marks end early in a delta (5, 3) that skips two rows, so that every
+    // band start of two to four bands falls in a skipped row and the next row is entered at x 15.
+    const auto deltaRow = [](int row) { return row == 509 || row == 1022 || row == 1535; };
+    const auto firstRun = [](int row) { return row % 200 + 1; };
+    const auto index = [&](int row, int x) -> int {  // x from where the row's codes begin
+        if (x < firstRun(row))
+            return (row * 5) % 256;
+        if (x < firstRun(row) + 3)
+            return (row + x) % 256;
+        return (row * 7) % 256;
+    };
+    Bytes codes;
+    for (int row = 0; row < height; ++row) {
+        if (deltaRow(row)) {
+            codes.insert(codes.end(), {10, std::uint8_t((row * 5) % 256), 0, 2, 5, 3});
+            row += 2;
+            continue;
+        }
+        const int first = firstRun(row);
+        codes.insert(codes.end(), {std::uint8_t(first), std::uint8_t(index(row, 0)), 0, 3});
+        for (int x = first; x < first + 3; ++x)
+            codes.push_back(std::uint8_t(index(row, x)));
+        codes.push_back(0);
+        // The rest in runs of at most 255; past the row's end they are dropped.
+        for (int left = width - first - 3; left > 0; left -= 255)
+            codes.insert(codes.end(), {std::uint8_t(std::min(left, 255)), std::uint8_t(index(row, width - 1))});
+        codes.insert(codes.end(), {0, 0});
+    }
+    codes.insert(codes.end(), {0, 1});
+    const Bytes file = buildBmp(
+        {.width = width, .height = height, .bitCount = 8, .compression = 1, .palette = palette, .pixels = codes});
+
+    const auto expected = [&](int y, int x) -> std::uint32_t {
+        const int row = height - 1 - y;
+        int entered = 0;
+        for (int d : {509, 1022, 1535}) {
+            if (row == d)
+                return x < 10 ? 0xFF000000 | palette[std::size_t((row * 5) % 256)] : skip;
+            if (row == d + 1 || row == d + 2)
+                return skip;
+            if (row == d + 3)
+                entered = 15;
+        }
+        if (x < entered)
+            return skip;
+        const std::uint32_t c = palette[std::size_t(index(row, x - entered))];
+        return c == magenta ? 0 : 0xFF000000 | c;
+    };
+    std::vector<std::uint32_t> pixels(stride * height, 0xDEADBEEF);
+    const auto rowsFor = [&](int, int) { return Result<PixelRows>::success({pixels.data(), stride}); };
+    const Result<void> decoded = decodePictureInto(file, {}, 0xFF000000 | magenta, rowsFor);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < stride; ++x) {
+            const std::uint32_t want = x < width ? expected(y, int(x)) : 0xDEADBEEF;
+            if (pixels[std::size_t(y) * stride + x] != want && wrong++ == 0)
+                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first at " << first;
+
+    DecodeControl control;
+    control.cancel();
+    const Result<void> cancelled = decodePictureInto(file, {}, 0, rowsFor, &control);
+    EXPECT_FALSE(cancelled.ok);
+    EXPECT_EQ(cancelled.error, decodeCancelledReason);
+}
+
 }  // namespace
 }  // namespace vexil::bitmap
