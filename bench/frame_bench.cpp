@@ -17,6 +17,7 @@
 #include "peer_ratio_reporter.h"
 #include "windowed_device.h"
 
+#include <vexil/bitmap/large_buffer.h>
 #include <vexil/d3d/d3dx8.h>
 #include <vexil/d3d/widget_present_target.h>
 
@@ -174,17 +175,31 @@ void memcpyWarm(benchmark::State& state, Size size)
     setFrameSize(state, size);
 }
 
+// Memory new to the process, as a new frame gets it: a block from the heap below 4 MiB (where a
+// freed block comes straight back, its pages touched), and above, a new mapping in huge pages
+// where the system offers them. A heap block of that size would come back warm too, and was
+// no floor for a first frame.
 void memcpyCold(benchmark::State& state, Size size)
 {
     const std::size_t pixels = std::size_t(size.width) * std::size_t(size.height);
     const std::vector<std::uint32_t> from(pixels, kClearColors[0]);
     for (auto _ : state) {
-        auto to = std::make_unique_for_overwrite<std::uint32_t[]>(pixels);
-        std::memcpy(to.get(), from.data(), pixels * 4);
-        benchmark::DoNotOptimize(to.get());
+        std::uint8_t* to = nullptr;
+        vexil::bitmap::LargeBuffer fresh;
+        if (pixels * 4 >= std::size_t{4} << 20) {
+            fresh =
+                vexil::bitmap::LargeBuffer::allocate(pixels * 4, vexil::bitmap::LargeBuffer::Contents::uninitialised);
+            to = fresh.data();
+        } else {
+            to = static_cast<std::uint8_t*>(::operator new(pixels * 4));
+        }
+        std::memcpy(to, from.data(), pixels * 4);
+        benchmark::DoNotOptimize(to);
         benchmark::ClobberMemory();
         state.PauseTiming();
-        to.reset();
+        if (!fresh)
+            ::operator delete(to);
+        fresh = {};
         state.ResumeTiming();
     }
     setFrameSize(state, size);

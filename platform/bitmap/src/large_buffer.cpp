@@ -17,10 +17,47 @@ constexpr std::size_t mapThreshold = std::size_t{4} << 20;
 
 }  // namespace
 
+void* allocateLarge(std::size_t bytes)
+{
+    if (bytes == 0)
+        bytes = 1;
+    if (bytes < mapThreshold)
+        return ::operator new[](bytes, heapAlignment, std::nothrow);
+    // Map a huge page more than needed, then give back the ends, so the block starts on a huge
+    // page boundary. Fresh mappings are zero.
+    const std::size_t length = (bytes + hugePage - 1) / hugePage * hugePage;
+    if (length < bytes || length + hugePage < length)
+        return nullptr;
+    void* mapped = ::mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    auto* start = static_cast<std::uint8_t*>(mapped);
+    const std::size_t head = (hugePage - reinterpret_cast<std::uintptr_t>(start) % hugePage) % hugePage;
+    if (head != 0)
+        ::munmap(start, head);
+    const std::size_t tail = hugePage - head;
+    if (tail != 0)
+        ::munmap(start + head + length, tail);
+#ifdef MADV_HUGEPAGE
+    ::madvise(start + head, length, MADV_HUGEPAGE);  // a hint: without huge pages it still works
+#endif
+    return start + head;
+}
+
+void releaseLarge(void* data, std::size_t bytes) noexcept
+{
+    if (!data)
+        return;
+    if (bytes == 0)
+        bytes = 1;
+    if (bytes < mapThreshold)
+        ::operator delete[](data, heapAlignment);
+    else
+        ::munmap(data, (bytes + hugePage - 1) / hugePage * hugePage);
+}
+
 LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, 0))
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0))
 {
 }
 
@@ -30,7 +67,6 @@ LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept
         release();
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
-        mapped_ = std::exchange(other.mapped_, 0);
     }
     return *this;
 }
@@ -42,14 +78,9 @@ LargeBuffer::~LargeBuffer()
 
 void LargeBuffer::release()
 {
-    if (!data_)
-        return;
-    if (mapped_ != 0)
-        ::munmap(data_, mapped_);
-    else
-        ::operator delete[](data_, heapAlignment);
+    releaseLarge(data_, size_);
     data_ = nullptr;
-    size_ = mapped_ = 0;
+    size_ = 0;
 }
 
 LargeBuffer LargeBuffer::allocate(std::size_t bytes, Contents contents)
@@ -57,37 +88,13 @@ LargeBuffer LargeBuffer::allocate(std::size_t bytes, Contents contents)
     LargeBuffer buffer;
     if (bytes == 0)
         bytes = 1;
-    if (bytes < mapThreshold) {
-        auto* memory = static_cast<std::uint8_t*>(::operator new[](bytes, heapAlignment, std::nothrow));
-        if (!memory)
-            return buffer;
-        if (contents == Contents::zeroed)
-            std::memset(memory, 0, bytes);
-        buffer.data_ = memory;
-        buffer.size_ = bytes;
+    auto* memory = static_cast<std::uint8_t*>(allocateLarge(bytes));
+    if (!memory)
         return buffer;
-    }
-    // Map a huge page more than needed, then give back the ends, so the block starts on a huge
-    // page boundary. Fresh mappings are zero.
-    const std::size_t length = (bytes + hugePage - 1) / hugePage * hugePage;
-    if (length < bytes || length + hugePage < length)
-        return buffer;
-    void* mapped = ::mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        return buffer;
-    auto* start = static_cast<std::uint8_t*>(mapped);
-    const std::size_t head = (hugePage - reinterpret_cast<std::uintptr_t>(start) % hugePage) % hugePage;
-    if (head != 0)
-        ::munmap(start, head);
-    const std::size_t tail = hugePage - head;
-    if (tail != 0)
-        ::munmap(start + head + length, tail);
-#ifdef MADV_HUGEPAGE
-    ::madvise(start + head, length, MADV_HUGEPAGE);  // a hint: without huge pages it still works
-#endif
-    buffer.data_ = start + head;
+    if (contents == Contents::zeroed && bytes < mapThreshold)
+        std::memset(memory, 0, bytes);
+    buffer.data_ = memory;
     buffer.size_ = bytes;
-    buffer.mapped_ = length;
     return buffer;
 }
 

@@ -79,7 +79,7 @@ TEST_F(PresentTest, OnlyWhatChangedIsConvertedAndShownAgain)
         auto device = createDevice(&wide, windowedParameters(&wide, 70, 3, c.format));
         ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, c.first, 1.0f, 0), D3D_OK);
         ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-        const std::vector<std::uint32_t> before = wide.lastFrame()->pixels;
+        const FramePixels before = wide.lastFrame()->pixels;
         const int presents = wide.presentCount();
         ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, c.sameOnScreen, 1.0f, 0), D3D_OK);
         ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
@@ -92,7 +92,7 @@ TEST_F(PresentTest, OnlyWhatChangedIsConvertedAndShownAgain)
             ASSERT_EQ(device->Clear(1, &pixel, D3DCLEAR_TARGET, c.changed, 1.0f, 0), D3D_OK);
             ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
             const std::size_t index = std::size_t(at.y) * 70 + std::size_t(at.x);
-            std::vector<std::uint32_t> expected = before;
+            FramePixels expected = before;
             expected[index] = wide.lastFrame()->pixels[index];
             EXPECT_NE(expected[index], before[index]) << "format " << c.format << " pixel " << at.x << "," << at.y;
             EXPECT_EQ(wide.lastFrame()->pixels, expected);

@@ -104,7 +104,8 @@ TEST_F(SpriteTest, EveryDrawReachesTheWindowAtTheNextPresent)
         drawFrame(backBuffer.get(), position, rotation);
         ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
         drawFrame(target.get(), position, rotation);
-        std::vector<std::uint32_t> expected = readPixels(target.get());
+        const std::vector<std::uint32_t> read = readPixels(target.get());
+        FramePixels expected(read.begin(), read.end());
         for (std::uint32_t& pixel : expected)
             pixel |= 0xFF000000u;
         EXPECT_EQ(window.lastFrame()->pixels, expected) << "at " << position.x << ", " << position.y;

@@ -6,8 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 
 namespace vexil::bitmap {
+
+// The same memory for any owner: a block of `bytes`, 64-byte aligned, or nullptr when there is
+// none. A big block is zeroed; a small one is not. releaseLarge takes the same byte count back.
+void* allocateLarge(std::size_t bytes);
+void releaseLarge(void* data, std::size_t bytes) noexcept;
 
 class LargeBuffer {
 public:
@@ -32,7 +39,48 @@ private:
 
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
-    std::size_t mapped_ = 0;  // bytes mapped from the system, 0 for a heap block
+};
+
+// The same memory for a std::vector of pixels, such as a presented frame. Elements that a resize
+// adds are left as they come (zero in a big block), since their owner writes every one of them;
+// a value-initialising resize would touch a new frame's every page once more.
+template <typename T>
+struct LargeAllocator {
+    using value_type = T;
+
+    LargeAllocator() = default;
+    template <typename U>
+    LargeAllocator(const LargeAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        void* data = allocateLarge(n * sizeof(T));
+        if (!data)
+            throw std::bad_alloc();
+        return static_cast<T*>(data);
+    }
+    void deallocate(T* data, std::size_t n) noexcept { releaseLarge(data, n * sizeof(T)); }
+
+    template <typename U>
+    void construct(U* at) noexcept(noexcept(::new (static_cast<void*>(at)) U))
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+
+    template <typename U>
+    bool operator==(const LargeAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };
 
 }  // namespace vexil::bitmap

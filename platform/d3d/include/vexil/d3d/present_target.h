@@ -4,6 +4,7 @@
 // and a place where a presented frame goes. Every live target is part of the desktop, so the
 // device's front-buffer copy can show all of them at their places.
 
+#include <vexil/bitmap/large_buffer.h>
 #include <vexil/bitmap/pixel.h>
 #include <vexil/d3d/types.h>
 
@@ -13,11 +14,15 @@
 
 namespace vexil::d3d {
 
-// A presented frame: 0xFFRRGGBB pixels, rows top-down, no padding.
+// A presented frame: 0xFFRRGGBB pixels, rows top-down, no padding. A big frame's memory comes in
+// huge pages, and a resize leaves the new pixels unset: a new window's first frame is mostly the
+// first touch of that memory.
+using FramePixels = std::vector<std::uint32_t, bitmap::LargeAllocator<std::uint32_t>>;
+
 struct Frame {
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> pixels;
+    FramePixels pixels;
 };
 
 struct ClientSize {
