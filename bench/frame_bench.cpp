@@ -193,6 +193,10 @@ void memcpyCold(benchmark::State& state, Size size)
         } else {
             to = static_cast<std::uint8_t*>(::operator new(pixels * 4));
         }
+        if (!to) {
+            state.SkipWithError("no memory for the frame");
+            break;
+        }
         std::memcpy(to, from.data(), pixels * 4);
         benchmark::DoNotOptimize(to);
         benchmark::ClobberMemory();

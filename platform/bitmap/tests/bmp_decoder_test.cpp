@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vexil::bitmap {
@@ -550,10 +551,14 @@ TEST(BmpDecoder, ABigRunLengthPictureDecodedInBandsPutsEveryRowInItsPlace)
     std::vector<std::uint32_t> palette(256);
     for (std::uint32_t i = 0; i < 256; ++i)
         palette[i] = i == keyIndex ? magenta : i << 16 | (255 - i) << 8 | ((i * 3) & 0xFF);
-    // Each stored row: a run, an absolute run of three, a run to the row's end. The rows below
-    // the quarter and half marks end early in a delta (5, 3) that skips two rows, so that every
-    // band start of two to four bands falls in a skipped row and the next row is entered at x 15.
-    const auto deltaRow = [](int row) { return row == 509 || row == 1022 || row == 1535; };
+    // Each stored row: a run, an absolute run of three, a run to the row's end. Five rows end early
+    // in a delta (5, 3) that skips two rows: the first row of every band of two, three or four
+    // (bands start at height * b / n from the top) is a skipped one, and the row after it is
+    // entered at x 15 from the band below.
+    constexpr int deltaRows[] = {510, 681, 1023, 1365, 1536};
+    const auto deltaRow = [&](int row) {
+        return std::find(std::begin(deltaRows), std::end(deltaRows), row) != std::end(deltaRows);
+    };
     const auto firstRun = [](int row) { return row % 200 + 1; };
     const auto index = [&](int row, int x) -> int {  // x from where the row's codes begin
         if (x < firstRun(row))
@@ -583,21 +588,22 @@ TEST(BmpDecoder, ABigRunLengthPictureDecodedInBandsPutsEveryRowInItsPlace)
     const Bytes file = buildBmp(
         {.width = width, .height = height, .bitCount = 8, .compression = 1, .palette = palette, .pixels = codes});
 
+    const auto keyed = [&](int paletteIndex) -> std::uint32_t {
+        const std::uint32_t c = palette[std::size_t(paletteIndex)];
+        return c == magenta ? 0 : 0xFF000000 | c;
+    };
     const auto expected = [&](int y, int x) -> std::uint32_t {
         const int row = height - 1 - y;
         int entered = 0;
-        for (int d : {509, 1022, 1535}) {
+        for (int d : deltaRows) {
             if (row == d)
-                return x < 10 ? 0xFF000000 | palette[std::size_t((row * 5) % 256)] : skip;
+                return x < 10 ? keyed((row * 5) % 256) : skip;
             if (row == d + 1 || row == d + 2)
                 return skip;
             if (row == d + 3)
                 entered = 15;
         }
-        if (x < entered)
-            return skip;
-        const std::uint32_t c = palette[std::size_t(index(row, x - entered))];
-        return c == magenta ? 0 : 0xFF000000 | c;
+        return x < entered ? skip : keyed(index(row, x - entered));
     };
     std::vector<std::uint32_t> pixels(stride * height, 0xDEADBEEF);
     const auto rowsFor = [&](int, int) { return Result<PixelRows>::success({pixels.data(), stride}); };
@@ -614,11 +620,25 @@ TEST(BmpDecoder, ABigRunLengthPictureDecodedInBandsPutsEveryRowInItsPlace)
     }
     EXPECT_EQ(wrong, 0) << "first at " << first;
 
-    DecodeControl control;
-    control.cancel();
-    const Result<void> cancelled = decodePictureInto(file, {}, 0, rowsFor, &control);
-    EXPECT_FALSE(cancelled.ok);
-    EXPECT_EQ(cancelled.error, decodeCancelledReason);
+    // A cancel once the rows are being written (progress is reported only from there) stops the
+    // bands. A decode may still end first on a busy machine, so it is tried a few times.
+    bool stopped = false;
+    for (int attempt = 0; attempt < 20 && !stopped; ++attempt) {
+        DecodeControl control;
+        std::thread canceller([&control] {
+            while (control.permille() == 0 && !control.cancelled())
+                std::this_thread::yield();
+            control.cancel();
+        });
+        const Result<void> result = decodePictureInto(file, {}, 0, rowsFor, &control);
+        control.cancel();
+        canceller.join();
+        if (!result.ok) {
+            EXPECT_EQ(result.error, decodeCancelledReason);
+            stopped = true;
+        }
+    }
+    EXPECT_TRUE(stopped);
 }
 
 }  // namespace

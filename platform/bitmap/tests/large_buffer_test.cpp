@@ -43,10 +43,6 @@ TEST(LargeBuffer, AVectorOnTheAllocatorGrowsAndKeepsItsPixels)
         EXPECT_EQ(pixels[3], 0xAABBCCDDu);
         EXPECT_EQ(pixels.back(), 0xAABBCCDDu);
     }
-    // A resize without a value leaves new pixels as they come: a big block's are zero.
-    std::vector<std::uint32_t, LargeAllocator<std::uint32_t>> frame;
-    frame.resize(2 * kMiB);
-    EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](std::uint32_t p) { return p == 0; }));
 }
 
 }  // namespace

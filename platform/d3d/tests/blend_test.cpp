@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <tuple>
@@ -62,8 +63,8 @@ std::uint32_t expected(std::uint32_t texel, std::uint32_t target, std::uint32_t 
 }
 
 struct Data {
-    std::vector<std::uint32_t> texels = std::vector<std::uint32_t>(67);
-    std::vector<std::uint32_t> targets = std::vector<std::uint32_t>(67);
+    std::vector<std::uint32_t> texels = std::vector<std::uint32_t>(70);
+    std::vector<std::uint32_t> targets = std::vector<std::uint32_t>(70);
 };
 
 Data testData()
@@ -84,32 +85,36 @@ Data testData()
     return data;
 }
 
-// Runs a loop over every length and start the vector loops split differently and compares each
-// pixel with the arithmetic; pixels outside the span stay as they were.
+// Runs a loop over every length and start the vector loops split differently (the target's
+// start, and the texels' apart from it) and compares each pixel with the arithmetic; pixels
+// outside the span stay as they were.
 void checkLoop(SpanBlender blend, const BlendParams& params, D3DFORMAT format, const std::string& what)
 {
     ASSERT_NE(blend, nullptr) << what;
     const Data data = testData();
-    for (int offset : {0, 1, 2, 3}) {
-        for (int count : {0, 1, 3, 4, 5, 8, 9, 17, 64}) {
-            // An X8R8G8B8 target always holds 0xFF in its X byte.
-            std::vector<std::uint32_t> out = data.targets;
-            if (format == D3DFMT_X8R8G8B8)
-                for (std::uint32_t& pixel : out)
-                    pixel |= 0xFF000000u;
-            const std::vector<std::uint32_t> before = out;
-            blend(data.texels.data() + offset, reinterpret_cast<std::uint8_t*>(out.data() + offset), count, params);
-            for (int i = 0; i < 67; ++i) {
-                const auto at = std::size_t(i);
-                const bool drawn = i >= offset && i < offset + count;
-                const std::uint32_t want = drawn ? expected(data.texels[at], before[at], params.color, params.source,
-                                                            params.destination, format == D3DFMT_X8R8G8B8)
-                                                 : before[at];
-                ASSERT_EQ(out[at], want) << what << " colour " << std::hex << params.color << std::dec << " offset "
-                                         << offset << " count " << count << " pixel " << i;
+    for (int offset : {0, 1, 2, 3})
+        for (int texelShift : {0, 1})
+            for (int count : {0, 1, 3, 4, 5, 8, 9, 17, 64}) {
+                // An X8R8G8B8 target always holds 0xFF in its X byte.
+                std::vector<std::uint32_t> out = data.targets;
+                if (format == D3DFMT_X8R8G8B8)
+                    for (std::uint32_t& pixel : out)
+                        pixel |= 0xFF000000u;
+                const std::vector<std::uint32_t> before = out;
+                blend(data.texels.data() + offset + texelShift, reinterpret_cast<std::uint8_t*>(out.data() + offset),
+                      count, params);
+                for (std::size_t at = 0; at < out.size(); ++at) {
+                    const int i = int(at);
+                    const bool drawn = i >= offset && i < offset + count;
+                    const std::uint32_t want = drawn ? expected(data.texels[at + std::size_t(texelShift)], before[at],
+                                                                params.color, params.source, params.destination,
+                                                                format == D3DFMT_X8R8G8B8)
+                                                     : before[at];
+                    ASSERT_EQ(out[at], want)
+                        << what << " colour " << std::hex << params.color << std::dec << " offset " << offset
+                        << " texels " << texelShift << " count " << count << " pixel " << i;
+                }
             }
-        }
-    }
 }
 
 const std::uint32_t kColors[] = {0xFFFFFFFFu, 0x80FF4010u, 0x3C9AE107u};
@@ -199,6 +204,34 @@ TEST(BlendLoopTest, EveryVectorWidthSetsTheXByteOfADrawnPixel)
                         << "width " << int(width) << " mode " << int(mode) << " colour " << std::hex << color
                         << std::dec << " pixel " << i;
             }
+    }
+}
+
+// A target that does not start on a pixel boundary (no render target does) is still blended
+// exactly, by the loop that makes no aligned access.
+TEST(BlendLoopTest, ATargetOffAPixelBoundaryIsBlendedExactly)
+{
+    const Data data = testData();
+    for (VectorWidth width : {VectorWidth::sse2, VectorWidth::avx2}) {
+        if (!canRun(width))
+            continue;
+        for (const FastBlend mode : {FastBlend::copy, FastBlend::over, FastBlend::add}) {
+            const auto [source, destination] = mode == FastBlend::copy ? std::pair{D3DBLEND_ONE, D3DBLEND_ZERO}
+                                               : mode == FastBlend::over
+                                                   ? std::pair{D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}
+                                                   : std::pair{D3DBLEND_SRCALPHA, D3DBLEND_ONE};
+            const std::uint32_t color = kColors[1];
+            std::vector<std::uint8_t> bytes(4 * 64 + 1);
+            std::memcpy(bytes.data() + 1, data.targets.data(), 4 * 64);
+            fastSpanBlender(mode, true, false, width)(data.texels.data(), bytes.data() + 1, 64,
+                                                      {color, source, destination});
+            for (std::size_t i = 0; i < 64; ++i) {
+                std::uint32_t pixel;
+                std::memcpy(&pixel, bytes.data() + 1 + 4 * i, 4);
+                ASSERT_EQ(pixel, expected(data.texels[i], data.targets[i], color, source, destination, false))
+                    << "width " << int(width) << " mode " << int(mode) << " pixel " << i;
+            }
+        }
     }
 }
 

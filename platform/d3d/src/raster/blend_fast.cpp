@@ -179,6 +179,8 @@ void blendSse2(const std::uint32_t* texels, std::uint8_t* target, int count, con
     // Up to three pixels alone first, so that the vector steps read and write the target aligned
     // (an aligned read folds into the instruction that uses it). A target off a pixel boundary,
     // which no render target is, is drawn pixel by pixel.
+    if (count <= 0)
+        return;
     const auto address = reinterpret_cast<std::uintptr_t>(target);
     const int head = (address & 3) != 0 ? count : std::min(count, int(((16 - (address & 15)) & 15) / 4));
     blendScalar<Mode, Modulate, ForceOpaque>(texels, target, head, params);

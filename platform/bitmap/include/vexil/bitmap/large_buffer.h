@@ -42,8 +42,8 @@ private:
 };
 
 // The same memory for a std::vector of pixels, such as a presented frame. Elements that a resize
-// adds are left as they come (zero in a big block), since their owner writes every one of them;
-// a value-initialising resize would touch a new frame's every page once more.
+// adds without a value are left unset, since their owner writes every one of them: a
+// value-initialising resize would touch a new frame's every page once more.
 template <typename T>
 struct LargeAllocator {
     using value_type = T;
