@@ -175,35 +175,26 @@ void memcpyWarm(benchmark::State& state, Size size)
     setFrameSize(state, size);
 }
 
-// Memory new to the process, as a new frame gets it: a block from the heap below 4 MiB (where a
-// freed block comes straight back, its pages touched), and above, a new mapping in huge pages
-// where the system offers them. A heap block of that size would come back warm too, and was
-// no floor for a first frame.
+// Memory new to the process, as a new frame gets it (the same large-block memory): a block from
+// the heap below 4 MiB, where a freed block comes straight back, its pages touched; above, a new
+// mapping in huge pages where the system offers them. A heap block of that size would come back
+// warm too, and was no floor for a first frame.
 void memcpyCold(benchmark::State& state, Size size)
 {
     const std::size_t pixels = std::size_t(size.width) * std::size_t(size.height);
     const std::vector<std::uint32_t> from(pixels, kClearColors[0]);
     for (auto _ : state) {
-        std::uint8_t* to = nullptr;
-        vexil::bitmap::LargeBuffer fresh;
-        if (pixels * 4 >= std::size_t{4} << 20) {
-            fresh =
-                vexil::bitmap::LargeBuffer::allocate(pixels * 4, vexil::bitmap::LargeBuffer::Contents::uninitialised);
-            to = fresh.data();
-        } else {
-            to = static_cast<std::uint8_t*>(::operator new(pixels * 4));
-        }
+        vexil::bitmap::LargeBuffer to =
+            vexil::bitmap::LargeBuffer::allocate(pixels * 4, vexil::bitmap::LargeBuffer::Contents::uninitialised);
         if (!to) {
             state.SkipWithError("no memory for the frame");
             break;
         }
-        std::memcpy(to, from.data(), pixels * 4);
-        benchmark::DoNotOptimize(to);
+        std::memcpy(to.data(), from.data(), pixels * 4);
+        benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
         state.PauseTiming();
-        if (!fresh)
-            ::operator delete(to);
-        fresh = {};
+        to = {};
         state.ResumeTiming();
     }
     setFrameSize(state, size);

@@ -1,6 +1,7 @@
 #include "bands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -13,6 +14,9 @@ namespace {
 // More threads than this gain little on a pass that memory bandwidth bounds, and the machine is
 // shared with the rest of the desktop.
 constexpr unsigned maxBands = 4;
+
+// Pictures from this size up (in pixels) are worked on in bands.
+constexpr std::int64_t bandedPixels = std::int64_t{1} << 22;
 
 }  // namespace
 
@@ -51,6 +55,35 @@ void runInBands(std::int64_t count, int bands, const std::function<void(std::int
     for (std::thread& helper : helpers) {
         helper.join();
     }
+}
+
+RowsEnd forEachRow(int width, int height, DecodeControl* control, const std::function<bool(int)>& row)
+{
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> stopped{false};
+    const auto band = [&](std::int64_t first, std::int64_t last) {
+        const bool reports = first == 0;
+        for (auto r = static_cast<int>(first); r < last; ++r) {
+            if (control) {
+                if (control->cancelled()) {
+                    cancelled.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                if (reports) {
+                    control->report(r - first, last - first);
+                }
+            }
+            if (!row(r)) {
+                stopped.store(true, std::memory_order_relaxed);
+                return;
+            }
+        }
+    };
+    runInBands(height, bandCount(std::int64_t{width} * height, bandedPixels), band);
+    if (cancelled.load(std::memory_order_relaxed)) {
+        return RowsEnd::cancelled;
+    }
+    return stopped.load(std::memory_order_relaxed) ? RowsEnd::stopped : RowsEnd::done;
 }
 
 }  // namespace vexil::bitmap::detail

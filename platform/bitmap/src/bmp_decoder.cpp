@@ -6,8 +6,6 @@
 #include "bmp_rows.h"
 #include "color_key.h"
 
-#include <atomic>
-
 namespace vexil::bitmap {
 namespace detail {
 namespace {
@@ -50,36 +48,22 @@ Result<BmpFormat> readChecked(std::span<const std::uint8_t> bytes, const DecodeL
 
 // One pass over the file's rows: each row is converted into its place and keyed while it is
 // still in the cache. A big picture's rows go in bands on a few threads, which share out the
-// conversion and the first touch of new pixel memory, most of the wait for a big sheet. The
-// calling thread's band reports the progress of the whole by its own.
+// conversion and the first touch of new pixel memory, most of the wait for a big sheet.
 Result<void> decodeRows(const BmpFormat& format, const std::uint8_t* data, const PixelRows& rows,
                         std::uint32_t colorKey, DecodeControl* control)
 {
     const RowConverter converter = RowConverter::create(format, colorKey);
     const bool keyRows = colorKey != 0 && !converter.keysItself();
-    std::atomic<bool> cancelled{false};
-    const auto convertBand = [&](std::int64_t first, std::int64_t last) {
-        const bool reports = first == 0;
-        for (auto row = static_cast<int>(first); row < last; ++row) {
-            if (control) {
-                if (control->cancelled()) {
-                    cancelled.store(true, std::memory_order_relaxed);
-                    return;
-                }
-                if (reports) {
-                    control->report(row - first, last - first);
-                }
-            }
-            const int targetRow = format.topDown ? row : format.height - 1 - row;
-            std::uint32_t* target = rows.pixels + rows.stride * static_cast<std::size_t>(targetRow);
-            converter.convert(data + format.rowStride * static_cast<std::size_t>(row), target, format.width);
-            if (keyRows) {
-                applyColorKey(target, format.width, colorKey);
-            }
+    const RowsEnd end = forEachRow(format.width, format.height, control, [&](int row) {
+        const int targetRow = format.topDown ? row : format.height - 1 - row;
+        std::uint32_t* target = rows.pixels + rows.stride * static_cast<std::size_t>(targetRow);
+        converter.convert(data + format.rowStride * static_cast<std::size_t>(row), target, format.width);
+        if (keyRows) {
+            applyColorKey(target, format.width, colorKey);
         }
-    };
-    runInBands(format.height, bandCount(std::int64_t{format.width} * format.height, bandedPixels), convertBand);
-    if (cancelled.load(std::memory_order_relaxed)) {
+        return true;
+    });
+    if (end == RowsEnd::cancelled) {
         return Result<void>::failure(decodeCancelledReason);
     }
     return Result<void>::success();

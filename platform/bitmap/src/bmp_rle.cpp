@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <vector>
 
 namespace vexil::bitmap::detail {
@@ -354,39 +353,21 @@ Result<void> decodeAs(const BmpFormat& format, std::span<const std::uint8_t> dat
     // The stored rows from the top of the picture down, so that the writes go up through memory
     // in one stream the processor's prefetcher follows. In file order each row starts a new
     // stream below the last one, and writing a large picture took half as long again. A big
-    // picture's rows go in bands on a few threads, each band one such stream; the calling
-    // thread's band reports the progress of the whole by its own.
-    std::atomic<bool> cancelled{false};
-    std::atomic<bool> failed{false};
-    const auto decodeBand = [&](std::int64_t first, std::int64_t last) {
-        const bool reports = first == 0;
-        for (std::int64_t done = first; done < last; ++done) {
-            if (control) {
-                if (control->cancelled()) {
-                    cancelled.store(true, std::memory_order_relaxed);
-                    return;
-                }
-                if (reports)
-                    control->report(done - first, last - first);
-            }
-            const int row = format.height - 1 - static_cast<int>(done);
-            const RowStart& start = index.start(row);
-            RleCanvas canvas(pixels + static_cast<std::size_t>(done) * stride, format.width, row, start.x);
-            if (start.pos == noCodes) {
-                canvas.endLine();
-                continue;
-            }
-            // The index pass accepted every code, so the row's walk cannot fail.
-            if (!walk<Encoding>(canvas, colors.data(), key, data.subspan(start.pos), nullptr).ok) {
-                failed.store(true, std::memory_order_relaxed);
-                return;
-            }
+    // picture's rows go in bands on a few threads, each band one such stream.
+    const RowsEnd end = forEachRow(format.width, format.height, control, [&](int done) {
+        const int row = format.height - 1 - done;
+        const RowStart& start = index.start(row);
+        RleCanvas canvas(pixels + static_cast<std::size_t>(done) * stride, format.width, row, start.x);
+        if (start.pos == noCodes) {
+            canvas.endLine();
+            return true;
         }
-    };
-    runInBands(format.height, bandCount(std::int64_t{format.width} * format.height, bandedPixels), decodeBand);
-    if (cancelled.load(std::memory_order_relaxed))
+        // The index pass accepted every code, so the row's walk cannot fail.
+        return walk<Encoding>(canvas, colors.data(), key, data.subspan(start.pos), nullptr).ok;
+    });
+    if (end == RowsEnd::cancelled)
         return Result<void>::failure(decodeCancelledReason);
-    if (failed.load(std::memory_order_relaxed))
+    if (end == RowsEnd::stopped)
         return truncated();
     return Result<void>::success();
 }

@@ -17,12 +17,16 @@ constexpr std::size_t mapThreshold = std::size_t{4} << 20;
 
 }  // namespace
 
-void* allocateLarge(std::size_t bytes)
+void* allocateLarge(std::size_t bytes, bool zeroed)
 {
     if (bytes == 0)
         bytes = 1;
-    if (bytes < mapThreshold)
-        return ::operator new[](bytes, heapAlignment, std::nothrow);
+    if (bytes < mapThreshold) {
+        void* memory = ::operator new[](bytes, heapAlignment, std::nothrow);
+        if (memory && zeroed)
+            std::memset(memory, 0, bytes);
+        return memory;
+    }
     // Map a huge page more than needed, then give back the ends, so the block starts on a huge
     // page boundary. Fresh mappings are zero.
     const std::size_t length = (bytes + hugePage - 1) / hugePage * hugePage;
@@ -88,11 +92,9 @@ LargeBuffer LargeBuffer::allocate(std::size_t bytes, Contents contents)
     LargeBuffer buffer;
     if (bytes == 0)
         bytes = 1;
-    auto* memory = static_cast<std::uint8_t*>(allocateLarge(bytes));
+    auto* memory = static_cast<std::uint8_t*>(allocateLarge(bytes, contents == Contents::zeroed));
     if (!memory)
         return buffer;
-    if (contents == Contents::zeroed && bytes < mapThreshold)
-        std::memset(memory, 0, bytes);
     buffer.data_ = memory;
     buffer.size_ = bytes;
     return buffer;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -488,6 +489,28 @@ TEST(BmpDecoder, ACancelledDecodeStopsWithItsReason)
     }
 }
 
+// Where a big picture decoded into rows `stride` wide, prefilled with 0xDEADBEEF, differs from
+// expected(x, y); past the picture's width the prefill must stay. How many pixels, and the first.
+struct Mismatches {
+    int count = 0;
+    std::string first;
+};
+
+Mismatches mismatches(const std::vector<std::uint32_t>& pixels, int width, int height, std::size_t stride,
+                      const std::function<std::uint32_t(int x, int y)>& expected)
+{
+    Mismatches found;
+    for (int y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < stride; ++x) {
+            const std::uint32_t want = x < std::size_t(width) ? expected(int(x), y) : 0xDEADBEEF;
+            if (pixels[std::size_t(y) * stride + x] != want && found.count++ == 0) {
+                found.first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            }
+        }
+    }
+    return found;
+}
+
 // A picture big enough to be converted in bands on several threads: every row lands in its place
 // (bottom-up and top-down, into rows wider than the picture), the colour key reaches every band,
 // and a cancel stops them all.
@@ -518,18 +541,11 @@ TEST(BmpDecoder, ABigPictureConvertedInBandsPutsEveryRowInItsPlace)
         const auto rowsFor = [&](int, int) { return Result<PixelRows>::success({pixels.data(), stride}); };
         const Result<void> decoded = decodePictureInto(file, {}, 0xFF000000 | magenta, rowsFor);
         ASSERT_TRUE(decoded.ok) << decoded.error;
-        int wrong = 0;
-        std::string first;
-        for (int y = 0; y < height; ++y) {
-            for (std::size_t x = 0; x < stride; ++x) {
-                const std::uint32_t c = x < width ? rgb(int(x), y) : 0;
-                const std::uint32_t expected = x >= width ? 0xDEADBEEF : c == magenta ? 0 : 0xFF000000 | c;
-                if (pixels[std::size_t(y) * stride + x] != expected && wrong++ == 0) {
-                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-                }
-            }
-        }
-        EXPECT_EQ(wrong, 0) << "first at " << first;
+        const Mismatches wrong = mismatches(pixels, width, height, stride, [&](int x, int y) {
+            const std::uint32_t c = rgb(x, y);
+            return c == magenta ? 0 : 0xFF000000 | c;
+        });
+        EXPECT_EQ(wrong.count, 0) << "first at " << wrong.first;
 
         DecodeControl control;
         control.cancel();
@@ -609,16 +625,8 @@ TEST(BmpDecoder, ABigRunLengthPictureDecodedInBandsPutsEveryRowInItsPlace)
     const auto rowsFor = [&](int, int) { return Result<PixelRows>::success({pixels.data(), stride}); };
     const Result<void> decoded = decodePictureInto(file, {}, 0xFF000000 | magenta, rowsFor);
     ASSERT_TRUE(decoded.ok) << decoded.error;
-    int wrong = 0;
-    std::string first;
-    for (int y = 0; y < height; ++y) {
-        for (std::size_t x = 0; x < stride; ++x) {
-            const std::uint32_t want = x < width ? expected(y, int(x)) : 0xDEADBEEF;
-            if (pixels[std::size_t(y) * stride + x] != want && wrong++ == 0)
-                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-        }
-    }
-    EXPECT_EQ(wrong, 0) << "first at " << first;
+    const Mismatches wrong = mismatches(pixels, width, height, stride, [&](int x, int y) { return expected(y, x); });
+    EXPECT_EQ(wrong.count, 0) << "first at " << wrong.first;
 
     // A cancel once the rows are being written (progress is reported only from there) stops the
     // bands. A decode may still end first on a busy machine, so it is tried a few times.

@@ -1,5 +1,7 @@
 #include "modulation_step.h"
 
+#include "blend.h"
+
 #include <cstdlib>
 #include <mutex>
 
@@ -52,7 +54,7 @@ const std::array<std::uint64_t, 256>& modulatedAlphaLanes(std::uint32_t k)
     k &= 0xFF;
     std::call_once(built[k], [k] {
         for (std::uint32_t a = 0; a < 256; ++a)
-            tables[k][a] = std::uint64_t((a * k + 127) / 255) * 0x0001000100010001u;
+            tables[k][a] = std::uint64_t(div255(a * k)) * 0x0001000100010001u;
     });
     return tables[k];
 }

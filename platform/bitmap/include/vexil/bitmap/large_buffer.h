@@ -12,8 +12,9 @@
 namespace vexil::bitmap {
 
 // The same memory for any owner: a block of `bytes`, 64-byte aligned, or nullptr when there is
-// none. A big block is zeroed; a small one is not. releaseLarge takes the same byte count back.
-void* allocateLarge(std::size_t bytes);
+// none. `zeroed` asks for zeros (a big block has them anyway); releaseLarge takes the same byte
+// count back.
+void* allocateLarge(std::size_t bytes, bool zeroed = false);
 void releaseLarge(void* data, std::size_t bytes) noexcept;
 
 class LargeBuffer {
