@@ -36,6 +36,7 @@ test:
 	@tools/bootstrap.sh test
 	@echo "== layout (clang-format) =="
 	@git ls-files '*.h' '*.hpp' '*.cpp' | xargs clang-format --dry-run -Werror
+	@tools/check_case.sh
 	@$(MAKE) --no-print-directory test-plain
 	@$(MAKE) --no-print-directory test-asan
 

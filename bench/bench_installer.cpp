@@ -17,7 +17,7 @@
 
 #include "bench_application.h"
 
-#include "Main.h"
+#include "frmMain.h"
 #include "install_engine.h"
 #include "peer_ratio_reporter.h"
 

@@ -1,4 +1,4 @@
-#include "Main.h"
+#include "frmMain.h"
 #include "script_run.h"
 #include "services.h"
 

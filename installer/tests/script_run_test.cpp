@@ -1,9 +1,9 @@
 // VexilInstaller --preview/--apply: the real program on a fixture prefix, with no display,
 // against what the window does on the same prefix.
 
-#include "Main.h"
+#include "frmMain.h"
 #include "script_run.h"
-#include "ui_Main.h"
+#include "ui_frmMain.h"
 
 #include <vexil/registry/wine_prefix.h>
 #include <vexil/testing/app_environment.h>

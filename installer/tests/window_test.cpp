@@ -1,6 +1,6 @@
-#include "Main.h"
+#include "frmMain.h"
 #include "folder_dialog.h"
-#include "ui_Main.h"
+#include "ui_frmMain.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "Main.h"
+#include "frmMain.h"
 
 #include "folder_settings.h"
 #include "libraries.h"
-#include "ui_Main.h"
+#include "ui_frmMain.h"
 
 #include <vexil/app/application.h>
 #include <vexil/app/guarded.h>
