@@ -1,5 +1,7 @@
 #include "bands.h"
 
+#include <vexil/threads/usable_cores.h>
+
 #include <algorithm>
 #include <atomic>
 #include <new>
@@ -13,7 +15,7 @@ namespace {
 
 // More threads than this gain little on a pass that memory bandwidth bounds, and the machine is
 // shared with the rest of the desktop.
-constexpr unsigned maxBands = 4;
+constexpr int maxBands = 4;
 
 // Pictures from this size up (in pixels) are worked on in bands.
 constexpr std::int64_t bandedPixels = std::int64_t{1} << 22;
@@ -25,7 +27,7 @@ int bandCount(std::int64_t units, std::int64_t threshold)
     if (units < threshold) {
         return 1;
     }
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, maxBands));
+    return std::clamp(threads::usableCores(), 1, maxBands);
 }
 
 void runInBands(std::int64_t count, int bands, const std::function<void(std::int64_t, std::int64_t)>& work)

@@ -1,12 +1,14 @@
 // Exact pixels of every BMP variant on tiny files built here, and the reasons malformed files
 // are rejected with.
 
+#include "bands.h"
 #include "bmp_decoder_internal.h"
 #include "vexil/bitmap/picture.h"
 
 #include <vexil/testing/bmp_builder.h>
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -647,6 +649,27 @@ TEST(BmpDecoder, ABigRunLengthPictureDecodedInBandsPutsEveryRowInItsPlace)
         }
     }
     EXPECT_TRUE(stopped);
+}
+
+TEST(BmpDecoder, BandsNeverOutnumberTheCpusTheThreadMayUse)
+{
+    // On a thread held to one CPU a big picture is one band: more would only queue for that CPU.
+    int bands = 0;
+    std::thread worker([&] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+        int first = 0;
+        while (!CPU_ISSET(first, &set)) {
+            ++first;
+        }
+        CPU_ZERO(&set);
+        CPU_SET(first, &set);
+        ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+        bands = detail::bandCount(std::int64_t{1} << 30, 1);
+    });
+    worker.join();
+    EXPECT_EQ(bands, 1);
 }
 
 }  // namespace
