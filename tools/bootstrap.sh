@@ -39,12 +39,20 @@ case "${1:-build}" in
   *) echo "bootstrap: unknown target '$1'" >&2; exit 2 ;;
 esac
 
-# The packages among the arguments that are not installed.
+# The packages among the arguments that are not installed. A machine with a second architecture
+# (i386 for a 32-bit Wine) knows a package once per architecture: only the instance of this
+# machine's own architecture counts, or the one for all architectures (fonts, headers), which
+# dpkg does not find by "name:amd64".
 missing_of() {
-  local pkg status
+  local native pkg arch status
+  local -A installed=()
+  native=$(dpkg --print-architecture)
+  while read -r pkg arch status; do
+    # Abbreviated status: wanted, state, error; "ii", "hi" (held) and the like are installed.
+    [[ "$status" =~ ^[a-z]i$ && ("$arch" == "$native" || "$arch" == all) ]] && installed[$pkg]=1
+  done < <(dpkg-query -W -f='${Package} ${Architecture} ${db:Status-Abbrev}\n' "$@" 2>/dev/null || true)
   for pkg in "$@"; do
-    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || echo "$pkg"
+    [[ -n "${installed[$pkg]:-}" ]] || echo "$pkg"
   done
 }
 
