@@ -43,8 +43,8 @@ public:
     // Console texts go to `console`; files land in the current directory, or as `request` says,
     // with the error file beside the report. Direct3D is asked through `direct3d`, which must
     // outlive the driver.
-    explicit ReportDriver(std::ostream& console, d3d::Direct3DApi& direct3d = d3d::softwareDirect3D(),
-                          ReportRequest request = {}, std::ostream* standardOutput = nullptr);
+    ReportDriver(std::ostream& console, d3d::Direct3DApi& direct3d, ReportRequest request = {},
+                 std::ostream* standardOutput = nullptr);
     ReportDriver(const ReportDriver&) = delete;
     ReportDriver& operator=(const ReportDriver&) = delete;
 
@@ -80,7 +80,7 @@ private:
 };
 
 // The program: one run, reading nothing but what Direct3D reports.
-int runAdapterSheet(std::ostream& console, d3d::Direct3DApi& direct3d = d3d::softwareDirect3D(),
-                    const ReportRequest& request = {}, std::ostream* standardOutput = nullptr);
+int runAdapterSheet(std::ostream& console, d3d::Direct3DApi& direct3d, const ReportRequest& request = {},
+                    std::ostream* standardOutput = nullptr);
 
 }  // namespace vexil::adaptersheet

@@ -18,7 +18,9 @@
 #include "ui_Form1.h"
 
 #include <vexil/app/application.h>
+#include <vexil/app/clock.h>
 #include <vexil/app/thread_latency.h>
+#include <vexil/d3d/direct3d_api.h>
 #include <vexil/testing/scripted_dialogs.h>
 
 #include <benchmark/benchmark.h>
@@ -109,7 +111,9 @@ std::unique_ptr<vexil::viewer::TForm1> makeViewer(const std::string& sheet)
     // The window keeps the dialogs it is given for its lifetime; every window here loads the same sheet.
     static OneSheetDialog openDialog(sheet);
     static vexil::testing::ScriptedColorDialog colorDialog;
-    auto form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::Services{openDialog, colorDialog});
+    static vexil::testing::ScriptedSaveFileDialog saveDialog;
+    auto form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::Services{
+        openDialog, colorDialog, saveDialog, vexil::d3d::softwareDirect3D(), vexil::app::systemClock()});
     form->resize(640, 480 + 88);
     form->show();
     // The sheet loads on a worker thread; its end sets the tiles and the rate from the window, so

@@ -24,7 +24,9 @@
 #include "ui_Form1.h"
 
 #include <vexil/app/application.h>
+#include <vexil/app/clock.h>
 #include <vexil/bitmap/bmp_writer.h>
+#include <vexil/d3d/direct3d_api.h>
 #include <vexil/d3d/widget_present_target.h>
 #include <vexil/testing/scripted_dialogs.h>
 
@@ -71,8 +73,8 @@ const std::filesystem::path& startSheet()
 class Viewer {
 public:
     Viewer()
-        : form_(std::make_unique<vexil::viewer::TForm1>(
-              vexil::viewer::Services{open_, colors_, nullptr, startSheet().string()}))
+        : form_(std::make_unique<vexil::viewer::TForm1>(vexil::viewer::Services{
+              open_, colors_, save_, vexil::d3d::softwareDirect3D(), vexil::app::systemClock(), startSheet().string()}))
     {
         form_->show();
         form_->WaitForLoad();
@@ -160,6 +162,7 @@ private:
 
     vexil::testing::ScriptedOpenFileDialog open_;
     vexil::testing::ScriptedColorDialog colors_;
+    vexil::testing::ScriptedSaveFileDialog save_;
     std::unique_ptr<vexil::viewer::TForm1> form_;
 };
 

@@ -15,6 +15,7 @@
 
 #include <vexil/bitmap/decode_control.h>
 #include <vexil/d3d/d3dx8.h>
+#include <vexil/d3d/direct3d_api.h>
 #include <vexil/d3d/present_target.h>
 #include <vexil/files/atomic_file.h>
 #include <vexil/kit/texture_job.h>
@@ -134,6 +135,7 @@ void reload(benchmark::State& state)
     vexil::kit::TextureJob job;
     job.fileName = sheetFile().string();
     job.device = device;
+    job.direct3d = &vexil::d3d::softwareDirect3D();
     job.colorKey = 0xFFFF00FFu;
     for (auto _ : state) {
         vexil::bitmap::DecodeControl control;

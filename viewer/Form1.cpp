@@ -53,7 +53,7 @@ TForm1::TForm1(Services services, QWidget* parent)
     anchors_->capture(this);
 
     // The non-visual components with their stored settings.
-    d3d::Direct3DApi& direct3d = services.direct3d ? *services.direct3d : d3d::softwareDirect3D();
+    d3d::Direct3DApi& direct3d = services.direct3d;
     screen_ = new kit::TVexilScreen(this, direct3d);
     screen_->SetFullScreen(false);
     screen_->SetWidth(513);
@@ -65,7 +65,7 @@ TForm1::TForm1(Services services, QWidget* parent)
     imageList_ = new kit::TVexilImageList(this, direct3d);
     imageList_->SetVexilScreen(screen_);
 
-    timer_ = services.clock ? new kit::TVexilTimer(this, *services.clock) : new kit::TVexilTimer(this);
+    timer_ = new kit::TVexilTimer(this, services.clock);
     timer_->SetEnabled(false);
     timer_->SetTargetFPS(0);
     timer_->SetMinFPS(0);

@@ -32,10 +32,10 @@ class SheetLoader;
 struct Services {
     app::OpenFileDialog& openDialog;
     app::ColorDialog& colorDialog;
-    app::Clock* clock = nullptr;                // nullptr: the system clock
-    std::string startFile{};                    // loaded at start-up in place of the first open dialog; empty: none
-    app::SaveFileDialog* saveDialog = nullptr;  // "Export animation…"; nullptr: the desktop's
-    d3d::Direct3DApi* direct3d = nullptr;       // nullptr: the software device
+    app::SaveFileDialog& saveDialog;  // "Export animation…"
+    d3d::Direct3DApi& direct3d;       // the screen's and the image list's
+    app::Clock& clock;                // the frame timer's
+    std::string startFile{};          // loaded at start-up in place of the first open dialog; empty: none
 };
 
 class TForm1 : public QWidget {

@@ -1,6 +1,8 @@
 #include "Form1.h"
 
+#include <vexil/app/clock.h>
 #include <vexil/app/run_window.h>
+#include <vexil/d3d/direct3d_api.h>
 
 #include <QFile>
 
@@ -11,7 +13,8 @@ std::unique_ptr<QWidget> makeWindow(vexil::app::Desktop& desktop, const vexil::a
     const QStringList files = commandLine.positionalArguments();
     const std::string startFile = files.isEmpty() ? std::string() : QFile::encodeName(files[0]).toStdString();
     return std::make_unique<vexil::viewer::TForm1>(
-        vexil::viewer::Services{desktop.openDialog, desktop.colorDialog, nullptr, startFile, &desktop.saveDialog});
+        vexil::viewer::Services{desktop.openDialog, desktop.colorDialog, desktop.saveDialog,
+                                vexil::d3d::softwareDirect3D(), vexil::app::systemClock(), startFile});
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "status_line.h"
 #include "ui_Form1.h"
 
-#include <vexil/app/qt_dialogs.h>
+#include <vexil/app/dialogs.h>
 #include <vexil/kit/VexilImageList.h>
 
 #include <QAction>
@@ -159,6 +159,7 @@ void PanelFunctions::reload()
     kit::TextureJob job;
     job.fileName = path_;
     job.device = d3d::ComPtr<IDirect3DDevice8>::share(form_.VexilScreen().Device());
+    job.direct3d = &form_.VexilImageList().direct3d();
     job.colorKey = item->ColorKey();
     const D3DCOLOR key = job.colorKey;
     const std::string path = path_;
@@ -191,12 +192,7 @@ void PanelFunctions::exportAnimation()
     kit::TImageListCollection& items = form_.VexilImageList().ImageList();
     if (items.Count() == 0 || !items.Items(0)->Texture() || form_.Loader().busy())
         return;
-    app::SaveFileDialog* dialog = form_.services().saveDialog;
-    if (!dialog) {
-        if (!ownSaveDialog_)
-            ownSaveDialog_ = std::make_unique<app::QtSaveFileDialog>();
-        dialog = ownSaveDialog_.get();
-    }
+    app::SaveFileDialog* dialog = &form_.services().saveDialog;
     const std::filesystem::path sheet(path_);
     const std::filesystem::path folder = exportFolder_.empty() ? sheet.parent_path()
                                                                : std::filesystem::path(exportFolder_);

@@ -93,8 +93,7 @@ private:
     QAction* guessGridItem_ = nullptr;
     QAction* statusLineItem_ = nullptr;
     QAction* exportItem_ = nullptr;
-    std::unique_ptr<app::SaveFileDialog> ownSaveDialog_;  // when the window was given none
-    std::string exportFolder_;                            // where the last export went
+    std::string exportFolder_;  // where the last export went
     BackAndForth backAndForth_;
     StatusLine* statusLine_ = nullptr;
 };

@@ -157,7 +157,7 @@ TEST_F(VulkanReportTest, AdaptersAfterTheFirstAreTheVulkanDevicesAsVulkanDescrib
     // The report first: in sanitizer builds its enumeration keeps the drivers loaded, so the
     // direct listing after it does not unload a driver that leaves allocations behind.
     std::ostringstream console;
-    ASSERT_EQ(runAdapterSheet(console), 0) << console.str();
+    ASSERT_EQ(runAdapterSheet(console, vexil::d3d::softwareDirect3D()), 0) << console.str();
     const VulkanListing vulkan = listVulkanDevices();
     if (vulkan.devices.empty())
         GTEST_SKIP() << vulkan.absent << ": the report has the software adapter alone";
@@ -202,7 +202,7 @@ TEST_F(VulkanReportTest, AdaptersAfterTheFirstAreTheVulkanDevicesAsVulkanDescrib
 TEST_F(VulkanReportTest, EachAdaptersTablesHaveTheSameLinesAsTheSoftwareAdaptersButForValues)
 {
     std::ostringstream console;
-    ASSERT_EQ(runAdapterSheet(console), 0) << console.str();
+    ASSERT_EQ(runAdapterSheet(console, vexil::d3d::softwareDirect3D()), 0) << console.str();
     const auto lines = testing::reportLines();
     ASSERT_EQ((lines.size() - 6) % 1053, 0u);
     const std::size_t adapters = (lines.size() - 6) / 1053;

@@ -40,13 +40,13 @@ protected:
     {
         KitApplicationFixture::SetUp();
         window = std::make_unique<vexil::testing::HeadlessPresentTarget>(vexil::d3d::ClientSize{16, 8}, POINT{30, 20});
-        screen = std::make_unique<TVexilScreen>();
+        screen = std::make_unique<TVexilScreen>(nullptr, vexil::d3d::softwareDirect3D());
         screen->SetWidth(16);
         screen->SetHeight(8);
         screen->SetBpp(32);
         screen->SetWindowHandle(window.get());
         ASSERT_TRUE(screen->Initialize());
-        list = std::make_unique<TVexilImageList>();
+        list = std::make_unique<TVexilImageList>(nullptr, vexil::d3d::softwareDirect3D());
         list->SetVexilScreen(screen.get());
         list->Initialize();
 

@@ -340,7 +340,7 @@ TEST_F(ImageListTest, ADeletedItemReleasesItsReferences)
 
 TEST_F(ImageListTest, SetImageListCopiesThePublishedSettings)
 {
-    TVexilImageList other;
+    TVexilImageList other(nullptr, vexil::d3d::softwareDirect3D());
     TImageListItem& source = *other.ImageList().Add();
     source.SetName("Copied");
     source.SetPicture(picture(10, 20));

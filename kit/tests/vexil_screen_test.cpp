@@ -333,7 +333,7 @@ TEST_F(ScreenTest, ActiveFollowsTheApplicationAndHandlersOutliveNoScreen)
 TEST_F(ScreenTest, DestructionReleasesDeviceThenDirect3DThenTheSwapChain)
 {
     {
-        TVexilScreen never;
+        TVexilScreen never(nullptr, vexil::d3d::softwareDirect3D());
     }
     EXPECT_TRUE(world.log.empty()) << "a screen never initialised releases nothing";
 

@@ -561,7 +561,7 @@ TEST_F(TimerTest, RaisesFramesFromTheApplicationsIdleProcessing)
 
     using std::chrono::steady_clock;
     constexpr auto period = std::chrono::milliseconds(5);  // 200 frames a second
-    TVexilTimer timer;
+    TVexilTimer timer(nullptr, vexil::app::systemClock());
     setRates(timer, 200, 200, 200);
     QEventLoop loop;
     std::vector<float> deltas;
@@ -703,7 +703,7 @@ TEST(TimerWakeLoop, TheLoopSleepsBetweenFramesAndFramesStayOnTime)
     Application& application = vexil::testing::testApplication();
     application.setOnIdle(nullptr);
     {
-        TVexilTimer timer;
+        TVexilTimer timer(nullptr, vexil::app::systemClock());
         timer.SetMaxFPS(50);
         timer.SetMinFPS(50);
         timer.SetTargetFPS(50);

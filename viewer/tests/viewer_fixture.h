@@ -6,6 +6,7 @@
 #include "Form1.h"
 #include "ui_Form1.h"
 
+#include <vexil/d3d/direct3d_api.h>
 #include <vexil/d3d/unknown.h>
 #include <vexil/testing/app_environment.h>
 #include <vexil/testing/bmp_builder.h>
@@ -30,21 +31,22 @@ protected:
         vexil::testing::testApplication().setTitle("VexilAnimationViewer");
         live_ = vexil::d3d::Unknown::liveObjects();
         clock.now = vexil::testing::ManualClock::second;
-        form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::Services{open, color, &clock, {}, &save});
+        form = std::make_unique<vexil::viewer::TForm1>(
+            vexil::viewer::Services{open, color, save, vexil::d3d::softwareDirect3D(), clock});
     }
 
     // The window as main() makes it for a file named on the command line.
     void recreateWithStartFile(const std::string& startFile)
     {
-        form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::Services{open, color, &clock, startFile, &save});
+        form = std::make_unique<vexil::viewer::TForm1>(
+            vexil::viewer::Services{open, color, save, vexil::d3d::softwareDirect3D(), clock, startFile});
     }
 
     // The window on a Direct3D of the test's own.
     void recreateWith(vexil::d3d::Direct3DApi& direct3d)
     {
         form.reset();
-        form =
-            std::make_unique<vexil::viewer::TForm1>(vexil::viewer::Services{open, color, &clock, {}, &save, &direct3d});
+        form = std::make_unique<vexil::viewer::TForm1>(vexil::viewer::Services{open, color, save, direct3d, clock});
     }
 
     void TearDown() override

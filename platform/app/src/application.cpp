@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <utility>
 
 namespace vexil::app {
@@ -49,6 +50,29 @@ IdleDriver* ApplicationPrivate::driver()
         }
     }
     return driver_;
+}
+
+std::optional<std::chrono::nanoseconds> ApplicationPrivate::callIdle(IdleHandler& handler, bool& done)
+{
+    wakeRequest.reset();
+    try {
+        handler(&q, done);
+    } catch (const std::exception& error) {
+        q.showException(error);
+    }
+    return std::exchange(wakeRequest, std::nullopt);
+}
+
+void ApplicationPrivate::windowMinimized()
+{
+    if (q.onMinimize)
+        q.onMinimize();
+}
+
+void ApplicationPrivate::windowRestored()
+{
+    if (q.onRestore)
+        q.onRestore();
 }
 
 Application& Application::instance()

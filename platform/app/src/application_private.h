@@ -15,9 +15,16 @@
 namespace vexil::app {
 
 // What the application object keeps, shared with its idle driver.
-class ApplicationPrivate {
+class ApplicationPrivate final : public IdleHost {
 public:
     explicit ApplicationPrivate(Application& q) : q(q) {}
+
+    std::shared_ptr<IdleHandler> idleHandler() const override { return idle; }
+    bool inModalLoop() const override { return modalDepth > 0; }
+    bool sleepsUntilRequested() const override { return waiting == IdleWaiting::sleep; }
+    std::optional<std::chrono::nanoseconds> callIdle(IdleHandler& handler, bool& done) override;
+    void windowMinimized() override;
+    void windowRestored() override;
 
     // Made with the first QApplication seen, and again after one is destroyed and another made.
     IdleDriver* driver();

@@ -116,7 +116,7 @@ protected:
 class TVexilImageList : public app::TComponent {
 public:
     // The sprite and the textures come from `direct3d`, which must outlive the image list.
-    explicit TVexilImageList(QObject* owner = nullptr, d3d::Direct3DApi& direct3d = d3d::softwareDirect3D());
+    TVexilImageList(QObject* owner, d3d::Direct3DApi& direct3d);
     // Frees the items, then releases the sprite.
     ~TVexilImageList() override;
 

@@ -19,7 +19,7 @@ namespace vexil::kit {
 class TVexilScreen : public app::TComponent {
 public:
     // Every Direct3D, D3DX and window call goes to `direct3d`, which must outlive the screen.
-    explicit TVexilScreen(QObject* owner = nullptr, d3d::Direct3DApi& direct3d = d3d::softwareDirect3D());
+    TVexilScreen(QObject* owner, d3d::Direct3DApi& direct3d);
     // Releases Device, then D3D, and SwapChain last.
     ~TVexilScreen() override;
 

@@ -18,7 +18,7 @@ public:
     // At run time: picks the clock (the performance counter, else the millisecond timer at 1 ms
     // resolution), sets the default rates and takes over the application's idle handler, saving
     // the one installed before to call it at the end of each enabled pass.
-    explicit TVexilTimer(QObject* owner = nullptr, app::Clock& clock = app::systemClock());
+    TVexilTimer(QObject* owner, app::Clock& clock);
     // Leaves the application with no idle handler at all (the saved one is not put back).
     ~TVexilTimer() override;
 

@@ -22,7 +22,7 @@ struct TextureJob {
     bitmap::TPicture picture;
     d3d::ComPtr<IDirect3DDevice8> device;  // a reference of the job's own, taken on the window's thread
     D3DCOLOR colorKey = 0;
-    d3d::Direct3DApi* direct3d = &d3d::softwareDirect3D();  // the image list's
+    d3d::Direct3DApi* direct3d = nullptr;  // the image list's; must be set
 };
 
 struct TextureJobResult {

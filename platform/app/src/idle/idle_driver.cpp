@@ -1,6 +1,5 @@
 #include "idle/idle_driver.h"
 
-#include "application_private.h"
 #include "idle/arrive_early.h"
 
 #include <QCoreApplication>
@@ -14,8 +13,8 @@
 
 namespace vexil::app {
 
-IdleDriver::IdleDriver(ApplicationPrivate& owner, QObject* parent)
-    : QObject(parent), owner_(owner), waker_([this] { woken(); }, this)
+IdleDriver::IdleDriver(IdleHost& host, QObject* parent)
+    : QObject(parent), host_(host), waker_([this] { woken(); }, this)
 {
     timer_.setInterval(0);
     connect(&timer_, &QTimer::timeout, this, [this] { pass(); });
@@ -27,18 +26,18 @@ void IdleDriver::arm()
     waiting_ = false;
     due_.reset();
     waker_.disarm();
-    if (owner_.idle && !timer_.isActive())
+    if (host_.idleHandler() && !timer_.isActive())
         timer_.start();
 }
 
 void IdleDriver::pass()
 {
-    std::shared_ptr<IdleHandler> handler = owner_.idle;
+    std::shared_ptr<IdleHandler> handler = host_.idleHandler();
     if (!handler || !*handler) {
         timer_.stop();
         return;
     }
-    if (owner_.modalDepth > 0) {
+    if (host_.inModalLoop()) {
         // The end of the modal loop arms the idle calls again.
         timer_.stop();
         waker_.disarm();
@@ -54,15 +53,9 @@ void IdleDriver::pass()
             start = std::chrono::steady_clock::now();
         due_.reset();
     }
-    owner_.wakeRequest.reset();
     bool done = true;
-    try {
-        (*handler)(&owner_.q, done);
-    } catch (const std::exception& error) {
-        owner_.q.showException(error);
-    }
-    const std::optional<std::chrono::nanoseconds> request = std::exchange(owner_.wakeRequest, std::nullopt);
-    if (request && owner_.waiting == IdleWaiting::sleep) {
+    const std::optional<std::chrono::nanoseconds> request = host_.callIdle(*handler, done);
+    if (request && host_.sleepsUntilRequested()) {
         // Measured from the start of the pass, which came before anything the handler read.
         sleepUntil(start + *request);
         return;
@@ -89,10 +82,10 @@ void IdleDriver::sleepUntil(TimePoint due)
 void IdleDriver::woken()
 {
     lead_.record(std::chrono::steady_clock::now() - waker_.deadline());
-    if (!waiting_ || owner_.modalDepth > 0)
+    if (!waiting_ || host_.inModalLoop())
         return;
     waiting_ = false;
-    if (owner_.idle && !timer_.isActive())
+    if (host_.idleHandler() && !timer_.isActive())
         timer_.start();
 }
 
@@ -101,17 +94,17 @@ bool IdleDriver::eventFilter(QObject* watched, QEvent* event)
     if (watched == &timer_ || waker_.owns(watched))
         return false;
     // Any other event ends a wait at once, also the last fraction before a requested moment.
-    if ((waiting_ || due_) && owner_.modalDepth == 0)
+    if ((waiting_ || due_) && !host_.inModalLoop())
         arm();
     if (event->type() == QEvent::WindowStateChange && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow()) {
         auto* change = static_cast<QWindowStateChangeEvent*>(event);
         const bool was = change->oldState() & Qt::WindowMinimized;
         const bool is = static_cast<QWidget*>(watched)->windowState() & Qt::WindowMinimized;
-        if (is && !was && owner_.q.onMinimize)
-            owner_.q.onMinimize();
-        else if (was && !is && owner_.q.onRestore)
-            owner_.q.onRestore();
+        if (is && !was)
+            host_.windowMinimized();
+        else if (was && !is)
+            host_.windowRestored();
     }
     return false;
 }

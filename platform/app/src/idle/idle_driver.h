@@ -1,6 +1,7 @@
 #pragma once
 
 #include "idle/deadline_waker.h"
+#include "idle/idle_host.h"
 #include "idle/wake_lead.h"
 
 #include <QObject>
@@ -11,8 +12,6 @@
 
 namespace vexil::app {
 
-class ApplicationPrivate;
-
 // Calls the idle handler whenever the event queue has run empty, and between calls waits for
 // the next event or for the moment a handler asked to be woken at. Lives as a child of the
 // QApplication, so it goes away with it (tests make several). Also tells the application when a
@@ -21,7 +20,7 @@ class IdleDriver : public QObject {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
-    IdleDriver(ApplicationPrivate& owner, QObject* parent);
+    IdleDriver(IdleHost& host, QObject* parent);
 
     // Calls the handler at once: an event came, a handler was set or a modal loop ended.
     void arm();
@@ -35,7 +34,7 @@ private:
     void sleepUntil(TimePoint due);
     void woken();
 
-    ApplicationPrivate& owner_;
+    IdleHost& host_;
     QTimer timer_;
     DeadlineWaker waker_;
     bool waiting_ = false;
