@@ -7,7 +7,7 @@
 
 namespace vexil::d3d {
 
-HRESULT BackBufferChain::create(vexil::d3d::Unknown& owner, SoftwareDevice& device,
+HRESULT BackBufferChain::create(vexil::d3d::Unknown& owner, DeviceServices& device,
                                 const D3DPRESENT_PARAMETERS& parameters)
 {
     const UINT count = parameters.BackBufferCount == 0 ? 1 : parameters.BackBufferCount;

@@ -9,7 +9,7 @@
 
 namespace vexil::d3d {
 
-class SoftwareDevice;
+class DeviceServices;
 
 // The back buffers of a swap chain: the device's own or an additional one. The buffers are
 // contained surfaces, so their references count on the chain's owner.
@@ -17,7 +17,7 @@ class BackBufferChain {
 public:
     // Makes the buffers the parameters ask for (one for a count of 0), all or none.
     // E_OUTOFMEMORY when one of them cannot be made.
-    HRESULT create(vexil::d3d::Unknown& owner, SoftwareDevice& device, const D3DPRESENT_PARAMETERS& parameters);
+    HRESULT create(vexil::d3d::Unknown& owner, DeviceServices& device, const D3DPRESENT_PARAMETERS& parameters);
     void clear() { buffers_.clear(); }
 
     HRESULT getBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface);

@@ -1,7 +1,7 @@
 // D3DXCreateTextureFromFileInMemoryEx: file bytes through our picture decoder into a texture.
 
+#include "device_services.h"
 #include "pixel_buffer.h"
-#include "software_device.h"
 #include "software_texture.h"
 #include "texture_from_picture.h"
 
@@ -35,7 +35,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* pDevice, const voi
     using namespace vexil::d3d;
     if (ppTexture)
         *ppTexture = nullptr;
-    SoftwareDevice* device = SoftwareDevice::from(pDevice);
+    DeviceServices* device = DeviceServices::from(pDevice);
     if (!device || !ppTexture || !pSrcData || SrcDataSize == 0)
         return D3DERR_INVALIDCALL;
     // The texture is always A8R8G8B8 (the closest format to any the caller asks for) and has
@@ -79,7 +79,7 @@ namespace vexil::d3d {
 FileTextureResult createTextureFromFileWatched(IDirect3DDevice8* device, const void* data, UINT size, D3DCOLOR colorKey,
                                                bitmap::DecodeControl* control)
 {
-    SoftwareDevice* software = SoftwareDevice::from(device);
+    DeviceServices* software = DeviceServices::from(device);
     if (!software || !data || size == 0)
         return FileTextureResult::failure({D3DERR_INVALIDCALL, "No device and no data for the texture."});
     TextureRequest request;

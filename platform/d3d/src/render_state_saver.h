@@ -1,6 +1,6 @@
 #pragma once
 
-#include "software_device.h"
+#include "device_services.h"
 
 #include <array>
 #include <cstddef>
@@ -12,7 +12,7 @@ namespace vexil::d3d {
 template <std::size_t N>
 class RenderStateSaver {
 public:
-    RenderStateSaver(SoftwareDevice& device, const std::array<D3DRENDERSTATETYPE, N>& states) : device_(device)
+    RenderStateSaver(DeviceServices& device, const std::array<D3DRENDERSTATETYPE, N>& states) : device_(device)
     {
         for (std::size_t i = 0; i < N; ++i)
             saved_[i] = {states[i], device_.renderState(states[i])};
@@ -20,7 +20,7 @@ public:
     ~RenderStateSaver()
     {
         for (const Saved& state : saved_)
-            device_.SetRenderState(state.type, state.value);
+            device_.device().SetRenderState(state.type, state.value);
     }
     RenderStateSaver(const RenderStateSaver&) = delete;
     RenderStateSaver& operator=(const RenderStateSaver&) = delete;
@@ -30,7 +30,7 @@ private:
         D3DRENDERSTATETYPE type{};
         DWORD value = 0;
     };
-    SoftwareDevice& device_;
+    DeviceServices& device_;
     std::array<Saved, N> saved_{};
 };
 

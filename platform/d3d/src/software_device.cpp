@@ -156,6 +156,11 @@ SoftwareDevice* SoftwareDevice::from(IDirect3DDevice8* device)
     return dynamic_cast<SoftwareDevice*>(device);
 }
 
+DeviceServices* DeviceServices::from(IDirect3DDevice8* device)
+{
+    return SoftwareDevice::from(device);
+}
+
 HRESULT SoftwareDevice::TestCooperativeLevel()
 {
     return D3D_OK;

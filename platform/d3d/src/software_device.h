@@ -1,6 +1,7 @@
 #pragma once
 
 #include "back_buffer_chain.h"
+#include "device_services.h"
 #include "pixel_buffer.h"
 #include "software_surface.h"
 
@@ -13,7 +14,7 @@ namespace vexil::d3d {
 
 // The software device of adapter 0. It renders into its own back buffers or into the back buffer
 // of an additional swap chain; presenting hands a frame to a window (a PresentTarget).
-class SoftwareDevice final : public IDirect3DDevice8 {
+class SoftwareDevice final : public IDirect3DDevice8, public DeviceServices {
 public:
     static HRESULT create(IDirect3D8* direct3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                           D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice8** device);
@@ -46,13 +47,12 @@ public:
     HRESULT SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) override;
     HRESULT GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue) override;
 
-    // Where drawing goes now.
-    PixelBuffer& renderTarget() { return renderTarget_->pixels(); }
-    DWORD renderState(D3DRENDERSTATETYPE state) const { return renderStates_[state]; }
-    DWORD stageState(D3DTEXTURESTAGESTATETYPE type) const { return stageStates_[0][type]; }
+    IDirect3DDevice8& device() override { return *this; }
+    PixelBuffer& renderTarget() override { return renderTarget_->pixels(); }
+    DWORD renderState(D3DRENDERSTATETYPE state) const override { return renderStates_[state]; }
+    DWORD stageState(D3DTEXTURESTAGESTATETYPE type) const override { return stageStates_[0][type]; }
+    void forgetSurface(SoftwareSurface* surface) override;
     bool windowed() const { return windowed_; }
-    // Called by a surface that goes away, so that the device no longer draws into it.
-    void forgetSurface(SoftwareSurface* surface);
 
 private:
     SoftwareDevice(IDirect3D8* direct3d, UINT adapter, HWND focusWindow);

@@ -1,8 +1,8 @@
 #include "software_sprite.h"
 
+#include "device_services.h"
 #include "hand_out.h"
 #include "raster/sprite_raster.h"
-#include "software_device.h"
 #include "software_texture.h"
 
 #include <cmath>
@@ -10,9 +10,9 @@
 
 namespace vexil::d3d {
 
-SoftwareSprite::SoftwareSprite(SoftwareDevice& device) : device_(device)
+SoftwareSprite::SoftwareSprite(DeviceServices& device) : device_(device)
 {
-    device_.AddRef();
+    device_.device().AddRef();
 }
 
 SoftwareSprite::~SoftwareSprite()
@@ -20,7 +20,7 @@ SoftwareSprite::~SoftwareSprite()
     // An open Begin is ended while the device is still held.
     if (begun())
         End();
-    device_.Release();
+    device_.device().Release();
 }
 
 HRESULT SoftwareSprite::create(IDirect3DDevice8* device, ID3DXSprite** sprite)
@@ -28,7 +28,7 @@ HRESULT SoftwareSprite::create(IDirect3DDevice8* device, ID3DXSprite** sprite)
     if (!sprite)
         return D3DERR_INVALIDCALL;
     *sprite = nullptr;
-    SoftwareDevice* ours = SoftwareDevice::from(device);
+    DeviceServices* ours = DeviceServices::from(device);
     if (!ours)
         return D3DERR_INVALIDCALL;
     auto* created = new (std::nothrow) SoftwareSprite(*ours);
@@ -40,7 +40,7 @@ HRESULT SoftwareSprite::create(IDirect3DDevice8* device, ID3DXSprite** sprite)
 
 HRESULT SoftwareSprite::GetDevice(IDirect3DDevice8** ppDevice)
 {
-    return handOut<IDirect3DDevice8>(&device_, ppDevice);
+    return handOut<IDirect3DDevice8>(&device_.device(), ppDevice);
 }
 
 HRESULT SoftwareSprite::Begin()
@@ -48,13 +48,13 @@ HRESULT SoftwareSprite::Begin()
     if (begun())
         return D3DERR_INVALIDCALL;
     blendStates_.emplace(device_, std::array{D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND});
-    device_.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device_.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device_.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device_.device().SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device_.device().SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_.device().SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     // Scaled sprites are filtered unless the caller asks for point sampling after Begin.
     savedFilters_ = {device_.stageState(D3DTSS_MAGFILTER), device_.stageState(D3DTSS_MINFILTER)};
-    device_.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    device_.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    device_.device().SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    device_.device().SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
     return D3D_OK;
 }
 
@@ -63,8 +63,8 @@ HRESULT SoftwareSprite::End()
     if (!begun())
         return D3DERR_INVALIDCALL;
     blendStates_.reset();
-    device_.SetTextureStageState(0, D3DTSS_MAGFILTER, savedFilters_[0]);
-    device_.SetTextureStageState(0, D3DTSS_MINFILTER, savedFilters_[1]);
+    device_.device().SetTextureStageState(0, D3DTSS_MAGFILTER, savedFilters_[0]);
+    device_.device().SetTextureStageState(0, D3DTSS_MINFILTER, savedFilters_[1]);
     return D3D_OK;
 }
 

@@ -9,7 +9,7 @@
 
 namespace vexil::d3d {
 
-class SoftwareDevice;
+class DeviceServices;
 
 class SoftwareSprite final : public ID3DXSprite {
 public:
@@ -23,12 +23,12 @@ public:
     HRESULT End() override;
 
 private:
-    explicit SoftwareSprite(SoftwareDevice& device);
+    explicit SoftwareSprite(DeviceServices& device);
     ~SoftwareSprite() override;
 
     bool begun() const { return blendStates_.has_value(); }
 
-    SoftwareDevice& device_;
+    DeviceServices& device_;
     // Between Begin and End: the blend states Begin found, put back by End.
     std::optional<RenderStateSaver<3>> blendStates_;
     // Stage 0's MAGFILTER and MINFILTER before Begin, which sets both to linear.

@@ -1,33 +1,33 @@
 #include "software_surface.h"
 
+#include "device_services.h"
 #include "hand_out.h"
-#include "software_device.h"
 
 #include <new>
 
 namespace vexil::d3d {
 
-SoftwareSurface::SoftwareSurface(vexil::d3d::Unknown& container, SoftwareDevice& device,
+SoftwareSurface::SoftwareSurface(vexil::d3d::Unknown& container, DeviceServices& device,
                                  std::shared_ptr<PixelBuffer> pixels, DWORD usage, D3DPOOL pool)
     : container_(&container), device_(device), pixels_(std::move(pixels)), usage_(usage), pool_(pool)
 {
 }
 
-SoftwareSurface::SoftwareSurface(SoftwareDevice& device, std::shared_ptr<PixelBuffer> pixels, DWORD usage, D3DPOOL pool)
+SoftwareSurface::SoftwareSurface(DeviceServices& device, std::shared_ptr<PixelBuffer> pixels, DWORD usage, D3DPOOL pool)
     : device_(device), holdsDevice_(true), pixels_(std::move(pixels)), usage_(usage), pool_(pool)
 {
-    device_.AddRef();
+    device_.device().AddRef();
 }
 
 SoftwareSurface::~SoftwareSurface()
 {
     if (holdsDevice_) {
         device_.forgetSurface(this);
-        device_.Release();
+        device_.device().Release();
     }
 }
 
-HRESULT SoftwareSurface::createStandalone(SoftwareDevice& device, UINT width, UINT height, D3DFORMAT format,
+HRESULT SoftwareSurface::createStandalone(DeviceServices& device, UINT width, UINT height, D3DFORMAT format,
                                           DWORD usage, D3DPOOL pool, IDirect3DSurface8** surface)
 {
     if (!surface)
@@ -62,7 +62,7 @@ ULONG SoftwareSurface::Release()
 
 HRESULT SoftwareSurface::GetDevice(IDirect3DDevice8** ppDevice)
 {
-    return handOut<IDirect3DDevice8>(&device_, ppDevice);
+    return handOut<IDirect3DDevice8>(&device_.device(), ppDevice);
 }
 
 HRESULT SoftwareSurface::GetDesc(D3DSURFACE_DESC* pDesc)

@@ -8,7 +8,7 @@
 
 namespace vexil::d3d {
 
-class SoftwareDevice;
+class DeviceServices;
 
 // A surface over a PixelBuffer. Two kinds:
 // - contained: a texture level or a back buffer. It lives as long as its container and passes
@@ -16,11 +16,11 @@ class SoftwareDevice;
 // - standalone: an image surface or render target of its own; it holds its device.
 class SoftwareSurface final : public IDirect3DSurface8 {
 public:
-    SoftwareSurface(vexil::d3d::Unknown& container, SoftwareDevice& device, std::shared_ptr<PixelBuffer> pixels,
+    SoftwareSurface(vexil::d3d::Unknown& container, DeviceServices& device, std::shared_ptr<PixelBuffer> pixels,
                     DWORD usage, D3DPOOL pool);
     ~SoftwareSurface() override;
 
-    static HRESULT createStandalone(SoftwareDevice& device, UINT width, UINT height, D3DFORMAT format, DWORD usage,
+    static HRESULT createStandalone(DeviceServices& device, UINT width, UINT height, D3DFORMAT format, DWORD usage,
                                     D3DPOOL pool, IDirect3DSurface8** surface);
 
     // Our surface behind an interface pointer a caller hands us, or nullptr for anything else.
@@ -35,13 +35,13 @@ public:
     HRESULT UnlockRect() override;
 
     PixelBuffer& pixels() { return *pixels_; }
-    SoftwareDevice& device() { return device_; }
+    DeviceServices& device() { return device_; }
 
 private:
-    SoftwareSurface(SoftwareDevice& device, std::shared_ptr<PixelBuffer> pixels, DWORD usage, D3DPOOL pool);
+    SoftwareSurface(DeviceServices& device, std::shared_ptr<PixelBuffer> pixels, DWORD usage, D3DPOOL pool);
 
     vexil::d3d::Unknown* container_ = nullptr;
-    SoftwareDevice& device_;
+    DeviceServices& device_;
     bool holdsDevice_ = false;
     std::shared_ptr<PixelBuffer> pixels_;
     DWORD usage_;

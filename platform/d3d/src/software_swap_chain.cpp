@@ -1,14 +1,14 @@
 #include "software_swap_chain.h"
 
-#include "software_device.h"
+#include "device_services.h"
 
 #include <new>
 
 namespace vexil::d3d {
 
-SoftwareSwapChain::SoftwareSwapChain(SoftwareDevice& device, HWND window) : device_(device), window_(window)
+SoftwareSwapChain::SoftwareSwapChain(DeviceServices& device, HWND window) : device_(device), window_(window)
 {
-    device_.AddRef();
+    device_.device().AddRef();
 }
 
 SoftwareSwapChain::~SoftwareSwapChain()
@@ -16,10 +16,10 @@ SoftwareSwapChain::~SoftwareSwapChain()
     for (const auto& buffer : backBuffers_.buffers())
         device_.forgetSurface(buffer.get());
     backBuffers_.clear();
-    device_.Release();
+    device_.device().Release();
 }
 
-HRESULT SoftwareSwapChain::create(SoftwareDevice& device, HWND window, const D3DPRESENT_PARAMETERS& parameters,
+HRESULT SoftwareSwapChain::create(DeviceServices& device, HWND window, const D3DPRESENT_PARAMETERS& parameters,
                                   IDirect3DSwapChain8** swapChain)
 {
     auto* created = new (std::nothrow) SoftwareSwapChain(device, window);

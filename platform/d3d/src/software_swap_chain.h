@@ -6,12 +6,12 @@
 
 namespace vexil::d3d {
 
-class SoftwareDevice;
+class DeviceServices;
 
 // An additional (windowed) swap chain: its own back buffers, presented into its window.
 class SoftwareSwapChain final : public IDirect3DSwapChain8 {
 public:
-    static HRESULT create(SoftwareDevice& device, HWND window, const D3DPRESENT_PARAMETERS& parameters,
+    static HRESULT create(DeviceServices& device, HWND window, const D3DPRESENT_PARAMETERS& parameters,
                           IDirect3DSwapChain8** swapChain);
 
     HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
@@ -19,10 +19,10 @@ public:
     HRESULT GetBackBuffer(UINT BackBuffer, D3DBACKBUFFER_TYPE Type, IDirect3DSurface8** ppBackBuffer) override;
 
 private:
-    SoftwareSwapChain(SoftwareDevice& device, HWND window);
+    SoftwareSwapChain(DeviceServices& device, HWND window);
     ~SoftwareSwapChain() override;
 
-    SoftwareDevice& device_;
+    DeviceServices& device_;
     HWND window_;
     BackBufferChain backBuffers_;
 };

@@ -1,25 +1,25 @@
 #include "software_texture.h"
 
+#include "device_services.h"
 #include "hand_out.h"
-#include "software_device.h"
 
 #include <new>
 
 namespace vexil::d3d {
 
-SoftwareTexture::SoftwareTexture(SoftwareDevice& device, std::shared_ptr<PixelBuffer> pixels, DWORD usage, D3DPOOL pool)
+SoftwareTexture::SoftwareTexture(DeviceServices& device, std::shared_ptr<PixelBuffer> pixels, DWORD usage, D3DPOOL pool)
     : device_(device), pixels_(std::move(pixels)), usage_(usage), pool_(pool)
 {
-    device_.AddRef();
+    device_.device().AddRef();
 }
 
 SoftwareTexture::~SoftwareTexture()
 {
     level0_.reset();
-    device_.Release();
+    device_.device().Release();
 }
 
-HRESULT SoftwareTexture::create(SoftwareDevice& device, UINT width, UINT height, DWORD usage, D3DFORMAT format,
+HRESULT SoftwareTexture::create(DeviceServices& device, UINT width, UINT height, DWORD usage, D3DFORMAT format,
                                 D3DPOOL pool, IDirect3DTexture8** texture, PixelBuffer::Contents contents)
 {
     if (!texture)
@@ -49,7 +49,7 @@ SoftwareTexture* SoftwareTexture::from(IDirect3DTexture8* texture)
 
 HRESULT SoftwareTexture::GetDevice(IDirect3DDevice8** ppDevice)
 {
-    return handOut<IDirect3DDevice8>(&device_, ppDevice);
+    return handOut<IDirect3DDevice8>(&device_.device(), ppDevice);
 }
 
 DWORD SoftwareTexture::GetLevelCount()

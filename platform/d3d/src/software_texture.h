@@ -9,14 +9,14 @@
 
 namespace vexil::d3d {
 
-class SoftwareDevice;
+class DeviceServices;
 
 // An A8R8G8B8 texture of one level, any size from 1 x 1 to kMaxTextureSize on each side with
 // at most kMaxPixels texels.
 class SoftwareTexture final : public IDirect3DTexture8 {
 public:
     // Contents::uninitialised is for a caller that fills every texel before handing it out.
-    static HRESULT create(SoftwareDevice& device, UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+    static HRESULT create(DeviceServices& device, UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture8** texture, PixelBuffer::Contents contents = PixelBuffer::Contents::cleared);
 
     // Our texture behind an interface pointer a caller hands us, or nullptr for anything else.
@@ -30,13 +30,13 @@ public:
     HRESULT UnlockRect(UINT Level) override;
 
     PixelBuffer& pixels() { return *pixels_; }
-    SoftwareDevice& device() { return device_; }
+    DeviceServices& device() { return device_; }
 
 private:
-    SoftwareTexture(SoftwareDevice& device, std::shared_ptr<PixelBuffer> pixels, DWORD usage, D3DPOOL pool);
+    SoftwareTexture(DeviceServices& device, std::shared_ptr<PixelBuffer> pixels, DWORD usage, D3DPOOL pool);
     ~SoftwareTexture() override;
 
-    SoftwareDevice& device_;
+    DeviceServices& device_;
     std::shared_ptr<PixelBuffer> pixels_;
     DWORD usage_;
     D3DPOOL pool_;

@@ -1,6 +1,6 @@
 #include "texture_from_picture.h"
 
-#include "software_device.h"
+#include "device_services.h"
 #include "software_texture.h"
 
 #include <algorithm>
@@ -24,7 +24,7 @@ void clearMargins(PixelBuffer& texels, int pictureWidth, int pictureHeight)
     }
 }
 
-FileTextureResult createTexture(SoftwareDevice& device, std::span<const std::uint8_t> file,
+FileTextureResult createTexture(DeviceServices& device, std::span<const std::uint8_t> file,
                                 const TextureRequest& request, bitmap::DecodeControl* control);
 
 }  // namespace
@@ -34,7 +34,7 @@ bitmap::DecodeLimits textureDecodeLimits()
     return {kMaxTextureSize, kMaxTextureSize, std::int64_t(kMaxPixels)};
 }
 
-FileTextureResult createTextureFromFile(SoftwareDevice& device, std::span<const std::uint8_t> file,
+FileTextureResult createTextureFromFile(DeviceServices& device, std::span<const std::uint8_t> file,
                                         const TextureRequest& request, bitmap::DecodeControl* control)
 {
     try {
@@ -47,7 +47,7 @@ FileTextureResult createTextureFromFile(SoftwareDevice& device, std::span<const 
 
 namespace {
 
-FileTextureResult createTexture(SoftwareDevice& device, std::span<const std::uint8_t> file,
+FileTextureResult createTexture(DeviceServices& device, std::span<const std::uint8_t> file,
                                 const TextureRequest& request, bitmap::DecodeControl* control)
 {
     ComPtr<IDirect3DTexture8> created;

@@ -9,7 +9,7 @@
 
 namespace vexil::d3d {
 
-class SoftwareDevice;
+class DeviceServices;
 
 struct TextureRequest {
     UINT width = 0;   // 0: the picture's width
@@ -28,7 +28,7 @@ bitmap::DecodeLimits textureDecodeLimits();
 // once. `control` (may be nullptr) sees the decode's progress and can cancel it. A failure says
 // why, with the code the D3DX call returns for it: memory that runs out gives E_OUTOFMEMORY, never
 // an exception.
-FileTextureResult createTextureFromFile(SoftwareDevice& device, std::span<const std::uint8_t> file,
+FileTextureResult createTextureFromFile(DeviceServices& device, std::span<const std::uint8_t> file,
                                         const TextureRequest& request, bitmap::DecodeControl* control = nullptr);
 
 }  // namespace vexil::d3d
