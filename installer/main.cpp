@@ -14,7 +14,7 @@ std::unique_ptr<QWidget> makeWindow(vexil::app::Desktop&, const vexil::app::Comm
         vexil::installer::programServices(QCoreApplication::applicationFilePath().toStdString()));
 }
 
-std::optional<int> runWithoutWindow(const vexil::app::CommandLine& commandLine)
+std::optional<int> runHeadless(const vexil::app::CommandLine& commandLine)
 {
     // No application object yet: the program file as the system names it.
     const std::filesystem::path programFile = std::filesystem::read_symlink("/proc/self/exe");
@@ -33,5 +33,5 @@ int main(int argc, char** argv)
         "Prepares the Delphi versions of a Wine prefix for the Vexil components: in its window, or "
         "with --preview or --apply without one.");
     vexil::installer::declareScriptOptions(commandLine);
-    return vexil::app::runWindow({commandLine, runWithoutWindow, makeWindow}, argc, argv);
+    return vexil::app::runWindow({commandLine, runHeadless, makeWindow}, argc, argv);
 }
