@@ -1,5 +1,5 @@
-#include "frmMain.h"
 #include "folder_dialog.h"
+#include "frmMain.h"
 #include "ui_frmMain.h"
 
 #include <QApplication>
