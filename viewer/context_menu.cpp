@@ -1,11 +1,27 @@
 #include "context_menu.h"
 
+#include "key_routing.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QShortcut>
 #include <QWidget>
 
 namespace vexil::viewer {
+
+namespace {
+
+// An action with keys of two forms (with Control and plain) shows both in the menu, which by
+// itself shows only the first.
+QString withKeys(const QString& text, const QList<QKeySequence>& keys)
+{
+    const QString shown = menuKeyText(keys);
+    if (keys.isEmpty() || shown == keys.first().toString(QKeySequence::NativeText))
+        return text;
+    return text + u'\t' + shown;
+}
+
+}  // namespace
 
 PanelMenu::PanelMenu(QWidget* window, QWidget* panel)
     : QObject(window), window_(window), panel_(panel), menu_(new QMenu(window))
@@ -21,7 +37,7 @@ PanelMenu::PanelMenu(QWidget* window, QWidget* panel)
 
 QAction* PanelMenu::add(const QString& text, const QList<QKeySequence>& keys, std::function<void()> triggered)
 {
-    auto* action = new QAction(text, window_);
+    auto* action = new QAction(withKeys(text, keys), window_);
     action->setShortcuts(keys);
     action->setShortcutContext(Qt::WindowShortcut);
     connect(action, &QAction::triggered, this, [triggered = std::move(triggered)] { triggered(); });
@@ -33,7 +49,7 @@ QAction* PanelMenu::add(const QString& text, const QList<QKeySequence>& keys, st
 QAction* PanelMenu::addCheck(const QString& text, const QList<QKeySequence>& keys, bool checked,
                              std::function<void(bool)> toggled)
 {
-    auto* action = new QAction(text, window_);
+    auto* action = new QAction(withKeys(text, keys), window_);
     action->setCheckable(true);
     action->setChecked(checked);
     action->setShortcuts(keys);

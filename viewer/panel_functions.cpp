@@ -4,6 +4,7 @@
 #include "animation_export.h"
 #include "checkerboard.h"
 #include "grid_guess.h"
+#include "key_routing.h"
 #include "sheet_drop.h"
 #include "sheet_loader.h"
 #include "status_line.h"
@@ -26,15 +27,25 @@ namespace vexil::viewer {
 PanelFunctions::PanelFunctions(TForm1& form)
     : QObject(&form), form_(form), menu_(&form, form.ui().Panel1), liveReload_(this, [this] { reload(); })
 {
-    zoomIn_ = menu_.add(QStringLiteral("Zoom In"), {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)}, [this] {
+    // With Control the zoom keys work from anywhere in the window, as image viewers' do; the plain
+    // keys only outside the fields (KeyRouting).
+    const auto keys = [](std::initializer_list<Qt::Key> plain) {
+        QList<QKeySequence> both;
+        for (Qt::Key key : plain)
+            both.push_back(QKeySequence(QKeyCombination(Qt::ControlModifier, key)));
+        for (Qt::Key key : plain)
+            both.push_back(QKeySequence(key));
+        return both;
+    };
+    zoomIn_ = menu_.add(QStringLiteral("Zoom In"), keys({Qt::Key_Plus, Qt::Key_Equal}), [this] {
         if (zoom_.in())
             zoomChanged();
     });
-    zoomOut_ = menu_.add(QStringLiteral("Zoom Out"), {QKeySequence(Qt::Key_Minus)}, [this] {
+    zoomOut_ = menu_.add(QStringLiteral("Zoom Out"), keys({Qt::Key_Minus}), [this] {
         if (zoom_.out())
             zoomChanged();
     });
-    actualSize_ = menu_.add(QStringLiteral("Actual Size"), {QKeySequence(Qt::Key_0)}, [this] {
+    actualSize_ = menu_.add(QStringLiteral("Actual Size"), keys({Qt::Key_0}), [this] {
         zoom_.reset();
         zoomChanged();
     });
@@ -63,6 +74,7 @@ PanelFunctions::PanelFunctions(TForm1& form)
     connect(form.ui().Button2, &QPushButton::clicked, this, [this] { backAndForthEnded(); });
     connect(form.ui().CheckBox2, &QCheckBox::toggled, this, [this] { backAndForthEnded(); });
     form.ui().Panel1->installEventFilter(this);
+    keyRouting_ = new KeyRouting(&form, form.ui().Panel1);
     form.setAcceptDrops(true);
     form.installEventFilter(this);
 }

@@ -19,7 +19,8 @@ class QAction;
 
 namespace vexil::viewer {
 class StatusLine;
-}
+class KeyRouting;
+}  // namespace vexil::viewer
 
 namespace vexil::kit {
 class TImageListItem;
@@ -96,6 +97,7 @@ private:
     std::string exportFolder_;  // where the last export went
     BackAndForth backAndForth_;
     StatusLine* statusLine_ = nullptr;
+    KeyRouting* keyRouting_ = nullptr;
 };
 
 }  // namespace vexil::viewer
