@@ -1,22 +1,31 @@
 #include "color_swatch.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace vexil::viewer {
 
 ColorSwatch::ColorSwatch(QWidget* parent) : QFrame(parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setAutoFillBackground(true);
     setColor(Qt::black);
 }
 
 void ColorSwatch::setColor(const QColor& color)
 {
     color_ = color;
-    QPalette p = palette();
-    p.setColor(QPalette::Window, color);
-    setPalette(p);
+    update();
+}
+
+void ColorSwatch::paintEvent(QPaintEvent* event)
+{
+    // The raised frame in the palette's shades, then a line in its text colour around the colour,
+    // so that a swatch as dark (or as light) as the window still shows where it is.
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    const QRect inside = contentsRect();
+    painter.fillRect(inside, palette().color(QPalette::WindowText));
+    painter.fillRect(inside.adjusted(1, 1, -1, -1), color_);
 }
 
 void ColorSwatch::mouseReleaseEvent(QMouseEvent* event)

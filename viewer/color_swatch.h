@@ -7,7 +7,8 @@
 
 namespace vexil::viewer {
 
-// A raised panel that shows a colour and reports clicks.
+// A raised panel that shows a colour and reports clicks. The frame follows the palette; a line in
+// the palette's text colour keeps a black swatch visible on a dark window.
 class ColorSwatch : public QFrame {
 public:
     explicit ColorSwatch(QWidget* parent = nullptr);
@@ -18,6 +19,7 @@ public:
     std::function<void(QObject* Sender)> OnClick;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

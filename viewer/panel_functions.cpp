@@ -75,6 +75,7 @@ PanelFunctions::PanelFunctions(TForm1& form)
     connect(form.ui().CheckBox2, &QCheckBox::toggled, this, [this] { backAndForthEnded(); });
     form.ui().Panel1->installEventFilter(this);
     keyRouting_ = new KeyRouting(&form, form.ui().Panel1);
+    form.ui().Panel1->setToolTip(QStringLiteral("Right-click for zoom, reload, export and more"));
     form.setAcceptDrops(true);
     form.installEventFilter(this);
 }

@@ -42,12 +42,20 @@ QColor readableTextColor(const QColor& background, const QColor& preferred)
     return contrastRatio(background, black) >= contrastRatio(background, white) ? black : white;
 }
 
+QColor pathFieldBackground(const QColor& system, const QPalette& palette, QPalette::ColorGroup group)
+{
+    const bool darkWindow = relativeLuminance(palette.color(group, QPalette::Window)) < 0.5;
+    const bool darkSystem = relativeLuminance(system) < 0.5;
+    return darkWindow == darkSystem ? system : palette.color(group, QPalette::Base);
+}
+
 void applyPathFieldColors(QLineEdit* field)
 {
-    const QColor background = app::Color::system(inactiveCaptionTextIndex).toQColor();
+    const QColor system = app::Color::system(inactiveCaptionTextIndex).toQColor();
     const QPalette application = QGuiApplication::palette();
     QPalette palette = field->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor background = pathFieldBackground(system, application, group);
         palette.setColor(group, QPalette::Base, background);
         palette.setColor(group, QPalette::Text,
                          readableTextColor(background, application.color(group, QPalette::Text)));

@@ -2,10 +2,12 @@
 
 // The path field's colours. The form gives its background as the desktop's colour of inactive
 // caption text; with a light palette that is a light colour under the palette's dark text, but a
-// dark palette may pair a light "caption text" with light text. The field keeps the system
-// colour and takes a text colour that can be read on it.
+// dark palette may keep a light "caption text", which would leave a white field in a dark window.
+// So the field keeps the system colour while it is as light or as dark as the palette's window,
+// takes the palette's own field colour otherwise, and a text colour that can be read on it.
 
 #include <QColor>
+#include <QPalette>
 
 class QLineEdit;
 
@@ -19,6 +21,9 @@ double contrastRatio(const QColor& a, const QColor& b);
 
 // `preferred` when it can be read on `background`, otherwise black or white, whichever reads better.
 QColor readableTextColor(const QColor& background, const QColor& preferred);
+
+// The background above for the system colour `system` in `palette`.
+QColor pathFieldBackground(const QColor& system, const QPalette& palette, QPalette::ColorGroup group);
 
 // Gives `field` the background and text colours above, from the application's current palette.
 void applyPathFieldColors(QLineEdit* field);

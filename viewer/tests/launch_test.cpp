@@ -129,7 +129,7 @@ QPalette darkPalette()
     return dark;
 }
 
-TEST_F(ViewerFixture, ThePathFieldTakesTheSystemColorAndStaysReadableInAnyPalette)
+TEST_F(ViewerFixture, ThePathFieldTakesTheSystemColorOrTheDarkPalettesAndStaysReadable)
 {
     const QPalette original = QApplication::palette();
     QPalette light = original;
@@ -141,13 +141,15 @@ TEST_F(ViewerFixture, ThePathFieldTakesTheSystemColorAndStaysReadableInAnyPalett
         const QColor system = vexil::app::Color::system(vexil::viewer::inactiveCaptionTextIndex).toQColor();
         EXPECT_EQ(system, palette.color(QPalette::Inactive, QPalette::HighlightedText));
         const QPalette field = ui().Edit1->palette();
-        EXPECT_EQ(field.color(QPalette::Active, QPalette::Base), system)
+        // The dark palette keeps a white "caption text": the field takes the palette's own.
+        const QColor expected = palette.color(QPalette::Window) == QColor(53, 53, 53) ? QColor(35, 35, 35) : system;
+        EXPECT_EQ(field.color(QPalette::Active, QPalette::Base), expected)
             << "the palette's colour, followed when it changes";
         EXPECT_GE(vexil::viewer::contrastRatio(field.color(QPalette::Active, QPalette::Text),
                                                field.color(QPalette::Active, QPalette::Base)),
                   4.5);
     }
-    EXPECT_EQ(ui().Edit1->palette().color(QPalette::Text), QColor(Qt::black)) << "white field: dark text";
+    EXPECT_EQ(ui().Edit1->palette().color(QPalette::Text), QColor(Qt::white)) << "the dark field: the palette's text";
     QApplication::setPalette(light);
     QCoreApplication::processEvents();
     EXPECT_EQ(ui().Edit1->palette().color(QPalette::Text), QColor(0, 0, 128))
