@@ -23,13 +23,42 @@ AnimationFormat formatOf(const std::string& fileName)
     return extension == ".webp" ? AnimationFormat::webp : AnimationFormat::gif;
 }
 
-bool exportAnimation(const AnimationFrames& animation, const std::string& fileName, QWidget* owner)
+WriteOutcome writeAnimation(const AnimationFrames& animation, const std::string& fileName, AnimationFormat format,
+                            const ExportProgress& progress)
 {
-    app::Application& application = app::Application::instance();
+    WriteOutcome outcome;
     if (animation.frames.empty()) {
-        application.showException(std::string("There are no frames to export"));
-        return false;
+        outcome.error = "There are no frames to export";
+        return outcome;
     }
+    EncodedAnimation encoded;
+    switch (format) {
+    case AnimationFormat::gif:
+        encoded = encodeGif(animation, progress);
+        break;
+    case AnimationFormat::webp:
+        encoded = encodeWebp(animation, progress);
+        break;
+    }
+    if (encoded.cancelled) {
+        outcome.cancelled = true;
+        return outcome;
+    }
+    if (!encoded.error.empty()) {
+        outcome.error = fileName + ": " + encoded.error;
+        return outcome;
+    }
+    try {
+        files::writeFileAtomically(fileName, encoded.bytes);
+    } catch (const files::FileWriteError& error) {
+        outcome.error = error.what();
+    }
+    return outcome;
+}
+
+bool exportAnimation(const AnimationFrames& animation, const std::string& fileName, AnimationFormat format,
+                     QWidget* owner)
+{
     const int total = int(animation.frames.size());
     QProgressDialog dialog(
         QStringLiteral("Exporting %1").arg(QString::fromStdString(std::filesystem::path(fileName).filename().string())),
@@ -42,29 +71,11 @@ bool exportAnimation(const AnimationFrames& animation, const std::string& fileNa
         QCoreApplication::processEvents();
         return !dialog.wasCanceled();
     };
-    EncodedAnimation encoded;
-    switch (formatOf(fileName)) {
-    case AnimationFormat::gif:
-        encoded = encodeGif(animation, progress);
-        break;
-    case AnimationFormat::webp:
-        encoded = encodeWebp(animation, progress);
-        break;
-    }
+    const WriteOutcome outcome = writeAnimation(animation, fileName, format, progress);
     dialog.close();
-    if (encoded.cancelled)
-        return false;
-    if (!encoded.error.empty()) {
-        application.showException(fileName + ": " + encoded.error);
-        return false;
-    }
-    try {
-        files::writeFileAtomically(fileName, encoded.bytes);
-    } catch (const files::FileWriteError& error) {
-        application.showException(std::string(error.what()));
-        return false;
-    }
-    return true;
+    if (!outcome.error.empty())
+        app::Application::instance().showException(outcome.error);
+    return outcome.written();
 }
 
 }  // namespace vexil::viewer

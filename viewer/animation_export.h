@@ -23,8 +23,19 @@ AnimationFormat formatOf(const std::string& fileName);
 
 constexpr char exportFilter[] = "Animated GIF (*.gif)|*.gif|Animated WebP (*.webp)|*.webp";
 
-// Encodes and writes; a progress dialog with Cancel on `owner` shows for long exports. Errors go
-// to the application's error box. Returns true when the file was written.
-bool exportAnimation(const AnimationFrames& animation, const std::string& fileName, QWidget* owner);
+// Encodes and writes in `format`; `progress` may cancel. The reason it failed ("cancelled" left
+// empty with `cancelled` set), or nothing when the file was written.
+struct WriteOutcome {
+    bool cancelled = false;
+    std::string error;  // with the file's name
+    [[nodiscard]] bool written() const { return !cancelled && error.empty(); }
+};
+WriteOutcome writeAnimation(const AnimationFrames& animation, const std::string& fileName, AnimationFormat format,
+                            const ExportProgress& progress);
+
+// writeAnimation with a progress dialog with Cancel on `owner` for long exports. Errors go to the
+// application's error box. Returns true when the file was written.
+bool exportAnimation(const AnimationFrames& animation, const std::string& fileName, AnimationFormat format,
+                     QWidget* owner);
 
 }  // namespace vexil::viewer

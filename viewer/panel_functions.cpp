@@ -3,6 +3,7 @@
 #include "Form1.h"
 #include "animation_export.h"
 #include "checkerboard.h"
+#include "export_target.h"
 #include "grid_guess.h"
 #include "key_routing.h"
 #include "sheet_drop.h"
@@ -10,6 +11,7 @@
 #include "status_line.h"
 #include "ui_Form1.h"
 
+#include <vexil/app/application.h>
 #include <vexil/app/dialogs.h>
 #include <vexil/kit/VexilImageList.h>
 
@@ -214,13 +216,19 @@ void PanelFunctions::exportAnimation()
     request.defaultExtension = "gif";
     request.fileName = (folder / sheet.stem()).string() + ".gif";
     request.owner = &form_;
-    const std::optional<std::string> chosen = dialog->execute(request);
+    request.confirmOverwrite = true;
+    const std::optional<app::SaveFileChoice> chosen = dialog->choose(request);
     if (!chosen)
         return;
-    exportFolder_ = std::filesystem::path(*chosen).parent_path().string();
+    exportFolder_ = std::filesystem::path(chosen->fileName).parent_path().string();
+    const AnimationFormat format = formatOfFilterEntry(chosen->filter);
+    if (const std::optional<std::string> refused = refusedExportTarget(chosen->fileName, format, {path_})) {
+        app::Application::instance().showException(*refused);
+        return;
+    }
     const AnimationFrames frames =
         collectFrames(*items.Items(0), form_.ui().SpinEdit3->value(), zoom_.factor(), form_.ui().SpinEdit4->value());
-    vexil::viewer::exportAnimation(frames, *chosen, &form_);
+    vexil::viewer::exportAnimation(frames, chosen->fileName, format, &form_);
 }
 
 void PanelFunctions::zoomChanged()

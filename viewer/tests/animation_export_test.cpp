@@ -151,7 +151,7 @@ TEST_F(AnimationExportTest, AGifHoldsEveryTileZoomedWithKeyedPixelsTransparent)
 TEST_F(AnimationExportTest, AWebpIsLosslessWithTheRatesTimestamps)
 {
     startForExport(30);
-    const std::string path = exportTo("walk.webp");
+    const std::string path = exportTo("walk.webp", 1);
     EXPECT_TRUE(messages->shown().empty());
     int width = 0, height = 0;
     const auto frames = decodeWebp(path, width, height);
@@ -169,8 +169,10 @@ TEST_F(AnimationExportTest, ANameWithoutExtensionTakesTheChosenFileType)
         const char* typed;
         std::size_t filter;
         const char* written;
-    } cases[] = {
-        {"typed_gif", 0, "typed_gif.gif"}, {"typed_webp", 1, "typed_webp.webp"}, {"named.gif", 1, "named.gif"}};
+    } cases[] = {{"typed_gif", 0, "typed_gif.gif"},
+                 {"typed_webp", 1, "typed_webp.webp"},
+                 {"hero.walk", 1, "hero.walk"},  // no picture extension: the chosen type decides
+                 {"caps.GIF", 0, "caps.GIF"}};
     for (const auto& c : cases) {
         exportTo(c.typed, c.filter);
         const std::string path = (scratch / c.written).string();
@@ -179,11 +181,71 @@ TEST_F(AnimationExportTest, ANameWithoutExtensionTakesTheChosenFileType)
             EXPECT_FALSE(std::filesystem::exists(scratch / c.typed)) << c.typed;
         }
         int width = 0, height = 0, maps = 0;
-        const bool webp = std::string(c.written).ends_with(".webp");
+        const bool webp = c.filter == 1;
         const auto frames = webp ? decodeWebp(path, width, height) : decodeGif(path, width, height, maps);
         expectFourTiles(frames, width, height);
     }
     EXPECT_TRUE(messages->shown().empty());
+}
+
+TEST_F(AnimationExportTest, TheSaveDialogAsksBeforeReplacingAndANameOfAnotherFormatIsRefused)
+{
+    startForExport(20);
+    exportTo("asked.gif");
+    ASSERT_EQ(save.requests().size(), 1u);
+    EXPECT_TRUE(save.requests()[0].confirmOverwrite);
+
+    const struct {
+        const char* typed;
+        std::size_t filter;
+        const char* named;  // the two extensions the message names
+        const char* wanted;
+    } cases[] = {
+        {"old.bmp", 0, ".bmp", ".gif"},
+        {"old.png", 1, ".png", ".webp"},
+        {"old.gif", 1, ".gif", ".webp"},
+        {"old.WEBP", 0, ".webp", ".gif"},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path old = scratch / c.typed;
+        vexil::testing::writeFile(old, "old bytes");
+        messages->clear();
+        exportTo(c.typed, c.filter);
+        ASSERT_EQ(messages->shown().size(), 1u) << c.typed;
+        const std::string& text = messages->shown()[0].text;
+        EXPECT_EQ(text.rfind(old.string() + ": ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.named), std::string::npos) << text;
+        EXPECT_NE(text.find(c.wanted), std::string::npos) << text;
+        EXPECT_EQ(std::filesystem::file_size(old), 9u) << c.typed << " keeps its bytes";
+    }
+}
+
+TEST_F(AnimationExportTest, TheSheetOnShowIsNeverATargetEvenThroughALink)
+{
+    // A GIF sheet: the export's own format, so the name alone does not refuse it.
+    startForExport(20);
+    const std::string sheet = exportTo("anim.gif");
+    open.queue(sheet);
+    ui().Button1->click();
+    form->WaitForLoad();
+    ASSERT_EQ(ui().Edit1->text().toStdString(), sheet);
+    ui().SpinEdit1->setValue(8);
+    ui().SpinEdit2->setValue(8);
+    const auto before = std::filesystem::file_size(sheet);
+    std::filesystem::create_symlink(sheet, scratch / "link.gif");
+    std::filesystem::create_directory(scratch / "sub");
+    for (const char* typed : {"anim.gif", "link.gif", "sub/../anim.gif"}) {
+        messages->clear();
+        exportTo(typed, 0);
+        ASSERT_EQ(messages->shown().size(), 1u) << typed;
+        EXPECT_NE(messages->shown()[0].text.find("sheet on show"), std::string::npos) << messages->shown()[0].text;
+        EXPECT_EQ(std::filesystem::file_size(sheet), before) << typed;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch / "link.gif"));
+    messages->clear();
+    exportTo("other.gif", 0);
+    EXPECT_TRUE(messages->shown().empty());
+    EXPECT_TRUE(std::filesystem::exists(scratch / "other.gif"));
 }
 
 TEST_F(AnimationExportTest, MoreThan256ColorsAreQuantisedOnceForAllFrames)

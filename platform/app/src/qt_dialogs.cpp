@@ -13,6 +13,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace vexil::app {
@@ -26,6 +27,20 @@ std::optional<std::string> chosenFile(QFileDialog& dialog)
         return std::nullopt;
     return QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString();
 }
+
+// A save dialog that can settle what it checks just before the name is accepted.
+class SaveDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    std::function<void()> beforeAccept;
+
+    void accept() override
+    {
+        if (beforeAccept)
+            beforeAccept();
+        QFileDialog::accept();
+    }
+};
 
 }  // namespace
 
@@ -44,24 +59,33 @@ std::optional<std::string> QtOpenFileDialog::execute(const OpenFileRequest& requ
     return chosenFile(dialog);
 }
 
-std::optional<std::string> QtSaveFileDialog::execute(const SaveFileRequest& request)
+std::optional<SaveFileChoice> QtSaveFileDialog::choose(const SaveFileRequest& request)
 {
-    QFileDialog dialog(request.owner);
+    SaveDialog dialog(request.owner);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     const QStringList filters = qtNameFilters(request.filter);
     dialog.setNameFilters(filters);
     if (!filters.isEmpty())
         dialog.selectNameFilter(filters.first());
-    // Replacing an existing file is what the user asked for: no confirmation.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const auto selectedEntry = [&] { return std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())); };
+    const auto extensionOf = [&](qsizetype entry) {
+        return extensionForFilter(request.filter, std::size_t(entry), request.defaultExtension);
+    };
+    if (request.confirmOverwrite) {
+        // The dialog's own question then covers the name as it will be written, with the extension
+        // of the file type chosen when the name is confirmed.
+        dialog.beforeAccept = [&] { dialog.setDefaultSuffix(QString::fromStdString(extensionOf(selectedEntry()))); };
+    } else {
+        // Replacing an existing file is what the user asked for: no confirmation.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    }
     dialog.selectFile(QString::fromStdString(request.fileName));
     const std::optional<std::string> chosen = chosenFile(dialog);
     if (!chosen)
         return std::nullopt;
-    const qsizetype selected = std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter()));
-    return withDefaultExtension(*chosen,
-                                extensionForFilter(request.filter, std::size_t(selected), request.defaultExtension));
+    const qsizetype selected = selectedEntry();
+    return SaveFileChoice{withDefaultExtension(*chosen, extensionOf(selected)), std::size_t(selected)};
 }
 
 std::optional<Color> QtColorDialog::execute(const ColorRequest& request)

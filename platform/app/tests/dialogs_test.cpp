@@ -8,12 +8,14 @@
 #include <vexil/testing/scripted_dialogs.h>
 #include <vexil/testing/temp_dir.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
 
@@ -228,6 +230,46 @@ TEST_F(QtDialogs, SaveAddsTheExtensionOfTheChosenFileType)
         EXPECT_EQ(QtSaveFileDialog().execute({filter, "gif", (dir / "walk.gif").string(), &owner}),
                   (dir / c.saved).string())
             << c.chosen;
+    }
+}
+
+TEST_F(QtDialogs, SaveAsksBeforeReplacingWhenTheRequestSaysSo)
+{
+    const char* filter = "Animated GIF (*.gif)|*.gif|Animated WebP (*.webp)|*.webp";
+    for (const char* name : {"walk.gif", "walk.webp"})
+        writeFile(dir / name, "old");
+    const struct {
+        int chosen;                           // the filter entry
+        QMessageBox::StandardButton replace;  // the answer to the dialog's question
+        std::optional<std::string> saved;
+    } cases[] = {
+        {0, QMessageBox::No, std::nullopt},
+        {0, QMessageBox::Yes, "walk.gif"},
+        {1, QMessageBox::Yes, "walk.webp"},  // the question names the extension of the type chosen
+    };
+    for (const auto& c : cases) {
+        QString asked;
+        whenShown<QFileDialog>([&](QFileDialog& dialog) {
+            EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+            dialog.selectNameFilter(dialog.nameFilters().at(c.chosen));
+            dialog.selectFile(QString::fromStdString((dir / "walk").string()));
+            whenShown<QMessageBox>([&](QMessageBox& question) {
+                asked = question.text();
+                question.button(c.replace)->click();
+            });
+            static_cast<QDialog&>(dialog).accept();
+            if (dialog.isVisible())  // the user said no: the dialog stays up
+                dialog.reject();
+        });
+        SaveFileRequest request{filter, "gif", (dir / "walk.gif").string(), &owner};
+        request.confirmOverwrite = true;
+        const std::optional<SaveFileChoice> choice = QtSaveFileDialog().choose(request);
+        EXPECT_TRUE(asked.contains(c.chosen == 0 ? "walk.gif" : "walk.webp")) << asked.toStdString();
+        ASSERT_EQ(choice.has_value(), c.saved.has_value()) << c.chosen;
+        if (choice) {
+            EXPECT_EQ(choice->fileName, (dir / *c.saved).string());
+            EXPECT_EQ(choice->filter, std::size_t(c.chosen));
+        }
     }
 }
 

@@ -6,13 +6,15 @@
 
 namespace vexil::testing {
 
-std::optional<std::string> ScriptedSaveFileDialog::execute(const app::SaveFileRequest& request)
+std::optional<app::SaveFileChoice> ScriptedSaveFileDialog::choose(const app::SaveFileRequest& request)
 {
     const std::optional<TypedFileName> typed = answer(request);
     if (!typed)
         return std::nullopt;
-    return app::withDefaultExtension(
-        typed->name, app::extensionForFilter(request.filter, typed->selectedFilter, request.defaultExtension));
+    return app::SaveFileChoice{
+        app::withDefaultExtension(
+            typed->name, app::extensionForFilter(request.filter, typed->selectedFilter, request.defaultExtension)),
+        typed->selectedFilter};
 }
 
 void ScriptedClipboard::setImage(const QImage& image)

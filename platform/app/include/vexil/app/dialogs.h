@@ -6,8 +6,10 @@
 
 #include <vexil/app/color.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 
 class QWidget;
 
@@ -35,6 +37,13 @@ struct SaveFileRequest {
                                    // selected entry has no extension of its own or the same one
     std::string fileName;          // shown when the dialog opens
     QWidget* owner = nullptr;
+    bool confirmOverwrite = false;  // the dialog asks before it accepts an existing file's name
+};
+
+// What the user confirmed in a save dialog: the name, and the filter entry chosen (0 is the first).
+struct SaveFileChoice {
+    std::string fileName;
+    std::size_t filter = 0;
 };
 
 class SaveFileDialog {
@@ -42,8 +51,16 @@ public:
     virtual ~SaveFileDialog() = default;
     // The name the user confirmed, with the extension of the file type chosen in the dialog (see
     // extensionForFilter) where the name had none; nothing when cancelled. An existing file is
-    // replaced without asking.
-    virtual std::optional<std::string> execute(const SaveFileRequest& request) = 0;
+    // replaced without asking unless the request says confirmOverwrite.
+    virtual std::optional<SaveFileChoice> choose(const SaveFileRequest& request) = 0;
+    // The chosen name alone.
+    std::optional<std::string> execute(const SaveFileRequest& request)
+    {
+        std::optional<SaveFileChoice> chosen = choose(request);
+        if (!chosen)
+            return std::nullopt;
+        return std::move(chosen->fileName);
+    }
 };
 
 struct ColorRequest {

@@ -14,7 +14,7 @@ public:
 
 class QtSaveFileDialog : public SaveFileDialog {
 public:
-    std::optional<std::string> execute(const SaveFileRequest& request) override;
+    std::optional<SaveFileChoice> choose(const SaveFileRequest& request) override;
 };
 
 class QtColorDialog : public ColorDialog {

@@ -62,7 +62,7 @@ struct TypedFileName {
 // The answer gets the chosen file type's extension as from the real dialog.
 class ScriptedSaveFileDialog : public app::SaveFileDialog, public ScriptedAnswers<app::SaveFileRequest, TypedFileName> {
 public:
-    std::optional<std::string> execute(const app::SaveFileRequest& request) override;
+    std::optional<app::SaveFileChoice> choose(const app::SaveFileRequest& request) override;
 };
 
 class ScriptedColorDialog : public app::ColorDialog, public ScriptedAnswers<app::ColorRequest, app::Color> {
