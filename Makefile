@@ -76,7 +76,8 @@ install:
 	@$(MAKE) --no-print-directory build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
-# The Debian package vexil-toolset_<version>_amd64.deb in the checkout, checked by lintian.
+# The Debian package vexil-toolset_<version>-<revision>_amd64.deb in the checkout, checked by
+# lintian (its informational tags shown too; `make test` fails on hardening and section tags).
 package:
 	@tools/bootstrap.sh package
 	@tools/configure.sh $(PACKAGE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DVEXIL_BUILD_TESTS=OFF \
@@ -87,7 +88,7 @@ package:
 	@rm -f vexil-toolset_*_amd64.deb
 	@cp $(PACKAGE_BUILD)/vexil-toolset_*_amd64.deb .
 	@echo "== lintian =="
-	@lintian --fail-on error vexil-toolset_*_amd64.deb
+	@lintian --fail-on error --display-info vexil-toolset_*_amd64.deb
 	@ls vexil-toolset_*_amd64.deb
 
 # AdapterSheet for Windows, cross-built with mingw-w64: dist/windows/AdapterSheet-i686.exe (the

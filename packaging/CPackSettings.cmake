@@ -28,9 +28,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VEXIL_HOME_PAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# AdapterSheet lists the machine's Vulkan devices through the loader and, without a GPU driver,
-# the CPU device of mesa.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libvulkan1, mesa-vulkan-drivers")
+# The first package of this release: its Debian revision, as in debian/changelog.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# AdapterSheet lists the machine's Vulkan devices through the loader, which itself recommends a
+# driver: a machine with a vendor's driver is not given Mesa's.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libvulkan1")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine")
 
 include(CPack)

@@ -54,11 +54,31 @@ for entry in "$top"/share/applications/*.desktop; do
   done
 done
 
+# A desktop application is launched by its menu entry; a console one provides an installed program
+# and shows the icon installed under its name. Every installed icon is some component's.
+used_icons=()
 for metainfo in "$top"/share/metainfo/*.metainfo.xml; do
   [[ -e "$metainfo" ]] || continue
+  if grep -q '<component type="console-application">' "$metainfo"; then
+    binary=$(sed -n 's:.*<binary>\(.*\)</binary>.*:\1:p' "$metainfo")
+    [[ -n "$binary" && -x "$top/bin/$binary" ]] || fail "$metainfo provides '$binary', which is not installed in bin/"
+    icon=$(sed -n 's:.*<icon type="stock">\(.*\)</icon>.*:\1:p' "$metainfo")
+    [[ -n "$icon" && -e "$top/share/icons/hicolor/scalable/apps/$icon.svg" ]] ||
+      fail "$metainfo shows icon '$icon', which is not installed"
+    used_icons+=("$icon")
+    continue
+  fi
   launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
   [[ -n "$launchable" && -e "$top/share/applications/$launchable" ]] ||
     fail "$metainfo launches '$launchable', which is not an installed desktop entry"
+done
+for entry in "$top"/share/applications/*.desktop; do
+  [[ -e "$entry" ]] && used_icons+=("$(sed -n 's/^Icon=//p' "$entry")")
+done
+for svg in "$top"/share/icons/hicolor/scalable/apps/*.svg; do
+  [[ -e "$svg" ]] || continue
+  icon=$(basename "$svg" .svg)
+  [[ " ${used_icons[*]} " == *" $icon "* ]] || fail "icon $icon is installed, but no desktop entry or AppStream file shows it"
 done
 
 ((failures == 0)) || exit 1

@@ -97,8 +97,10 @@ Result<void> makeFolders(const fs::path& folder)
             return Result<void>::success();
         return systemFailure(error);
     }
-    if (::geteuid() == 0)
-        (void)::lchown(folder.c_str(), parent.st_uid, parent.st_gid);
+    if (::geteuid() == 0) {
+        // A folder that stays root's is still made; the fortified lchown must not be ignored by a cast.
+        [[maybe_unused]] const int owned = ::lchown(folder.c_str(), parent.st_uid, parent.st_gid);
+    }
     return Result<void>::success();
 }
 
