@@ -88,6 +88,7 @@ TForm1::~TForm1()
     // A load still running stops first: its texture belongs to the screen's device.
     delete loader_;
     loader_ = nullptr;
+    functions_->releaseDeviceObjects();
     FormDestroy(this);
     // The components go with the window: the timer gives up the idle handler, the image list
     // frees its (now empty) collection and its sprite, the screen its device.

@@ -3,6 +3,7 @@
 #include "Form1.h"
 #include "animation_export.h"
 #include "checkerboard.h"
+#include "close_look_menu.h"
 #include "export_target.h"
 #include "grid_guess.h"
 #include "key_routing.h"
@@ -62,6 +63,7 @@ PanelFunctions::PanelFunctions(TForm1& form)
                 backAndForth_.stop(form_.playback());
         });
     guessGridItem_ = menu_.add(QStringLiteral("Guess the Grid"), {QKeySequence(Qt::Key_G)}, [this] { guessGrid(); });
+    closeLookMenu_ = new CloseLookMenu(menu_, closeLook_);
     menu_.addSeparator();
     liveReloadItem_ = menu_.addCheck(QStringLiteral("Reload When the File Changes"), {}, true,
                                      [this](bool on) { liveReload_.setEnabled(on); });
@@ -200,7 +202,10 @@ void PanelFunctions::reload()
     });
 }
 
-PanelFunctions::~PanelFunctions() = default;
+PanelFunctions::~PanelFunctions()
+{
+    releaseDeviceObjects();
+}
 
 void PanelFunctions::exportAnimation()
 {
@@ -226,8 +231,9 @@ void PanelFunctions::exportAnimation()
         app::Application::instance().showException(*refused);
         return;
     }
-    const AnimationFrames frames =
+    AnimationFrames frames =
         collectFrames(*items.Items(0), form_.ui().SpinEdit3->value(), zoom_.factor(), form_.ui().SpinEdit4->value());
+    flipFrames(frames, closeLook_.flipHorizontal, closeLook_.flipVertical);
     vexil::viewer::exportAnimation(frames, chosen->fileName, format, &form_);
 }
 
@@ -239,7 +245,16 @@ void PanelFunctions::zoomChanged()
 
 void PanelFunctions::drawSheet(kit::TImageListItem& item, std::int32_t x, std::int32_t y, std::int32_t frameIndex)
 {
-    drawZoomed(item, form_.VexilScreen().Device(), x, y, frameIndex, zoom_.factor());
+    IDirect3DDevice8* device = form_.VexilScreen().Device();
+    drawCloseLook(item, device, x, y, frameIndex, form_.ui().SpinEdit3->value(), zoom_.factor(), closeLook_);
+    if (closeLook_.pixelGrid)
+        pixelGrid_.draw(device, form_.VexilImageList().Sprite(), x, y, item.TileWidth(), item.TileHeight(),
+                        zoom_.factor());
+}
+
+void PanelFunctions::releaseDeviceObjects()
+{
+    pixelGrid_.release();
 }
 
 bool PanelFunctions::eventFilter(QObject* watched, QEvent* event)

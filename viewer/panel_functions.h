@@ -4,6 +4,7 @@
 // window's own drawing and ticks. A user who never opens the menu sees the window unchanged.
 
 #include "back_and_forth.h"
+#include "close_look.h"
 #include "context_menu.h"
 #include "live_reload.h"
 #include "zoom.h"
@@ -20,6 +21,7 @@ class QAction;
 namespace vexil::viewer {
 class StatusLine;
 class KeyRouting;
+class CloseLookMenu;
 }  // namespace vexil::viewer
 
 namespace vexil::kit {
@@ -50,6 +52,11 @@ public:
     void sheetShown(const std::string& path);
 
     Zoom& zoom() { return zoom_; }
+    // Onion skin, pixel grid and flips, and their menu items.
+    CloseLook& closeLook() { return closeLook_; }
+    CloseLookMenu& closeLookMenu() { return *closeLookMenu_; }
+    // Lets go of what the drawing holds of the device, before the screen goes.
+    void releaseDeviceObjects();
     LiveReload& liveReload() { return liveReload_; }
     QAction* liveReloadAction() const { return liveReloadItem_; }
     QAction* checkerboardAction() const { return checkerboardItem_; }
@@ -98,6 +105,9 @@ private:
     BackAndForth backAndForth_;
     StatusLine* statusLine_ = nullptr;
     KeyRouting* keyRouting_ = nullptr;
+    CloseLook closeLook_;
+    CloseLookMenu* closeLookMenu_ = nullptr;
+    PixelGrid pixelGrid_;
 };
 
 }  // namespace vexil::viewer
