@@ -11,17 +11,18 @@ namespace vexil::adaptersheet {
 
 namespace {
 
-int openWithRetry(const char* path, int flags, mode_t mode = 0)
+int openWithRetry(int folder, const char* name, int flags, mode_t mode = 0)
 {
     int fd;
     do
-        fd = ::open(path, flags, mode);
+        fd = ::openat(folder, name, flags, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
 
-// Links are followed only when they belong to the user or root, and the last name is opened
-// without following a link, so a link planted in between is refused too. Never blocks on a pipe.
+// Links are followed only when they belong to the user or root, in every folder on the way too,
+// and the last name is opened in its checked folder without following a link, so a link planted
+// in between is refused too. Never blocks on a pipe.
 constexpr int openFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
 
 // A regular file with a write bit (a read-only file is read-only for root too), or -1 with the
@@ -40,12 +41,14 @@ int writableRegularFile(int fd)
 // The file emptied for writing from its start, or -1 with the file untouched. The existing file is
 // opened first and emptied only after its kind and mode were seen, so a read-only report is never
 // cut.
-int openToReplace(const char* path)
+int openToReplace(const files::WriteTarget& target)
 {
+    const int folder = target.folder.fd();
+    const char* name = target.name.c_str();
     for (;;) {
-        int fd = openWithRetry(path, openFlags);
+        int fd = openWithRetry(folder, name, openFlags);
         if (fd < 0 && errno == ENOENT) {
-            fd = openWithRetry(path, openFlags | O_CREAT | O_EXCL, 0666);
+            fd = openWithRetry(folder, name, openFlags | O_CREAT | O_EXCL, 0666);
             if (fd < 0 && errno == EEXIST)
                 continue;  // made by someone else in between: look at that one
             return fd;
@@ -63,12 +66,13 @@ int openToReplace(const char* path)
 
 WriteResult writeFile(const char* path, std::string_view bytes, WriteMode mode)
 {
-    const files::WriteTarget target = files::resolveWriteTarget(path);
-    if (!target.refusal.empty())
+    const Result<files::WriteTarget> target = files::resolveWriteTarget(path);
+    if (!target.ok)
         return WriteResult::notOpened;
     const int fd = mode == WriteMode::Replace
-                       ? openToReplace(target.path.c_str())
-                       : writableRegularFile(openWithRetry(target.path.c_str(), openFlags | O_APPEND));
+                       ? openToReplace(target.value)
+                       : writableRegularFile(
+                             openWithRetry(target.value.folder.fd(), target.value.name.c_str(), openFlags | O_APPEND));
     if (fd < 0)
         return WriteResult::notOpened;
 
@@ -90,8 +94,10 @@ WriteResult writeFile(const char* path, std::string_view bytes, WriteMode mode)
 
 bool deleteFile(const char* path)
 {
+    // Only through folders that were checked, so a planted link on the way takes nothing away.
     // unlink, not remove: remove would also take away an empty folder of that name.
-    return ::unlink(path) == 0;
+    const Result<files::WriteTarget> target = files::resolveWriteTarget(path, files::LastName::keep);
+    return target.ok && ::unlinkat(target.value.folder.fd(), target.value.name.c_str(), 0) == 0;
 }
 
 }  // namespace vexil::adaptersheet

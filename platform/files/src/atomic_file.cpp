@@ -27,26 +27,26 @@ std::string errnoText(int error)
     return std::strerror(error);
 }
 
-int openRetrying(const char* path, int flags, mode_t mode = 0)
+int openRetrying(int folder, const char* path, int flags, mode_t mode = 0)
 {
     int fd;
     do
-        fd = ::open(path, flags, mode);
+        fd = ::openat(folder, path, flags, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
 
-// The file at `file` when it may be replaced, nothing when there is none yet. A rename needs only
-// the folder's write permission, but a file the user could not overwrite in place must stay: the
-// writer refuses it as the platform the programs were written for did. An open for writing
-// (without truncating or creating) succeeds exactly when the user may overwrite it, except for
-// root, and the mode must hold a write bit (a read-only file is read-only for root too). Only
+// The file `name` in `folder` when it may be replaced, nothing when there is none yet. A rename
+// needs only the folder's write permission, but a file the user could not overwrite in place
+// must stay: the writer refuses it as the platform the programs were written for did. An open for
+// writing (without truncating or creating) succeeds exactly when the user may overwrite it, except
+// for root, and the mode must hold a write bit (a read-only file is read-only for root too). Only
 // regular files are replaced: a device, a pipe or a folder is not ours to turn into a file.
 // Errors name `shown`, the name the caller asked for.
-std::optional<struct stat> replaceableFile(const fs::path& file, const fs::path& shown)
+std::optional<struct stat> replaceableFile(const WriteTarget& target, const fs::path& shown)
 {
     struct stat named {};
-    if (::lstat(file.c_str(), &named) != 0) {
+    if (::fstatat(target.folder.fd(), target.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
             return std::nullopt;
         throw FileWriteError(shown, errnoText(errno));
@@ -56,7 +56,8 @@ std::optional<struct stat> replaceableFile(const fs::path& file, const fs::path&
     if (std::string reason = notAFileReason(named.st_mode); !reason.empty())
         throw FileWriteError(shown, reason);
 
-    const int fd = openRetrying(file.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openRetrying(target.folder.fd(), target.name.c_str(),
+                                O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         throw FileWriteError(shown,
                              errno == ELOOP ? "it was replaced by a link while it was written" : errnoText(errno));
@@ -74,36 +75,36 @@ std::optional<struct stat> replaceableFile(const fs::path& file, const fs::path&
 }
 
 // ".<name>.XXXXXX" beside the target, with six random letters and digits.
-std::string temporaryName(const fs::path& target)
+std::string temporaryName(const std::string& target)
 {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::minstd_rand random(std::random_device{}());
-    std::string name = "." + target.filename().string() + ".";
+    std::string name = "." + target + ".";
     for (int i = 0; i < 6; ++i)
         name += letters[random() % (sizeof letters - 1)];
-    return (target.parent_path() / name).string();
+    return name;
 }
 
-// The new content on its way to the target's name. It is written into an unnamed file in the
-// target's folder (O_TMPFILE) that gets a name only when it is complete and flushed, right before
-// the rename, so a save killed half-way leaves nothing behind. Where the file system has no
-// unnamed files, it is a named ".<name>.XXXXXX" file from the start, removed again on failure.
+// The new content on its way to the target's name, in the target's checked folder. It is written
+// into an unnamed file there (O_TMPFILE) that gets a name only when it is complete and flushed,
+// right before the rename, so a save killed half-way leaves nothing behind. Where the file system
+// has no unnamed files, it is a named ".<name>.XXXXXX" file from the start, removed again on
+// failure. It is made with `mode` less the umask, as open() makes a file.
 class PendingFile {
 public:
     enum class Kind { unnamed, named };
 
-    PendingFile(const fs::path& target, Kind kind) : target_(target)
+    PendingFile(const WriteTarget& target, Kind kind, mode_t mode) : target_(target)
     {
         if (kind == Kind::unnamed) {
-            const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-            fd_ = openRetrying(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            fd_ = openRetrying(folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
             // Kernels or file systems without unnamed files answer one of these.
             if (fd_ >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
                 return;
         }
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            std::string name = temporaryName(target);
-            fd_ = openRetrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            std::string name = temporaryName(target.name);
+            fd_ = openRetrying(folder(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd_ >= 0)
                 name_ = std::move(name);
             else if (errno != EEXIST)
@@ -115,7 +116,7 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
         if (!name_.empty() && !renamed_)
-            ::unlink(name_.c_str());
+            ::unlinkat(folder(), name_.c_str(), 0);
     }
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -130,10 +131,10 @@ public:
             return 0;
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = temporaryName(target_);
-            int result = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+            std::string name = temporaryName(target_.name);
+            int result = ::linkat(AT_FDCWD, self.c_str(), folder(), name.c_str(), AT_SYMLINK_FOLLOW);
             if (result != 0 && errno == ENOENT)
-                result = ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+                result = ::linkat(fd_, "", folder(), name.c_str(), AT_EMPTY_PATH);
             if (result == 0) {
                 name_ = std::move(name);
                 return 0;
@@ -155,14 +156,16 @@ public:
     // 0, or the errno.
     int renameOverTarget()
     {
-        if (::rename(name_.c_str(), target_.c_str()) != 0)
+        if (::renameat(folder(), name_.c_str(), folder(), target_.name.c_str()) != 0)
             return errno;
         renamed_ = true;
         return 0;
     }
 
 private:
-    fs::path target_;
+    int folder() const { return target_.folder.fd(); }
+
+    const WriteTarget& target_;
     std::string name_;
     int fd_ = -1;
     bool renamed_ = false;
@@ -171,24 +174,22 @@ private:
 // The old file's owner, group and permission bits for the new one; set-ID and sticky bits are
 // never copied. A file whose owner cannot be kept is not replaced: a user.reg that root gave to
 // root would be unreadable for the Wine of its owner.
-void keepOwnerAndMode(int fd, const std::optional<struct stat>& old, const fs::path& shown)
+void keepOwnerAndMode(int fd, const struct stat& old, const fs::path& shown)
 {
-    if (old) {
-        struct stat now {};
-        if (::fstat(fd, &now) != 0)
-            throw FileWriteError(shown, errnoText(errno));
-        if ((now.st_uid != old->st_uid || now.st_gid != old->st_gid) && ::fchown(fd, old->st_uid, old->st_gid) != 0)
-            throw FileWriteError(shown, "its owner and group cannot be kept (" + errnoText(errno) + ")");
-    }
-    if (::fchmod(fd, old ? old->st_mode & 0777 : 0644) != 0)
+    struct stat now {};
+    if (::fstat(fd, &now) != 0)
+        throw FileWriteError(shown, errnoText(errno));
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        throw FileWriteError(shown, "its owner and group cannot be kept (" + errnoText(errno) + ")");
+    if (::fchmod(fd, old.st_mode & 0777) != 0)
         throw FileWriteError(shown, errnoText(errno));
 }
 
-// So that the rename itself survives a crash too.
-void syncFolder(const fs::path& file)
+// So that the rename itself survives a crash too. The path-only folder descriptor cannot be
+// flushed itself.
+void syncFolder(const WriteTarget& target)
 {
-    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    const int fd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openRetrying(target.folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -199,18 +200,22 @@ void syncFolder(const fs::path& file)
 
 void writeFileAtomically(const fs::path& requested, std::string_view bytes)
 {
-    const WriteTarget target = resolveWriteTarget(requested);
-    if (!target.refusal.empty())
-        throw FileWriteError(requested, target.refusal);
-    const fs::path& file = target.path;
+    Result<WriteTarget> walked = resolveWriteTarget(requested);
+    if (!walked.ok)
+        throw FileWriteError(requested, walked.error);
+    const WriteTarget& target = walked.value;
     // Checked before anything is written, so a refused file leaves nothing behind.
-    const std::optional<struct stat> old = replaceableFile(file, requested);
+    const std::optional<struct stat> old = replaceableFile(target, requested);
+    // A new file gets what open() would give it: all read and write bits the umask leaves. The
+    // new content of an old file is private until it has the old file's owner and mode.
+    const mode_t mode = old ? 0600 : 0666;
 
     for (PendingFile::Kind kind : {PendingFile::Kind::unnamed, PendingFile::Kind::named}) {
-        PendingFile pending(file, kind);
+        PendingFile pending(target, kind, mode);
         if (pending.fd() < 0)
             throw FileWriteError(requested, errnoText(errno));
-        keepOwnerAndMode(pending.fd(), old, requested);
+        if (old)
+            keepOwnerAndMode(pending.fd(), *old, requested);
         if (const int error = writeAllAndSync(pending.fd(), bytes))
             throw FileWriteError(requested, errnoText(error));
         if (const int error = pending.giveName()) {
@@ -222,10 +227,10 @@ void writeFileAtomically(const fs::path& requested, std::string_view bytes)
             throw FileWriteError(requested, errnoText(error));
         // Once more right before the rename: the old file may have been made read-only, or put
         // in place, while the new one was written.
-        (void)replaceableFile(file, requested);
+        (void)replaceableFile(target, requested);
         if (const int error = pending.renameOverTarget())
             throw FileWriteError(requested, errnoText(error));
-        syncFolder(file);
+        syncFolder(target);
         return;
     }
 }
@@ -236,7 +241,7 @@ namespace {
 // waiting for a writer. The descriptor, or -1 with the reason in `read`.
 int openRegularFile(const fs::path& file, FileRead& read)
 {
-    const int fd = openRetrying(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openRetrying(AT_FDCWD, file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         read.error = errno;
         return -1;

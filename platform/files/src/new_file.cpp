@@ -1,4 +1,5 @@
 #include <vexil/files/new_file.h>
+#include <vexil/files/write_target.h>
 
 #include "write_all.h"
 
@@ -15,7 +16,14 @@ bool writeNewFile(const std::filesystem::path& file, std::string_view bytes, mod
                   std::optional<FileOwner> owner)
 {
     mode &= 0777;
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    // The folders on the way are checked as for any write; a link in the file's own place is a
+    // name that is taken.
+    const Result<WriteTarget> target = resolveWriteTarget(file, LastName::keep);
+    if (!target.ok)
+        throw FileWriteError(file, target.error);
+    const int folder = target.value.folder.fd();
+    const char* name = target.value.name.c_str();
+    int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
         if (errno == EEXIST)
             return false;
@@ -23,7 +31,7 @@ bool writeNewFile(const std::filesystem::path& file, std::string_view bytes, mod
     }
     auto fail = [&](int error, std::string_view what = {}) {
         ::close(fd);
-        ::unlink(file.c_str());
+        ::unlinkat(folder, name, 0);
         throw FileWriteError(file, what.empty() ? std::string(std::strerror(error))
                                                 : std::string(what) + " (" + std::strerror(error) + ")");
     };
@@ -39,7 +47,7 @@ bool writeNewFile(const std::filesystem::path& file, std::string_view bytes, mod
         fail(error);
     if (::close(fd) != 0) {
         int error = errno;
-        ::unlink(file.c_str());
+        ::unlinkat(folder, name, 0);
         throw FileWriteError(file, std::strerror(error));
     }
     return true;

@@ -1,34 +1,35 @@
 #include <vexil/files/write_target.h>
 
-#include <cerrno>
-#include <cstring>
+#include "path_walk.h"
+
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vexil::files {
 
-namespace fs = std::filesystem;
-
-WriteTarget resolveWriteTarget(const fs::path& file)
+FolderHandle::~FolderHandle()
 {
-    // As many links in a row as the kernel follows.
-    constexpr int maxLinks = 40;
-    const uid_t self = ::geteuid();
-    fs::path current = file;
-    for (int links = 0; links <= maxLinks; ++links) {
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return {current, {}};  // not there yet, or no link: the write itself decides
-        if (st.st_uid != self && st.st_uid != 0)
-            return {current, "it is a link owned by another user"};
-        std::error_code ec;
-        const fs::path named = fs::read_symlink(current, ec);
-        if (ec)
-            return {current, ec.message()};
-        current = named.is_absolute() ? named : current.parent_path() / named;
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+FolderHandle::FolderHandle(FolderHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
     }
-    return {file, std::strerror(ELOOP)};
+    return *this;
+}
+
+Result<WriteTarget> resolveWriteTarget(const std::filesystem::path& file, LastName last)
+{
+    return PathWalk(fileSystemUser()).toFile(file.native(), last);
 }
 
 std::string notAFileReason(mode_t mode)

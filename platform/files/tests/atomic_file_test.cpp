@@ -57,9 +57,27 @@ TEST(AtomicFile, ReplacesAWritableFileAndKeepsItsMode)
         EXPECT_EQ(entries(tmp.path()), 1) << "no temporary file left behind";
         fs::remove(file);
     }
-    writeFileAtomically(file, "fresh");
-    EXPECT_EQ(readFile(file), "fresh");
-    EXPECT_EQ(modeOf(file), 0644u);
+}
+
+// A new file gets what open() would give it: every read and write bit that the umask leaves; an
+// old file keeps its own mode whatever the umask.
+TEST(AtomicFile, ANewFileGetsTheUmasksModeAndAnOldOneKeepsItsOwn)
+{
+    TempDir tmp;
+    const mode_t saved = ::umask(022);
+    for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{077, 0600}, {022, 0644}, {002, 0664}, {0, 0666}}) {
+        SCOPED_TRACE(mask);
+        ::umask(mask);
+        const fs::path file = tmp / "glow.bmp";
+        writeFileAtomically(file, "fresh");
+        EXPECT_EQ(readFile(file), "fresh");
+        EXPECT_EQ(modeOf(file), mode);
+        ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
+        writeFileAtomically(file, "again");
+        EXPECT_EQ(modeOf(file), 0604u) << "a replaced file keeps its mode";
+        fs::remove(file);
+    }
+    ::umask(saved);
 }
 
 // A read-only file could not be overwritten in place, so it is not replaced either; root included,

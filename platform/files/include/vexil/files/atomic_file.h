@@ -29,11 +29,13 @@ private:
 // named and renamed over the old one, so a reader sees either the old or the new file, never a
 // mix, and a crash leaves nothing behind. The new file keeps the old one's owner, group and
 // permission bits (never its set-ID or sticky bits); where the owner cannot be kept, nothing is
-// written. Links are followed by the rule of resolveWriteTarget (write_target.h), and the file
-// they name is replaced in its own folder. Refused, leaving everything as it is: a link of
-// another user, anything but a regular file (a folder, a device, a pipe), a file the user has no
-// write permission for, and one without any write bit in its mode (read-only, for root as well).
-// Throws FileWriteError naming `file`.
+// written. A file that is new gets read and write bits for all that the umask leaves, as open()
+// gives. The path is walked and its links followed by the rule of resolveWriteTarget
+// (write_target.h), and the file is made and renamed in the folder that was checked. Refused,
+// leaving everything as it is: a link of another user in any place of the path, anything but a
+// regular file (a folder, a device, a pipe), a file the user has no write permission for, and one
+// without any write bit in its mode (read-only, for root as well). Throws FileWriteError naming
+// `file`.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
 // A whole-file read into memory of the caller's.

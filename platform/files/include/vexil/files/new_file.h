@@ -15,7 +15,9 @@ namespace vexil::files {
 // written), and flushed to disk. Returns false, touching nothing, when the name is taken; an
 // existing file is never replaced. A file that cannot be written completely is removed again.
 // With `owner`, the file is given that owner and group before anything is written, and is removed
-// again when that cannot be done. Throws FileWriteError.
+// again when that cannot be done. The folders on the way are walked by the rule of
+// resolveWriteTarget (write_target.h); a link in the file's own place counts as a taken name.
+// Throws FileWriteError.
 struct FileOwner {
     uid_t uid;
     gid_t gid;
