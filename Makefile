@@ -113,8 +113,10 @@ clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(WINDOWS_BUILD) build-memcheck build-fuzz dist
 	rm -f vexil-toolset_*_amd64.deb
 
-# BMP decoder checks outside CI: the decoder's tests under valgrind memcheck, and a short
-# libFuzzer run seeded with the BMP corpus. The fuzzer decodes with the programs' own limits, so
+# Decoder checks outside CI: the BMP decoder's tests under valgrind memcheck, a short libFuzzer
+# run of the BMP decoder seeded with the BMP corpus, then one of every picture format's size
+# checks and reader (picture_fuzz, its first byte picks the format; crashes in
+# build-fuzz/picture-crashes/). The fuzzer decodes with the programs' own limits, so
 # an input that takes over 2 GiB or FUZZ_INPUT_SECONDS counts as a crash (a size bomb). Crash
 # inputs land in build-fuzz/bmp-crashes/; keep each one in platform/bitmap/tests/regressions/
 # once it is fixed.
@@ -146,3 +148,8 @@ fuzz:
 	  -rss_limit_mb=$(FUZZ_RSS_MB) -malloc_limit_mb=$(FUZZ_RSS_MB) -timeout=$(FUZZ_INPUT_SECONDS) \
 	  -artifact_prefix=$(FUZZ_BUILD)/bmp-crashes/ $(FUZZ_BUILD)/bmp-corpus \
 	  $(wildcard $(BMP_CORPUS)/g $(BMP_CORPUS)/q $(BMP_CORPUS)/b) platform/bitmap/tests/regressions
+	@cmake --build $(FUZZ_BUILD) --target picture_fuzz
+	@mkdir -p $(FUZZ_BUILD)/picture-corpus $(FUZZ_BUILD)/picture-crashes
+	@$(FUZZ_BUILD)/platform/bitmap/picture_fuzz -max_total_time=$(FUZZ_SECONDS) \
+	  -rss_limit_mb=$(FUZZ_RSS_MB) -malloc_limit_mb=$(FUZZ_RSS_MB) -timeout=$(FUZZ_INPUT_SECONDS) \
+	  -artifact_prefix=$(FUZZ_BUILD)/picture-crashes/ $(FUZZ_BUILD)/picture-corpus

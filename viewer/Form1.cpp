@@ -10,6 +10,7 @@
 #include <vexil/app/application.h>
 #include <vexil/app/color.h>
 #include <vexil/app/guarded.h>
+#include <vexil/bitmap/picture_format.h>
 
 #include <vexil_version.h>
 
@@ -75,7 +76,7 @@ TForm1::TForm1(Services services, QWidget* parent)
 
     // The form's filter first and selected; the second entry offers every picture type the
     // platform reads.
-    openDialog1_.filter = "Bitmaps (*.bmp)|*.bmp|All pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif";
+    openDialog1_.filter = "Bitmaps (*.bmp)|*.bmp|All pictures|" + bitmap::picturePatterns();
     openDialog1_.owner = this;
 
     loader_ = new SheetLoader(this);

@@ -39,9 +39,8 @@ Result<BmpFormat> readChecked(std::span<const std::uint8_t> bytes, const DecodeL
         return Result<BmpFormat>::failure(described.error);
     }
     const std::int64_t pixels = std::int64_t{format.width} * format.height;
-    if (pixels > sparsePictureFloor && (pixels - described.value) * 2 > pixels) {
-        return Result<BmpFormat>::failure("the file describes only " + std::to_string(described.value) +
-                                          " of the picture's " + std::to_string(pixels) + " pixels");
+    if (std::string refusal = sparsePictureRefusal(pixels, described.value); !refusal.empty()) {
+        return Result<BmpFormat>::failure(std::move(refusal));
     }
     return header;
 }

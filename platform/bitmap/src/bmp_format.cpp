@@ -1,5 +1,7 @@
 #include "bmp_format.h"
 
+#include "bmp_decoder_internal.h"
+
 #include <vexil/bitmap/pixel.h>
 
 #include "byte_reader.h"
@@ -410,6 +412,35 @@ Result<BmpFormat> readBmpFormat(std::span<const std::uint8_t> bytes, const Decod
         format.rowStride = stride.value;
     }
     return Result<BmpFormat>::success(std::move(format));
+}
+
+std::uint64_t bmpBytesNeeded(std::span<const std::uint8_t> head, std::uint64_t fileSize)
+{
+    const Result<FileHeader> file = readFileHeader(head);
+    const Result<DibHeader> dib = file.ok ? readDibHeader(head) : Result<DibHeader>::failure({});
+    // Pixels behind a data offset past the head may be another format's file: read it all.
+    if (!dib.ok || std::uint64_t{file.value.dataOffset} + 8 > head.size()) {
+        return fileSize;
+    }
+    const Result<Encoding> encoding = chooseEncoding(dib.value, embeddedFormat(head, file.value.dataOffset));
+    if (!encoding.ok || embeddedFormat(head, file.value.dataOffset) != Embedded::none) {
+        return fileSize;
+    }
+    const auto width = static_cast<std::uint64_t>(dib.value.width);
+    const auto height = static_cast<std::uint64_t>(dib.value.height < 0 ? -dib.value.height : dib.value.height);
+    // Far past any limit: the headers alone refuse it.
+    if (width > (1u << 24) || height > (1u << 24)) {
+        return std::min<std::uint64_t>(fileSize, head.size());
+    }
+    std::uint64_t pixelBytes = 0;
+    if (runLength(encoding.value.kind)) {
+        // The longest stream that still moves on: four bytes a pixel (a delta of one), an end of
+        // line a row, an end of bitmap.
+        pixelBytes = 4 * width * height + 2 * height + 2;
+    } else {
+        pixelBytes = (width * dib.value.bitCount + 31) / 32 * 4 * height;
+    }
+    return std::min(fileSize, std::uint64_t{file.value.dataOffset} + pixelBytes);
 }
 
 }  // namespace vexil::bitmap::detail

@@ -5,19 +5,17 @@
 #include "software_texture.h"
 #include "texture_from_picture.h"
 
+#include <vexil/bitmap/picture_format.h>
+
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
 D3DXIMAGE_FILEFORMAT fileFormatOf(const std::uint8_t* bytes, UINT size)
 {
-    static constexpr std::uint8_t png[] = {0x89, 'P', 'N', 'G'};
-    if (size >= 4 && std::memcmp(bytes, png, 4) == 0)
-        return D3DXIFF_PNG;
-    if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8)
-        return D3DXIFF_JPG;
-    return D3DXIFF_BMP;
+    static_assert(D3DXIFF_BMP == 0 && D3DXIFF_JPG == 1 && D3DXIFF_PNG == 3, "the format table's numbering");
+    const vexil::bitmap::PictureFormat* format = vexil::bitmap::findPictureFormat({bytes, size});
+    return format ? static_cast<D3DXIMAGE_FILEFORMAT>(format->d3dxFileFormat) : D3DXIFF_BMP;
 }
 
 UINT requestedSide(UINT value)
