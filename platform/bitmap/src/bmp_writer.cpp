@@ -20,8 +20,10 @@ void put32(std::uint8_t*& out, std::uint32_t value)
 
 }  // namespace
 
-FileCreateError::FileCreateError(const std::string& fileName)
-    : std::runtime_error("Cannot create file " + fileName), fileName_(fileName)
+FileCreateError::FileCreateError(const std::string& fileName, const std::string& reason)
+    : std::runtime_error("Cannot create file " + fileName + (reason.empty() ? "" : "\n" + reason)),
+      fileName_(fileName),
+      reason_(reason)
 {
 }
 
@@ -68,6 +70,14 @@ std::vector<std::uint8_t> encodeBmp32(const Dib& dib)
     return bytes;
 }
 
+std::array<std::uint8_t, bmpHeaderSize> bmp32Header(int width, int height)
+{
+    std::array<std::uint8_t, bmpHeaderSize> header{};
+    const std::size_t imageSize = static_cast<std::size_t>(width) * sizeof(Dib::Pixel) * static_cast<std::size_t>(height);
+    putHeaders(header.data(), width, height, 32, imageSize, 0);
+    return header;
+}
+
 std::vector<std::uint8_t> encodeBmp24(const Picture& picture)
 {
     const std::size_t rowBytes = (static_cast<std::size_t>(picture.width) * 3 + 3) & ~std::size_t(3);
@@ -86,14 +96,12 @@ std::vector<std::uint8_t> encodeBmp24(const Picture& picture)
     return bytes;
 }
 
-void saveBmp32(const Dib& dib, const std::string& fileName)
+Result<void, files::FileFailure> saveBmp32(const Dib& dib, const std::string& fileName)
 {
     const std::vector<std::uint8_t> bytes = encodeBmp32(dib);
-    try {
-        files::writeFileAtomically(fileName, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    } catch (const files::FileWriteError&) {
-        throw FileCreateError(fileName);
-    }
+    return files::writeFileAtomically(fileName, [&](files::ContentSink& sink) {
+        return sink.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    });
 }
 
 }  // namespace vexil::bitmap

@@ -91,11 +91,13 @@ TEST(BmpWriter, FlareSizesGiveTheDocumentedFileLengths)
     for (const auto& [w, length] : sizes) {
         const Dib dib = numbered(w, w);
         const fs::path path = dir / ("flare" + std::to_string(w) + ".bmp");
-        saveBmp32(dib, path.string());
+        ASSERT_TRUE(saveBmp32(dib, path.string()).ok);
         ASSERT_EQ(fs::file_size(path), length);
 
         const std::vector<std::uint8_t> b = readFile(path);
         EXPECT_EQ(b, encodeBmp32(dib));
+        const auto header = bmp32Header(w, w);
+        EXPECT_TRUE(std::equal(header.begin(), header.end(), b.begin())) << "the streamed file's headers";
         EXPECT_EQ(le32(b, 34), 4u * w * w);
         for (std::size_t at = 54 + 3; at < b.size(); at += 4)
             ASSERT_EQ(b[at], 0) << "fourth byte at " << at;
@@ -116,12 +118,12 @@ TEST(BmpWriter, SavingReplacesAnExistingFileWhole)
     const fs::path path = dir / "old.bmp";
     std::ofstream(path) << std::string(5000, 'x');
     const Dib dib = numbered(4, 4);
-    saveBmp32(dib, path.string());
+    ASSERT_TRUE(saveBmp32(dib, path.string()).ok);
     EXPECT_EQ(readFile(path), encodeBmp32(dib));
     EXPECT_EQ(entries(path.parent_path()), std::vector<fs::path>{"old.bmp"});
 }
 
-TEST(BmpWriter, UnwritableTargetsRaiseCannotCreateFileAndLeaveEverythingAsItWas)
+TEST(BmpWriter, UnwritableTargetsFailWithTheirReasonAndLeaveEverythingAsItWas)
 {
     const vexil::testing::TempDir dir;
     const fs::path root = dir.path();
@@ -130,18 +132,27 @@ TEST(BmpWriter, UnwritableTargetsRaiseCannotCreateFileAndLeaveEverythingAsItWas)
     fs::create_directory(root / "taken.bmp");
     std::ofstream(root / "taken.bmp" / "inside.txt") << "keep me";
 
-    const std::string targets[] = {(root / "taken.bmp").string(), (root / "missing" / "flare.bmp").string()};
-    for (const std::string& target : targets) {
-        try {
-            saveBmp32(numbered(8, 8), target);
-            FAIL() << "saving to " << target << " succeeded";
-        } catch (const FileCreateError& error) {
-            EXPECT_EQ(std::string(error.what()), "Cannot create file " + target);
-            EXPECT_EQ(error.fileName(), target);
-        }
+    const std::pair<std::string, std::string> targets[] = {
+        {(root / "taken.bmp").string(), "a folder is in the way"},
+        {(root / "missing" / "flare.bmp").string(), "No such file or directory"}};
+    for (const auto& [target, reason] : targets) {
+        const auto saved = saveBmp32(numbered(8, 8), target);
+        ASSERT_FALSE(saved.ok) << "saving to " << target << " succeeded";
+        EXPECT_EQ(saved.error.file, target);
+        EXPECT_EQ(saved.error.reason, reason);
+        EXPECT_EQ(saved.error.part, vexil::files::FileFailure::Part::file);
     }
     EXPECT_TRUE(fs::is_directory(root / "taken.bmp"));
     EXPECT_EQ(readFile(root / "taken.bmp" / "inside.txt"),
               (std::vector<std::uint8_t>{'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
     EXPECT_EQ(entries(root), std::vector<fs::path>{"taken.bmp"}) << "a temporary file was left behind";
+}
+
+TEST(BmpWriter, TheFileCreationErrorPutsItsReasonOnASecondLine)
+{
+    EXPECT_STREQ(FileCreateError("x.bmp").what(), "Cannot create file x.bmp");
+    const FileCreateError error("no/x.bmp", "No such file or directory");
+    EXPECT_STREQ(error.what(), "Cannot create file no/x.bmp\nNo such file or directory");
+    EXPECT_EQ(error.fileName(), "no/x.bmp");
+    EXPECT_EQ(error.reason(), "No such file or directory");
 }

@@ -196,9 +196,8 @@ void syncFolder(const WriteTarget& target)
     }
 }
 
-}  // namespace
-
-void writeFileAtomically(const fs::path& requested, std::string_view bytes)
+// The replacement, with the content written by `writeContent`: 0, or the errno of its failure.
+void replaceAtomically(const fs::path& requested, const std::function<int(int fd)>& writeContent)
 {
     Result<WriteTarget> walked = resolveWriteTarget(requested);
     if (!walked.ok)
@@ -216,8 +215,10 @@ void writeFileAtomically(const fs::path& requested, std::string_view bytes)
             throw FileWriteError(requested, errnoText(errno));
         if (old)
             keepOwnerAndMode(pending.fd(), *old, requested);
-        if (const int error = writeAllAndSync(pending.fd(), bytes))
+        if (const int error = writeContent(pending.fd()))
             throw FileWriteError(requested, errnoText(error));
+        if (::fsync(pending.fd()) != 0)
+            throw FileWriteError(requested, errnoText(errno));
         if (const int error = pending.giveName()) {
             if (error == ENOENT && kind == PendingFile::Kind::unnamed)
                 continue;  // no way to name an unnamed file here: write a named one
@@ -233,6 +234,43 @@ void writeFileAtomically(const fs::path& requested, std::string_view bytes)
         syncFolder(target);
         return;
     }
+}
+
+}  // namespace
+
+void writeFileAtomically(const fs::path& requested, std::string_view bytes)
+{
+    replaceAtomically(requested, [bytes](int fd) { return writeAll(fd, bytes); });
+}
+
+Result<void> ContentSink::write(std::string_view bytes)
+{
+    if (error_ == 0)
+        error_ = writeAll(fd_, bytes);
+    if (error_ != 0)
+        return Result<void>::failure(errnoText(error_));
+    return Result<void>::success();
+}
+
+Result<void, FileFailure> writeFileAtomically(const fs::path& requested,
+                                              const std::function<Result<void>(ContentSink&)>& produce)
+{
+    std::optional<std::string> contentFailure;
+    try {
+        replaceAtomically(requested, [&](int fd) {
+            ContentSink sink(fd);
+            Result<void> made = produce(sink);
+            if (made.ok || sink.error() != 0)
+                return sink.error();
+            contentFailure = std::move(made.error);
+            return ECANCELED;
+        });
+    } catch (const FileWriteError& error) {
+        if (contentFailure)
+            return Failure<FileFailure>{{requested, *contentFailure, FileFailure::Part::content}};
+        return Failure<FileFailure>{{requested, error.reason(), FileFailure::Part::file}};
+    }
+    return Result<void, FileFailure>::success();
 }
 
 namespace {

@@ -7,8 +7,8 @@
 
 namespace vexil::files {
 
-// Writes every byte to `fd` and flushes it to the disk. 0 when all of it is there, else the errno.
-inline int writeAllAndSync(int fd, std::string_view bytes)
+// Writes every byte to `fd`. 0 when all of it is written, else the errno.
+inline int writeAll(int fd, std::string_view bytes)
 {
     const char* p = bytes.data();
     size_t left = bytes.size();
@@ -22,6 +22,14 @@ inline int writeAllAndSync(int fd, std::string_view bytes)
         p += n;
         left -= static_cast<size_t>(n);
     }
+    return 0;
+}
+
+// Writes every byte to `fd` and flushes it to the disk. 0 when all of it is there, else the errno.
+inline int writeAllAndSync(int fd, std::string_view bytes)
+{
+    if (const int error = writeAll(fd, bytes))
+        return error;
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vexil/result.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -37,6 +39,36 @@ private:
 // without any write bit in its mode (read-only, for root as well). Throws FileWriteError naming
 // `file`.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+// Why a file was not written: the file as the caller named it, the reason for a person, and
+// whether the file failed or the producer of its content (then the reason is the producer's).
+struct FileFailure {
+    enum class Part { file, content };
+    std::filesystem::path file;
+    std::string reason;
+    Part part = Part::file;
+};
+
+// Where the producer of a file's content writes it, in pieces (made by writeFileAtomically).
+class ContentSink {
+public:
+    explicit ContentSink(int fd) : fd_(fd) {}
+    // Appends `bytes`; the system's reason when they could not all be written.
+    [[nodiscard]] Result<void> write(std::string_view bytes);
+    // The errno of the write that failed, else 0.
+    int error() const { return error_; }
+
+private:
+    int fd_;
+    int error_ = 0;
+};
+
+// The same replacement with the content written in pieces by `produce`, so that a large file
+// need not be in memory at once. A failure of `produce` comes back as the content's, with its own
+// reason; an exception it throws goes through. Either way nothing is replaced. Where the folder's
+// file system cannot name an unnamed file, `produce` runs a second time, from the start.
+[[nodiscard]] Result<void, FileFailure> writeFileAtomically(const std::filesystem::path& file,
+                                                            const std::function<Result<void>(ContentSink&)>& produce);
 
 // A whole-file read into memory of the caller's.
 struct FileRead {
