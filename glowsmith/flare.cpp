@@ -1,9 +1,14 @@
 #include "flare.h"
 
 #include <vexil/app/color.h>
+#include <vexil/threads/usable_cores.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,6 +34,33 @@ inline float profileValue(float d2, float a, float b, float s)
 {
     const Ext x = d2;
     return static_cast<float>(power(x, a) * power(1.0L - x, b) * s);
+}
+
+// Small pictures take less time than starting a thread.
+constexpr int parallelFrom = 1024;
+
+// The side of the square blocks in which the whole picture is computed: the block and its mirror
+// across the diagonal stay in the cache while they are written to their eight places.
+constexpr int blockSide = 64;
+
+// Runs work(0), work(1), ... work(count - 1) on up to `threads` threads, each index once. Where
+// the system starts no more threads, the ones there are (the calling thread at least) do it all.
+void runShared(int count, int threads, const std::function<void(int)>& work)
+{
+    std::atomic<int> next{0};
+    const auto worker = [&] {
+        for (int i = next++; i < count; i = next++)
+            work(i);
+    };
+    std::vector<std::jthread> helpers;
+    for (int k = 1; k < std::min(threads, count); ++k) {
+        try {
+            helpers.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    worker();
 }
 
 }  // namespace
@@ -64,91 +96,156 @@ std::uint32_t backgroundPixel(std::uint32_t color)
     return app::Color(color).toD3D(0);
 }
 
+int flareThreads(int size)
+{
+    return size >= parallelFrom ? threads::usableCores() : 1;
+}
+
+// What every pixel of one picture needs: for each quadrant index k, dx² of column k in extended
+// precision (dx = (k + 0.5 - N) * inv) and dy² of row k as the stored float.
+struct FlareRows::Geometry {
+    std::vector<Ext> dx2;
+    std::vector<float> dy2;
+};
+
+FlareRows::FlareRows(const FlareInputs& inputs)
+    : size_(inputs.size),
+      half_(inputs.size / 2),
+      invert_(inputs.invert),
+      background_(backgroundPixel(inputs.background)),
+      profile_(flareProfile(inputs.p1, inputs.p2))
+{
+    auto geometry = std::make_shared<Geometry>();
+    if (half_ > 0) {
+        const float inv = static_cast<float>(1.0L / half_);
+        geometry->dx2.resize(static_cast<std::size_t>(half_));
+        geometry->dy2.resize(static_cast<std::size_t>(half_));
+        for (int k = 0; k < half_; ++k) {
+            const Ext offset = (k + 0.5L - half_) * inv;
+            geometry->dx2[static_cast<std::size_t>(k)] = offset * offset;
+            geometry->dy2[static_cast<std::size_t>(k)] = static_cast<float>(offset * offset);
+        }
+    }
+    geometry_ = std::move(geometry);
+}
+
+// d² of the quadrant's pixel at (row, column): dx² + dy², rounded once to the stored float.
+float FlareRows::distance(int row, int column) const
+{
+    return static_cast<float>(geometry_->dx2[static_cast<std::size_t>(column)] +
+                              geometry_->dy2[static_cast<std::size_t>(row)]);
+}
+
+std::uint32_t FlareRows::pixelAt(float d2) const
+{
+    if (d2 >= 1.0f)
+        return background_;
+    int level = flareLevel(d2, profile_);
+    if (invert_)
+        level = 255 - level;
+    return static_cast<std::uint32_t>(level) * 0x010101u;
+}
+
+void FlareRows::compute(int first, int count, std::uint32_t* pixels, int threads) const
+{
+    const int w = size_;
+    const int n = half_;
+    const auto rowOf = [&](int i) { return pixels + static_cast<std::size_t>(i) * static_cast<std::size_t>(w); };
+    // A row whose mirror below the centre is in the band too is copied from it afterwards.
+    const auto mirroredInBand = [&](int i) {
+        const int mirror = w - 1 - (first + i) - first;
+        return first + i >= n && mirror >= 0 && mirror < i;
+    };
+    runShared(count, threads, [&](int i) {
+        if (mirroredInBand(i))
+            return;
+        const int y = first + i;
+        const int r = y < n ? y : w - 1 - y;
+        std::uint32_t* row = rowOf(i);
+        for (int c = 0; c < n; ++c) {
+            const std::uint32_t pixel = pixelAt(distance(r, c));
+            row[c] = pixel;
+            row[w - 1 - c] = pixel;
+        }
+    });
+    for (int i = 0; i < count; ++i) {
+        if (mirroredInBand(i))
+            std::memcpy(rowOf(i), rowOf(w - 1 - (first + i) - first),
+                        static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+    }
+}
+
+void FlareRows::computeAll(std::uint32_t* pixels, int threads) const
+{
+    const int w = size_;
+    const int n = half_;
+    const int blocks = (n + blockSide - 1) / blockSide;
+    // The blocks of the quadrant's lower triangle, the diagonal's included.
+    std::vector<std::pair<int, int>> lower;
+    // Those near the centre, all inside the circle, cost the most: first, so the cheap ones even
+    // out the threads' shares at the end.
+    for (int br = blocks - 1; br >= 0; --br)
+        for (int bc = br; bc >= 0; --bc)
+            lower.emplace_back(br, bc);
+
+    // Writes rows [y0, y0 + rows) x columns [x0, x0 + columns) of the quadrant, held in `tile`
+    // (rows of blockSide), to their four places in the picture.
+    const auto place = [&](const std::uint32_t* tile, int y0, int rows, int x0, int columns) {
+        for (int i = 0; i < rows; ++i) {
+            const std::uint32_t* from = tile + static_cast<std::size_t>(i) * blockSide;
+            for (const int y : {y0 + i, w - 1 - y0 - i}) {
+                std::uint32_t* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+                std::memcpy(row + x0, from, static_cast<std::size_t>(columns) * sizeof(std::uint32_t));
+                std::uint32_t* mirrored = row + (w - 1 - x0);
+                for (int j = 0; j < columns; ++j)
+                    mirrored[-j] = from[j];
+            }
+        }
+    };
+
+    // A pixel (r, c) below the diagonal and its mirror (c, r) lie at the same distance, but the
+    // two sums are rounded after different terms: where they differ in the last bit, the mirror
+    // is evaluated on its own, so the picture is the one the definition gives, bit for bit.
+    runShared(static_cast<int>(lower.size()), threads, [&](int index) {
+        const auto [br, bc] = lower[static_cast<std::size_t>(index)];
+        const int y0 = br * blockSide, x0 = bc * blockSide;
+        const int rows = std::min(blockSide, n - y0), columns = std::min(blockSide, n - x0);
+        std::uint32_t below[blockSide * blockSide];  // (y0 + i, x0 + j) at [i][j]
+        std::uint32_t above[blockSide * blockSide];  // (x0 + j, y0 + i) at [j][i]
+        const bool diagonal = br == bc;
+        std::uint32_t* mirrors = diagonal ? below : above;
+        for (int i = 0; i < rows; ++i) {
+            const int r = y0 + i;
+            const int last = diagonal ? i : columns - 1;
+            for (int j = 0; j <= last; ++j) {
+                const int c = x0 + j;
+                const float d2 = distance(r, c);
+                const std::uint32_t pixel = pixelAt(d2);
+                below[i * blockSide + j] = pixel;
+                const float mirrored = distance(c, r);
+                mirrors[j * blockSide + i] = mirrored == d2 ? pixel : pixelAt(mirrored);
+            }
+        }
+        place(below, y0, rows, x0, columns);
+        if (!diagonal)
+            place(above, x0, columns, y0, rows);
+    });
+}
+
 void GenerateFlare(const FlareInputs& inputs, bitmap::Dib& bitmap)
 {
-    // Small pictures take less time than starting a thread.
-    constexpr int parallelFrom = 1024;
-    const int threads = inputs.size >= parallelFrom ? static_cast<int>(std::thread::hardware_concurrency()) : 1;
-    GenerateFlare(inputs, bitmap, threads);
+    GenerateFlare(inputs, bitmap, flareThreads(inputs.size));
 }
 
 void GenerateFlare(const FlareInputs& inputs, bitmap::Dib& bitmap, int threads)
 {
     bitmap.setWidth(inputs.size);
     bitmap.setHeight(bitmap.width());
-    const int w = bitmap.width();
-    const int n = w / 2;
-    if (n == 0)
+    if (bitmap.width() / 2 == 0)
         return;
-
-    const float inv = static_cast<float>(1.0L / n);
-    const FlareProfile profile = flareProfile(inputs.p1, inputs.p2);
-    const std::uint32_t background = backgroundPixel(inputs.background);
-
-    const auto pixelAt = [&](float d2) -> std::uint32_t {
-        if (d2 >= 1.0f)
-            return background;
-        int level = flareLevel(d2, profile);
-        if (inputs.invert)
-            level = 255 - level;
-        return static_cast<std::uint32_t>(level) * 0x010101u;
-    };
-
-    // With a power-of-two half-width the offsets are odd multiples of 1 / (2n), so every dx², every
-    // dy² and every sum of the two is exact in a float: d² at (r, c) equals d² at (c, r) bit for bit,
-    // and each pixel of the lower triangle of the top-left quadrant is evaluated once and written to
-    // its eight mirror places. Other half-widths evaluate the whole quadrant.
-    const bool transposable = (n & (n - 1)) == 0 && n <= 2048;
-
-    // Quadrant rows [first, end). Each pixel is computed by the same code whichever thread takes
-    // its row, and each place of the picture is written by one row only, so rows may run in
-    // parallel and give the same picture bit for bit.
-    const auto rows = [&](int first, int end) {
-        for (int r = first; r < end; ++r) {
-            const Ext dy = (r + 0.5L - n) * inv;
-            const float dy2 = static_cast<float>(dy * dy);
-            const int rb = w - 1 - r;
-            bitmap::Dib::Pixel* top = bitmap.scanLine(r);
-            bitmap::Dib::Pixel* bottom = bitmap.scanLine(rb);
-
-            const int last = transposable ? r : n - 1;
-            for (int c = 0; c <= last; ++c) {
-                const Ext dx = (c + 0.5L - n) * inv;
-                const std::uint32_t pixel = pixelAt(static_cast<float>(dx * dx + dy2));
-                const int cr = w - 1 - c;
-                top[c] = pixel;
-                top[cr] = pixel;
-                bottom[c] = pixel;
-                bottom[cr] = pixel;
-                if (transposable && c != r) {
-                    bitmap::Dib::Pixel* left = bitmap.scanLine(c);
-                    bitmap::Dib::Pixel* right = bitmap.scanLine(cr);
-                    left[r] = pixel;
-                    left[rb] = pixel;
-                    right[r] = pixel;
-                    right[rb] = pixel;
-                }
-            }
-        }
-    };
-
-    threads = std::clamp(threads, 1, n);
-    if (threads == 1) {
-        rows(0, n);
-        return;
-    }
-    // Equal work per thread: a triangle's row r has r + 1 pixels, so its k-th share ends at
-    // n * sqrt(k / threads); a whole quadrant's rows are all alike.
-    std::vector<int> bounds(threads + 1, n);
-    bounds[0] = 0;
-    for (int k = 1; k < threads; ++k) {
-        const double share = static_cast<double>(k) / threads;
-        bounds[k] = static_cast<int>(n * (transposable ? std::sqrt(share) : share));
-    }
-    std::vector<std::jthread> workers;
-    for (int k = 1; k < threads; ++k)
-        workers.emplace_back(rows, bounds[k], bounds[k + 1]);
-    rows(bounds[0], bounds[1]);
+    FlareInputs sized = inputs;
+    sized.size = bitmap.width();
+    FlareRows(sized).computeAll(bitmap.pixels().data(), std::max(threads, 1));
 }
 
 }  // namespace vexil::glowsmith

@@ -234,3 +234,29 @@ TEST(FlareSynthesis, RowsInParallelGiveTheSamePictureBitForBit)
         }
     }
 }
+
+TEST(FlareSynthesis, TheLargeSizesMirroredAcrossTheDiagonalAreTheStepByStepResult)
+{
+    // Above a half-width of 2048, and at one that is not a power of two, the two sums of a pixel
+    // and its mirror across the diagonal round differently in places: those are evaluated apart.
+    for (const int size : {4098, 8192}) {
+        SCOPED_TRACE(size);
+        const int n = size / 2;
+        const float inv = static_cast<float>(1.0L / n);
+        const auto d2 = [&](int row, int column) {
+            const long double dx = (column + 0.5L - n) * inv, dy = (row + 0.5L - n) * inv;
+            return static_cast<float>(dx * dx + static_cast<float>(dy * dy));
+        };
+        int apart = 0;
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < r; ++c)
+                apart += d2(r, c) != d2(c, r);
+        EXPECT_GT(apart, 1000) << "the size does not test the mirror's exceptions";
+
+        const FlareInputs inputs{size, 3, 70, false, 0x00102030};
+        const Dib expected = reference(inputs);
+        Dib dib;
+        GenerateFlare(inputs, dib, 3);
+        ASSERT_TRUE(dib == expected);
+    }
+}
