@@ -2,7 +2,7 @@
 
 #include "dib_image.h"
 #include "flare.h"
-#include "picture_file.h"
+#include "flare_file.h"
 #include "ui_Form1.h"
 
 #include <vexil/app/guarded.h>
@@ -96,10 +96,15 @@ void TForm1::BUCopyClick(QObject*)
     if (!chosen)
         return;
     SaveDialog1.fileName = *chosen;
-    if (isPngName(SaveDialog1.fileName))
-        savePng(toQImage(*FlareBitmap), SaveDialog1.fileName);
-    else
-        bitmap::saveBmp32(*FlareBitmap, SaveDialog1.fileName);
+    const std::string& name = SaveDialog1.fileName;
+    const Result<void, files::FileFailure> saved = isPngName(name) ? savePng(*FlareBitmap, name)
+                                                                   : bitmap::saveBmp32(*FlareBitmap, name);
+    if (saved.ok)
+        return;
+    // The platform's box text, and the reason on a line of its own.
+    if (saved.error.part == files::FileFailure::Part::file)
+        throw bitmap::FileCreateError(name, saved.error.reason);
+    throw std::runtime_error(failureText(saved.error, name, "\n"));
 }
 
 void TForm1::Button2Click(QObject*)

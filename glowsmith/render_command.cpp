@@ -1,31 +1,18 @@
 #include "render_command.h"
 
-#include "dib_image.h"
-#include "flare.h"
-#include "picture_file.h"
+#include "flare_file.h"
 
 #include <vexil/app/color.h>
-#include <vexil/bitmap/bmp_writer.h>
 
 #include <QColor>
-#include <QImage>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 namespace vexil::glowsmith {
 
 namespace {
-
-enum class Format { bmp, png };
-
-struct RenderRequest {
-    std::string fileName;
-    Format format = Format::bmp;
-    FlareInputs inputs;
-    bool alpha = false;
-    QColor color = Qt::white;
-};
 
 const QString optionOutput = QStringLiteral("output");
 const QString optionSize = QStringLiteral("size");
@@ -55,19 +42,19 @@ std::optional<int> parseNumber(const QString& text)
 
 // A refusal's reason, or the request.
 struct Reading {
-    std::optional<RenderRequest> request;
+    std::optional<FlareFile> request;
     QString refusal;
 };
 
 Reading readRequest(const app::CommandLine& commandLine)
 {
-    RenderRequest request;
+    FlareFile request;
     const QString output = commandLine.value(optionOutput);
     request.fileName = output.toLocal8Bit().toStdString();
     if (output.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
-        request.format = Format::bmp;
+        request.format = FlareFormat::bmp;
     else if (isPngName(request.fileName))
-        request.format = Format::png;
+        request.format = FlareFormat::png;
     else
         return {{}, QStringLiteral("Bad file name '%1': the name must end in .bmp or .png.").arg(output)};
 
@@ -100,58 +87,34 @@ Reading readRequest(const app::CommandLine& commandLine)
             return {{}, QStringLiteral("Bad colour '%1' for --background: give #rrggbb or a colour name.").arg(text)};
         request.inputs.background = app::Color::fromQColor(*color).value();
     }
-    request.alpha = commandLine.isSet(optionAlpha);
+    const bool alpha = commandLine.isSet(optionAlpha);
     if (commandLine.isSet(optionColor)) {
         const QString text = commandLine.value(optionColor);
-        if (!request.alpha)
+        if (!alpha)
             return {{}, QStringLiteral("--colour needs --alpha: it is the colour of the glow sprite.")};
         const std::optional<QColor> color = parseColor(text);
         if (!color)
             return {{}, QStringLiteral("Bad colour '%1' for --colour: give #rrggbb or a colour name.").arg(text)};
-        request.color = *color;
+        request.spriteColor = color->rgb() & 0x00FFFFFFu;
     }
-    if (request.alpha && request.format != Format::png)
+    if (alpha && request.format != FlareFormat::png)
         return {{}, QStringLiteral("--alpha needs a .png file: a BMP file holds no transparency.")};
+    if (alpha)
+        request.format = FlareFormat::pngSprite;
     return {request, {}};
 }
 
-// The glow sprite: `colour` with the level as alpha inside the circle, transparent outside.
-QImage spriteImage(const RenderRequest& request)
-{
-    // A background that no grey level equals tells the outside apart.
-    FlareInputs inputs = request.inputs;
-    inputs.background = 0x000001;
-    const std::uint32_t outside = backgroundPixel(inputs.background);
-    bitmap::Dib dib;
-    GenerateFlare(inputs, dib);
-    QImage image(dib.width(), dib.height(), QImage::Format_ARGB32);
-    const QRgb rgb = request.color.rgb() & 0x00FFFFFFu;
-    for (int y = 0; y < dib.height(); ++y) {
-        const bitmap::Dib::Pixel* source = dib.scanLine(y);
-        auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < dib.width(); ++x)
-            target[x] = source[x] == outside ? 0u : (source[x] & 0xFFu) << 24 | rgb;
-    }
-    return image;
-}
-
-int render(const RenderRequest& request)
+int renderFile(const FlareFile& request)
 {
     try {
-        if (request.format == Format::bmp) {
-            bitmap::Dib dib;
-            GenerateFlare(request.inputs, dib);
-            // The window's save, byte for byte.
-            bitmap::saveBmp32(dib, request.fileName);
-        } else if (request.alpha) {
-            savePng(spriteImage(request), request.fileName);
-        } else {
-            bitmap::Dib dib;
-            GenerateFlare(request.inputs, dib);
-            savePng(toQImage(dib), request.fileName);
+        const Result<void, files::FileFailure> written = writeFlareFile(request);
+        if (!written.ok) {
+            std::fprintf(stderr, "%s\n", failureText(written.error, request.fileName, ": ").c_str());
+            return renderFailedExitCode;
         }
-    } catch (const bitmap::FileCreateError& error) {
-        std::fprintf(stderr, "%s\n", error.what());
+    } catch (const std::bad_alloc&) {
+        const int size = request.inputs.size;
+        std::fprintf(stderr, "Not enough memory for a %d \u00d7 %d glow\n", size, size);
         return renderFailedExitCode;
     }
     return 0;
@@ -192,7 +155,7 @@ std::optional<int> renderFromCommandLine(const app::CommandLine& commandLine)
     const Reading reading = readRequest(commandLine);
     if (!reading.request)
         return commandLine.refuse(reading.refusal);
-    return render(*reading.request);
+    return renderFile(*reading.request);
 }
 
 }  // namespace vexil::glowsmith

@@ -5,9 +5,10 @@ set -euo pipefail
 
 # libvulkan-dev for Vulkan's headers only: the loader is opened at run time where it exists.
 # mesa-vulkan-drivers gives lavapipe, a CPU Vulkan device, where a machine has no GPU driver.
-# giflib and libwebp for the viewer's animated GIF and WebP export.
+# giflib and libwebp for the viewer's animated GIF and WebP export; libpng for GlowSmith's files
+# written row by row.
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev libvulkan-dev
-       librsvg2-bin ccache libgif-dev libwebp-dev)
+       librsvg2-bin ccache libgif-dev libwebp-dev libpng-dev)
 # The validators of the desktop files, AppStream metadata and manual pages run in `make test`.
 validators=(desktop-file-utils appstream man-db)
 format=(clang-format git)

@@ -245,16 +245,20 @@ TEST_F(Form1Test, UnwritableTargetShowsTheErrorAndKeepsEverything)
     control<QSlider>("TrackBar1")->setValue(50);
     const Dib before = form->flareBitmap();
 
-    const std::string targets[] = {(root / "taken.bmp").string(), (root / "missing" / "flare.bmp").string(),
-                                   (root / "readonly.bmp").string()};
-    for (const std::string& target : targets)
+    // The platform's text, and the reason on a second line.
+    const std::pair<std::string, std::string> targets[] = {
+        {(root / "taken.bmp").string(), "a folder is in the way"},
+        {(root / "missing" / "flare.bmp").string(), "No such file or directory"},
+        {(root / "readonly.bmp").string(), "the file is read-only"},
+        {(root / "missing" / "flare.png").string(), "No such file or directory"}};
+    for (const auto& [target, reason] : targets)
         saveDialog.queue(target);
     for (std::size_t i = 0; i < std::size(targets); ++i)
         click("BUCopy");
 
     ASSERT_EQ(messages->shown().size(), std::size(targets));
     for (std::size_t i = 0; i < std::size(targets); ++i) {
-        EXPECT_EQ(messages->shown()[i].text, "Cannot create file " + targets[i]);
+        EXPECT_EQ(messages->shown()[i].text, "Cannot create file " + targets[i].first + "\n" + targets[i].second);
         EXPECT_EQ(messages->shown()[i].icon, vexil::app::MessageIcon::error);
     }
     EXPECT_TRUE(form->flareBitmap() == before);

@@ -178,12 +178,14 @@ TEST_F(RenderCommandTest, AFileThatCannotBeWrittenIsNamedAndKeptByteForByte)
         ASSERT_EQ(::chmod(file(name).c_str(), 0444), 0);
         const ProgramRun run = glowSmith({"--output", name});
         EXPECT_EQ(run.code, 1);
-        EXPECT_EQ(run.err, std::string("Cannot create file ") + name + "\n");
+        EXPECT_EQ(run.err, std::string("Cannot create file ") + name + ": the file is read-only\n");
         EXPECT_EQ(readFile(file(name)), "the old picture");
     }
-    const ProgramRun missing = glowSmith({"--output", "no/such/folder.png"});
-    EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(missing.err, "Cannot create file no/such/folder.png\n");
+    for (const char* missing : {"no/such/folder.png", "/nonexistent/x.png", "no/such/folder.bmp"}) {
+        const ProgramRun run = glowSmith({"--output", missing});
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, std::string("Cannot create file ") + missing + ": No such file or directory\n");
+    }
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ std::vector<std::uint8_t> encodeBmp32(const Dib& dib)
 std::array<std::uint8_t, bmpHeaderSize> bmp32Header(int width, int height)
 {
     std::array<std::uint8_t, bmpHeaderSize> header{};
-    const std::size_t imageSize = static_cast<std::size_t>(width) * sizeof(Dib::Pixel) * static_cast<std::size_t>(height);
+    const std::size_t imageSize =
+        static_cast<std::size_t>(width) * sizeof(Dib::Pixel) * static_cast<std::size_t>(height);
     putHeaders(header.data(), width, height, 32, imageSize, 0);
     return header;
 }
