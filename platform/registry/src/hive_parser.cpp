@@ -91,10 +91,13 @@ struct Parser {
     LineReader lines;
     std::string file;
 
-    [[noreturn]] void fail(const std::string& problem) const { throw HiveParseError(file, lines.number(), problem); }
+    template <typename T>
+    using Parsed = Result<T, HiveParseFailure>;
+
+    Failure<HiveParseFailure> fail(const std::string& problem) const { return {{file, lines.number(), problem}}; }
 
     // Reads an escaped string up to its closing `end` character; `pos` then points past it.
-    std::u16string decodeString(std::string_view s, size_t& pos, char end) const
+    Parsed<std::u16string> decodeString(std::string_view s, size_t& pos, char end) const
     {
         std::u16string out;
         size_t i = pos;
@@ -144,13 +147,13 @@ struct Parser {
             }
         }
         if (i >= s.size())
-            fail(std::string("missing closing '") + end + "'");
+            return fail(std::string("missing closing '") + end + "'");
         pos = i + 1;
-        return out;
+        return Parsed<std::u16string>::success(std::move(out));
     }
 
     // Comma-separated hex bytes, continued on the next line after a final "\".
-    void parseHex(std::string_view s, size_t pos, HiveLine& line)
+    Parsed<void> parseHex(std::string_view s, size_t pos, HiveLine& line)
     {
         for (;;) {
             while (pos < s.size() && isHexDigit(s[pos])) {
@@ -158,7 +161,7 @@ struct Parser {
                 while (pos < s.size() && isHexDigit(s[pos]))
                     value = std::min(value * 16 + static_cast<unsigned>(hexValue(s[pos++])), 0x100u);
                 if (value > 0xFF)
-                    fail("hex byte out of range");
+                    return fail("hex byte out of range");
                 line.value.data.push_back(static_cast<std::uint8_t>(value));
                 while (pos < s.size() && isBlank(s[pos]))
                     ++pos;
@@ -168,11 +171,11 @@ struct Parser {
                     ++pos;
             }
             if (pos >= s.size())
-                return;
+                return Parsed<void>::success();
             if (s[pos] != '\\')
-                fail("malformed hex data");
+                return fail("malformed hex data");
             if (!lines.next())
-                fail("hex data continued past the end of the file");
+                return fail("hex data continued past the end of the file");
             line.raw.append(lines.raw());
             s = lines.content();
             pos = 0;
@@ -181,7 +184,7 @@ struct Parser {
         }
     }
 
-    HiveLine parseValue(std::string_view s, size_t pos)
+    Parsed<HiveLine> parseValue(std::string_view s, size_t pos)
     {
         HiveLine line;
         line.kind = HiveLine::Kind::value;
@@ -190,12 +193,12 @@ struct Parser {
             ++pos;
         } else {
             ++pos;
-            line.value.name = decodeString(s, pos, '"');
+            VEXIL_TRY_ASSIGN(line.value.name, decodeString(s, pos, '"'));
         }
         while (pos < s.size() && isBlank(s[pos]))
             ++pos;
         if (pos >= s.size() || s[pos] != '=')
-            fail("'=' expected after the value name");
+            return fail("'=' expected after the value name");
         ++pos;
         while (pos < s.size() && isBlank(s[pos]))
             ++pos;
@@ -204,13 +207,15 @@ struct Parser {
         const auto prefix = std::find_if(kValuePrefixes.begin(), kValuePrefixes.end(),
                                          [&](const ValuePrefix& p) { return rest.starts_with(p.text); });
         if (prefix == kValuePrefixes.end())
-            fail("unknown value type");
+            return fail("unknown value type");
         size_t at = pos + prefix->text.size();
         line.value.type = prefix->type;
         switch (prefix->syntax) {
-        case ValueSyntax::string:
-            line.value.data = stringData(decodeString(s, at, '"'));
+        case ValueSyntax::string: {
+            VEXIL_TRY_ASSIGN(const std::u16string text, decodeString(s, at, '"'));
+            line.value.data = stringData(text);
             break;
+        }
         case ValueSyntax::dword: {
             std::string digits(s.substr(at));
             unsigned long value = std::strtoul(digits.c_str(), nullptr, 16);
@@ -219,32 +224,32 @@ struct Parser {
             break;
         }
         case ValueSyntax::hex:
-            parseHex(s, at, line);
+            VEXIL_TRY(parseHex(s, at, line));
             break;
         case ValueSyntax::hexOfType: {
             const size_t first = prefix->text.size();
             size_t close = rest.find("):");
             if (close == std::string_view::npos || close == first)
-                fail("malformed value type");
+                return fail("malformed value type");
             std::uint32_t type = 0;
             for (size_t i = first; i < close; ++i) {
                 if (!isHexDigit(rest[i]) || i - first >= 8)
-                    fail("malformed value type");
+                    return fail("malformed value type");
                 type = type * 16 + static_cast<std::uint32_t>(hexValue(rest[i]));
             }
             line.value.type = type;
-            parseHex(s, pos + close + 2, line);
+            VEXIL_TRY(parseHex(s, pos + close + 2, line));
             break;
         }
         }
-        return line;
+        return Parsed<HiveLine>::success(std::move(line));
     }
 
-    Hive::Data parse()
+    Parsed<Hive::Data> parse()
     {
         Hive::Data data;
         if (!lines.next() || lines.content() != kHeader)
-            fail("not a Wine registry file (the first line must be \"" + std::string(kHeader) + "\")");
+            return fail("not a Wine registry file (the first line must be \"" + std::string(kHeader) + "\")");
         data.preamble.assign(lines.raw());
 
         HiveSection* section = nullptr;
@@ -259,15 +264,15 @@ struct Parser {
             case '[': {
                 size_t after = pos + 1;
                 HiveSection next;
-                next.path = decodeString(s, after, ']');
+                VEXIL_TRY_ASSIGN(next.path, decodeString(s, after, ']'));
                 if (next.path.empty())
-                    fail("empty key name");
+                    return fail("empty key name");
                 next.header.assign(s.substr(0, after));
                 next.headerRest.assign(s.substr(after));
                 next.headerEnd.assign(lines.raw().substr(s.size()));
                 std::u16string folded = foldName(next.path);
                 if (data.index.count(folded))
-                    fail("key \"" + toUtf8(next.path) + "\" appears twice");
+                    return fail("key \"" + toUtf8(next.path) + "\" appears twice");
                 data.sections.push_back(std::move(next));
                 data.addToIndex(data.sections.size() - 1);
                 section = &data.sections.back();
@@ -282,10 +287,10 @@ struct Parser {
             case '@':
             case '"': {
                 if (!section)
-                    fail("value before the first key");
-                HiveLine line = parseValue(s, pos);
+                    return fail("value before the first key");
+                VEXIL_TRY_ASSIGN(HiveLine line, parseValue(s, pos));
                 if (!valueNames.insert(foldName(line.value.name)).second)
-                    fail("value \"" + toUtf8(line.value.name) + "\" appears twice in its key");
+                    return fail("value \"" + toUtf8(line.value.name) + "\" appears twice in its key");
                 section->lines.push_back(std::move(line));
                 break;
             }
@@ -313,29 +318,27 @@ struct Parser {
                 break;
             }
             default:
-                fail("unrecognised line");
+                return fail("unrecognised line");
             }
         }
-        return data;
+        return Parsed<Hive::Data>::success(std::move(data));
     }
 };
 
 }  // namespace
 
-HiveParseError::HiveParseError(std::string file, int line, std::string problem)
-    : std::runtime_error(file + ", line " + std::to_string(line) + ": " + problem),
-      file_(std::move(file)),
-      line_(line),
-      problem_(std::move(problem))
+std::string HiveParseFailure::message() const
 {
+    return file + ", line " + std::to_string(line) + ": " + problem;
 }
 
-Hive Hive::parse(std::string_view text, std::string fileName)
+Result<Hive, HiveParseFailure> Hive::parse(std::string_view text, std::string fileName)
 {
     Parser parser{LineReader(text), std::move(fileName)};
+    VEXIL_TRY_ASSIGN(Hive::Data data, parser.parse());
     Hive hive;
-    *hive.d = parser.parse();
-    return hive;
+    *hive.d = std::move(data);
+    return Result<Hive, HiveParseFailure>::success(std::move(hive));
 }
 
 }  // namespace vexil::registry

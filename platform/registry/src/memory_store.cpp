@@ -1,10 +1,25 @@
 #include <vexil/registry/memory_store.h>
 
+#include <stdexcept>
+
 namespace vexil::registry {
 
+namespace {
+
+// The texts are a test's own fixtures: one that does not parse is a fault of the test.
+Hive parsedFixture(std::string_view text, const char* fileName)
+{
+    Result<Hive, HiveParseFailure> parsed = Hive::parse(text, fileName);
+    if (!parsed.ok)
+        throw std::invalid_argument(parsed.error.message());
+    return std::move(parsed.value);
+}
+
+}  // namespace
+
 MemoryRegistryStore::MemoryRegistryStore(std::string_view machineText, std::string_view userText, Access access)
-    : machine_{Hive::parse(machineText, "system.reg"), std::string(machineText), 0},
-      user_{Hive::parse(userText, "user.reg"), std::string(userText), 0},
+    : machine_{parsedFixture(machineText, "system.reg"), std::string(machineText), 0},
+      user_{parsedFixture(userText, "user.reg"), std::string(userText), 0},
       access_(access)
 {
 }

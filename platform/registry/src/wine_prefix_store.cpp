@@ -36,17 +36,15 @@ StoreResult<Hive> loadHive(const fs::path& file, bool required, const fs::path& 
         return StoreResult<Hive>::failure(
             {.kind = StoreFailureKind::unreadableFile, .path = file, .problem = read.reason()});
     asRead.identity = read.status;
-    try {
-        Hive hive = Hive::parse(text, file.string());
-        asRead.text = std::move(text);
-        asRead.kept = true;
-        return StoreResult<Hive>::success(std::move(hive));
-    } catch (const HiveParseError& error) {
+    Result<Hive, HiveParseFailure> parsed = Hive::parse(text, file.string());
+    if (!parsed.ok)
         return StoreResult<Hive>::failure({.kind = StoreFailureKind::unparsableFile,
-                                           .path = error.file(),
-                                           .line = error.line(),
-                                           .problem = error.problem()});
-    }
+                                           .path = parsed.error.file,
+                                           .line = parsed.error.line,
+                                           .problem = parsed.error.problem});
+    asRead.text = std::move(text);
+    asRead.kept = true;
+    return StoreResult<Hive>::success(std::move(parsed.value));
 }
 
 }  // namespace

@@ -34,6 +34,14 @@ std::string readString(const Hive& hive, std::u16string_view key, std::u16string
     return toUtf8(text);
 }
 
+// A text the test knows to be a good registry file.
+Hive parsed(std::string_view text, std::string fileName)
+{
+    vexil::Result<Hive, HiveParseFailure> hive = Hive::parse(text, std::move(fileName));
+    EXPECT_TRUE(hive.ok) << hive.error.message();
+    return std::move(hive.value);
+}
+
 // 2024-06-01 12:00:00 UTC
 constexpr FileTime kNow = 116444736000000000ULL + 1717243200ULL * 10000000ULL;
 const std::string kNowHeader = "] 1717243200\n#time=1dab41b3a88a000\n";
@@ -43,7 +51,7 @@ TEST(HiveRoundTrip, FilesWineWroteComeBackByteForByte)
     REQUIRE_WINE_FILES();
     for (const char* name : {"system.reg", "user.reg", "userdef.reg"}) {
         std::string text = readFile(wineData / name);
-        Hive hive = Hive::parse(text, name);
+        Hive hive = parsed(text, name);
         EXPECT_TRUE(hive.is64Bit()) << name;
         EXPECT_FALSE(hive.modified());
         EXPECT_TRUE(hive.serialize() == text) << name << " changed on the way through";
@@ -53,7 +61,7 @@ TEST(HiveRoundTrip, FilesWineWroteComeBackByteForByte)
 TEST(HiveRoundTrip, ReadsWhatWineWrote)
 {
     REQUIRE_WINE_FILES();
-    Hive user = Hive::parse(readFile(wineData / "user.reg"), "user.reg");
+    Hive user = parsed(readFile(wineData / "user.reg"), "user.reg");
     const std::u16string known = u"software\\BORLAND\\Delphi\\7.0\\Known Packages";
     EXPECT_TRUE(user.keyExists(u"Software\\Borland\\Delphi\\7.0")) << "a key that only has subkeys";
     EXPECT_TRUE(user.keyExists(u"Software\\Sample\\EmptyLeaf"));
@@ -85,7 +93,7 @@ TEST(HiveRoundTrip, ChangesExactlyTheIntendedLines)
 {
     REQUIRE_WINE_FILES();
     const std::string original = readFile(wineData / "user.reg");
-    Hive user = Hive::parse(original, "user.reg");
+    Hive user = parsed(original, "user.reg");
     const std::u16string delphi = u"Software\\Borland\\Delphi\\7.0\\";
     ASSERT_TRUE(user.deleteValue(delphi + u"Known Packages", u"$(delphi)\\bin\\DCLDB70.BPL", kNow));
     user.setString(delphi + u"Library", u"search path", u"$(DELPHI)\\Lib;C:\\Gr\u00fc\u00dfe\\;Z:\\a\"b;", kNow);
@@ -108,7 +116,7 @@ TEST(HiveRoundTrip, ChangesExactlyTheIntendedLines)
     EXPECT_EQ(user.serialize(), expected);
 
     // What Wine would read back is what was written.
-    Hive again = Hive::parse(user.serialize(), "user.reg");
+    Hive again = parsed(user.serialize(), "user.reg");
     EXPECT_EQ(readString(again, delphi + u"Library", u"Search Path"), "$(DELPHI)\\Lib;C:\\Gr\u00fc\u00dfe\\;Z:\\a\"b;");
 }
 
@@ -123,7 +131,7 @@ TEST(HiveText, ReadsRawUtf8AndRawLatin1AndWritesOnlyEscapes)
         "\"latin1\"=\"Gr\xfc\xdf" "e\"\r\n"
         "\"utf8\"=\"Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac\"\r\n";
     // clang-format on
-    Hive hive = Hive::parse(text, "user.reg");
+    Hive hive = parsed(text, "user.reg");
     EXPECT_EQ(hive.serialize(), text);
     EXPECT_EQ(readString(hive, u"software\\raw", u"latin1"), "Gr\u00fc\u00dfe");
     EXPECT_EQ(readString(hive, u"software\\raw", u"UTF8"), "Gr\u00fc\u00dfe \u20ac");
@@ -161,7 +169,7 @@ TEST(HiveText, EscapesTheWayWineDoes)
         EXPECT_EQ(escapeRegistryString(t.text, '"', '"'), t.escaped);
         // Wine reads each of them back as it was.
         std::string text = "WINE REGISTRY Version 2\n[K]\n\"v\"=\"" + t.escaped + "\"\n";
-        Hive hive = Hive::parse(text, "t.reg");
+        Hive hive = parsed(text, "t.reg");
         std::u16string back;
         const HiveValue* value = hive.findValue(u"K", u"v");
         ASSERT_NE(value, nullptr);
@@ -195,7 +203,7 @@ TEST(HiveText, NewValuesAndKeysTakeWinesOrder)
         "\n"
         "[A\\\\D] 5\n"
         "#time=5\n";
-    Hive hive = Hive::parse(text, "user.reg");
+    Hive hive = parsed(text, "user.reg");
     EXPECT_FALSE(hive.is64Bit());
     hive.setString(u"a\\b\\c\\known", u"Beta", u"2", kNow);
     hive.setString(u"A\\B\\C", u"first", u"f", kNow);
@@ -246,7 +254,7 @@ TEST(HiveText, DeletedValuesLeaveNoTrace)
         "[Short] 5\n#time=5\n\"a\"=\"1\"\n\"b\"=\"2\"\n#note\n\n"
         "[Long] 5\n#time=5\n" +
         many;
-    Hive hive = Hive::parse(text, "user.reg");
+    Hive hive = parsed(text, "user.reg");
     ASSERT_TRUE(hive.deleteValue(u"Short", u"A", kNow));
     ASSERT_TRUE(hive.deleteValue(u"Short", u"b", kNow));
     EXPECT_EQ(hive.findValue(u"Short", u"a"), nullptr);
@@ -298,14 +306,12 @@ TEST(HiveText, RejectsWhatItCannotParseNamingTheLine)
         {head + "garbage\n", 4, "unrecognised line"},
     };
     for (const Case& t : cases) {
-        try {
-            Hive::parse(t.text, "/prefix/user.reg");
-            ADD_FAILURE() << "accepted: " << t.text;
-        } catch (const HiveParseError& error) {
-            EXPECT_EQ(error.file(), "/prefix/user.reg");
-            EXPECT_EQ(error.line(), t.line) << t.text;
-            EXPECT_EQ(error.problem(), t.problem) << t.text;
-        }
+        const vexil::Result<Hive, HiveParseFailure> hive = Hive::parse(t.text, "/prefix/user.reg");
+        ASSERT_FALSE(hive.ok) << "accepted: " << t.text;
+        EXPECT_EQ(hive.error.file, "/prefix/user.reg");
+        EXPECT_EQ(hive.error.line, t.line) << t.text;
+        EXPECT_EQ(hive.error.problem, t.problem) << t.text;
+        EXPECT_EQ(hive.error.message(), "/prefix/user.reg, line " + std::to_string(t.line) + ": " + t.problem);
     }
 }
 

@@ -358,11 +358,8 @@ TEST_F(WinePrefixTest, RootWritingAUsersPrefixLeavesEveryFileTheUsers)
         EXPECT_EQ(vexil::testing::runAsUser(nobodyId,
                                             [&] {
                                                 const std::string text = readFile(file);
-                                                try {
-                                                    (void)Hive::parse(text, file.string());
-                                                } catch (const HiveParseError&) {
+                                                if (!Hive::parse(text, file.string()).ok)
                                                     return 2;
-                                                }
                                                 return text.empty() ? 1 : 0;
                                             }),
                   0)

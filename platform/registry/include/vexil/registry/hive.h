@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vexil/result.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,17 +37,13 @@ struct HiveValue {
 };
 
 // The text is not a registry file in the form Wine writes; nothing may be written from it.
-class HiveParseError : public std::runtime_error {
-public:
-    HiveParseError(std::string file, int line, std::string problem);
-    const std::string& file() const { return file_; }
-    int line() const { return line_; }
-    const std::string& problem() const { return problem_; }
+struct HiveParseFailure {
+    std::string file;
+    int line = 0;
+    std::string problem;
 
-private:
-    std::string file_;
-    int line_;
-    std::string problem_;
+    // "<file>, line <n>: <problem>"
+    std::string message() const;
 };
 
 // One hive as Wine saves it ("WINE REGISTRY Version 2"). Every line is kept as read; saving
@@ -59,8 +57,8 @@ public:
     Hive& operator=(Hive&&) noexcept;
     ~Hive();
 
-    // fileName only names the file in error messages. Throws HiveParseError.
-    static Hive parse(std::string_view text, std::string fileName);
+    // fileName only names the file in the failure.
+    static Result<Hive, HiveParseFailure> parse(std::string_view text, std::string fileName);
     std::string serialize() const;
 
     bool is64Bit() const;

@@ -11,7 +11,7 @@ namespace vexil::registry {
 // test sees exactly what would have gone to disk, and counts the saves.
 class MemoryRegistryStore : public RegistryStore {
 public:
-    // Throws HiveParseError.
+    // The texts must parse (they are a test's fixtures); throws std::invalid_argument otherwise.
     MemoryRegistryStore(std::string_view machineText, std::string_view userText, Access access = Access::readWrite);
 
     Hive& hive(RootKey root) override;
