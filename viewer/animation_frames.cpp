@@ -1,5 +1,7 @@
 #include "animation_frames.h"
 
+#include "frame_layout.h"
+
 #include <vexil/kit/VexilImageList.h>
 
 #include <algorithm>
@@ -15,14 +17,24 @@ constexpr std::int64_t maxPixels = std::int64_t(1) << 28;
 
 }  // namespace
 
-AnimationFrames collectFrames(kit::TImageListItem& item, int frameCount, int zoom, int rate)
+AnimationFrames collectFrames(kit::TImageListItem& item, const FrameLayout& layout, int frameCount, int zoom, int rate)
 {
     AnimationFrames result;
     IDirect3DTexture8* texture = item.Texture();
-    const int tileW = item.TileWidth(), tileH = item.TileHeight();
-    if (!texture || tileW < 1 || tileH < 1 || frameCount < 1 || zoom < 1)
+    if (!texture || frameCount < 1 || zoom < 1)
         return result;
-    const std::int64_t width = std::int64_t(tileW) * zoom, height = std::int64_t(tileH) * zoom;
+    std::vector<SheetFrame> sources;
+    sources.reserve(std::size_t(std::min(frameCount, 1 << 16)));
+    // Every frame on a canvas of the largest frame's size.
+    int canvasW = 0, canvasH = 0;
+    for (int index = 0; index < frameCount && index < (1 << 16); ++index) {
+        sources.push_back(layout.frame(item, index));
+        canvasW = std::max(canvasW, sources.back().width);
+        canvasH = std::max(canvasH, sources.back().height);
+    }
+    if (canvasW < 1 || canvasH < 1 || int(sources.size()) < frameCount)
+        return result;
+    const std::int64_t width = std::int64_t(canvasW) * zoom, height = std::int64_t(canvasH) * zoom;
     if (width > 65535 || height > 65535 || width * height * frameCount > maxPixels)
         return result;
     D3DSURFACE_DESC desc{};
@@ -36,23 +48,30 @@ AnimationFrames collectFrames(kit::TImageListItem& item, int frameCount, int zoo
     result.height = int(height);
     result.rate = std::max(1, rate);
     result.frames.reserve(std::size_t(frameCount));
-    auto columns = std::vector<std::int64_t>(std::size_t(width));
-    for (int index = 0; index < frameCount; ++index) {
-        const RECT source = item.GetPatternRect(index, tileW, tileH);
+    const auto texel = [&](std::int64_t tx, std::int64_t ty) -> std::uint32_t {
+        if (tx < 0 || ty < 0 || tx >= texW || ty >= texH)
+            return 0u;
+        return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.pBits) +
+                                                      ty * std::int64_t(locked.Pitch))[tx];
+    };
+    for (const SheetFrame& source : sources) {
         std::vector<std::uint32_t> frame(std::size_t(width * height), 0u);
-        for (std::int64_t x = 0; x < width; ++x)
-            columns[std::size_t(x)] = source.left + x / zoom;
+        const std::int64_t storedW = std::int64_t(source.source.right) - source.source.left;
+        const std::int64_t storedH = std::int64_t(source.source.bottom) - source.source.top;
+        // The stored pixels' place inside the frame: turned back when rotated.
+        const std::int64_t drawnW = source.rotated ? storedH : storedW;
+        const std::int64_t drawnH = source.rotated ? storedW : storedH;
         for (std::int64_t y = 0; y < height; ++y) {
-            const std::int64_t ty = source.top + y / zoom;
-            if (ty < 0 || ty >= texH)
+            const std::int64_t v = y / zoom - source.offsetY;
+            if (v < 0 || v >= drawnH)
                 continue;
-            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.pBits) +
-                                                                     ty * std::int64_t(locked.Pitch));
             std::uint32_t* out = frame.data() + y * width;
             for (std::int64_t x = 0; x < width; ++x) {
-                const std::int64_t tx = columns[std::size_t(x)];
-                if (tx >= 0 && tx < texW)
-                    out[x] = row[tx];
+                const std::int64_t u = x / zoom - source.offsetX;
+                if (u < 0 || u >= drawnW)
+                    continue;
+                out[x] = source.rotated ? texel(source.source.left + storedW - 1 - v, source.source.top + u)
+                                        : texel(source.source.left + u, source.source.top + v);
             }
         }
         result.frames.push_back(std::move(frame));

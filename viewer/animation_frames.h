@@ -13,6 +13,8 @@ class TImageListItem;
 
 namespace vexil::viewer {
 
+class FrameLayout;
+
 struct AnimationFrames {
     int width = 0, height = 0;
     // A8R8G8B8, rows top-down; keyed and transparent pixels have alpha 0.
@@ -20,10 +22,10 @@ struct AnimationFrames {
     int rate = 20;  // frames per second
 };
 
-// Tiles 0 to frameCount - 1 of the item's texture (the colour key already applied), each texel a
-// zoom x zoom square; what lies beyond the texture is transparent. Empty when the item has no
-// texture or the frames would be unreasonably large.
-AnimationFrames collectFrames(kit::TImageListItem& item, int frameCount, int zoom, int rate);
+// Frames 0 to frameCount - 1 of the item's texture (the colour key already applied) where `layout`
+// puts them, each texel a zoom x zoom square; what lies beyond the texture is transparent. Empty
+// when the item has no texture or the frames would be unreasonably large.
+AnimationFrames collectFrames(kit::TImageListItem& item, const FrameLayout& layout, int frameCount, int zoom, int rate);
 
 // How long frame `index` stays, in units of 1 / `unitsPerSecond`, such that the frames' sum
 // follows the rate without drift.

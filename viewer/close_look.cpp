@@ -1,5 +1,6 @@
 #include "close_look.h"
 
+#include "frame_layout.h"
 #include "zoom.h"
 
 #include <vexil/kit/VexilImageList.h>
@@ -14,8 +15,13 @@ namespace {
 // Draws one tile through the sprite's transform: scaled by the zoom, mirrored by a negative scale
 // moved back onto the tile's own place, modulated by `alpha`; points are sampled.
 void drawTile(kit::TImageListItem& item, IDirect3DDevice8* device, std::int32_t x, std::int32_t y, std::int32_t pattern,
-              int zoom, const CloseLook& look, int alpha)
+              int zoom, const CloseLook& look, int alpha, const FrameLayout* layout)
 {
+    if (layout && !layout->plain()) {
+        drawFrame(item, device, x, y, layout->frame(item, pattern), zoom,
+                  FrameLook{alpha, look.flipHorizontal, look.flipVertical});
+        return;
+    }
     if (alpha == 255 && !look.flipHorizontal && !look.flipVertical) {
         drawZoomed(item, device, x, y, pattern, zoom);
         return;
@@ -39,7 +45,8 @@ int onionAlpha(int percent)
 }
 
 void drawCloseLook(kit::TImageListItem& item, IDirect3DDevice8* device, std::int32_t x, std::int32_t y,
-                   std::int32_t frameIndex, std::int32_t frameCount, int zoom, const CloseLook& look)
+                   std::int32_t frameIndex, std::int32_t frameCount, int zoom, const CloseLook& look,
+                   const FrameLayout* layout)
 {
     if (!device) {
         item.Draw(x, y, frameIndex);
@@ -48,11 +55,11 @@ void drawCloseLook(kit::TImageListItem& item, IDirect3DDevice8* device, std::int
     if (look.onionSkin) {
         const int alpha = onionAlpha(look.onionPercent);
         if (frameIndex > 0)
-            drawTile(item, device, x, y, frameIndex - 1, zoom, look, alpha);
+            drawTile(item, device, x, y, frameIndex - 1, zoom, look, alpha, layout);
         if (look.onionNext && frameIndex + 1 < frameCount)
-            drawTile(item, device, x, y, frameIndex + 1, zoom, look, alpha);
+            drawTile(item, device, x, y, frameIndex + 1, zoom, look, alpha, layout);
     }
-    drawTile(item, device, x, y, frameIndex, zoom, look, 255);
+    drawTile(item, device, x, y, frameIndex, zoom, look, 255, layout);
 }
 
 void PixelGrid::draw(IDirect3DDevice8* device, ID3DXSprite* sprite, std::int32_t x, std::int32_t y, int tileWidth,

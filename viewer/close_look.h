@@ -17,6 +17,8 @@ class TImageListItem;
 
 namespace vexil::viewer {
 
+class FrameLayout;
+
 struct CloseLook {
     bool onionSkin = false;
     bool onionNext = false;  // the next frame too, not only the previous one
@@ -41,9 +43,10 @@ int onionAlpha(int percent);
 // Draws frame `frameIndex` of the item with its top-left corner at (x, y), each texel a zoom x zoom
 // square, mirrored as `look` says, over its neighbours in the onion skin when that is on. The
 // sprite samples points, so keyed texels stay whole squares. Zoom 1 without any of these draws
-// exactly as TImageListItem::Draw.
+// exactly as TImageListItem::Draw. A `layout` other than the plain grid places the frames.
 void drawCloseLook(kit::TImageListItem& item, IDirect3DDevice8* device, std::int32_t x, std::int32_t y,
-                   std::int32_t frameIndex, std::int32_t frameCount, int zoom, const CloseLook& look);
+                   std::int32_t frameIndex, std::int32_t frameCount, int zoom, const CloseLook& look,
+                   const FrameLayout* layout = nullptr);
 
 // The lines of the pixel grid over a tile of tileWidth x tileHeight texels drawn at (x, y): a
 // 1-pixel line in the first screen column (row) of every texel, and one just after the last, the

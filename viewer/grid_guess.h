@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 
 namespace vexil::viewer {
 
@@ -12,6 +11,9 @@ struct TileGrid {
     int tileWidth = 0;
     int tileHeight = 0;
     int frameCount = 0;
+    int margin = 0;   // empty lines before the first tile, left and top
+    int spacing = 0;  // empty lines between neighbouring tiles
+    bool operator==(const TileGrid&) const = default;
 };
 
 // The sheet's pixels, A8R8G8B8 rows top-down. A pixel is empty (between tiles) when it is fully
@@ -24,10 +26,14 @@ struct SheetPixels {
     std::optional<std::uint32_t> keyRgb;
 };
 
-// A horizontal strip (width a whole multiple of the height) gives square tiles of the height, a
-// vertical strip square tiles of the width. Otherwise the grid is the finest one whose lines all
-// fall on empty columns and rows and whose cells all hold something; the frame count runs to the
-// last cell, row by row, that holds something. Nothing when no grid of two or more tiles fits.
+// A search over margins and spacings (one of each, for both axes) for the grid with the most
+// tiles whose margin, gaps and rest lie on empty columns and rows, whose cells all hold
+// something, and whose cells without a gap between them do not cut through content. Where the
+// sheet also divides into equal cells with no margin and no spacing, those win (a tile's empty
+// padding is part of the tile); otherwise the widest gaps that fit. When no grid of two or more
+// tiles is found, a horizontal strip (width a whole multiple of the height) gives square tiles of
+// the height, a vertical one of the width. The frame count runs to the last cell, row by row,
+// that holds something. Nothing when no grid fits.
 std::optional<TileGrid> guessGrid(const SheetPixels& sheet);
 
 }  // namespace vexil::viewer

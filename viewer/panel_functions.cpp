@@ -5,7 +5,6 @@
 #include "checkerboard.h"
 #include "close_look_menu.h"
 #include "export_target.h"
-#include "grid_guess.h"
 #include "key_routing.h"
 #include "sheet_drop.h"
 #include "sheet_loader.h"
@@ -62,7 +61,10 @@ PanelFunctions::PanelFunctions(TForm1& form)
             else
                 backAndForth_.stop(form_.playback());
         });
-    guessGridItem_ = menu_.add(QStringLiteral("Guess the Grid"), {QKeySequence(Qt::Key_G)}, [this] { guessGrid(); });
+    sheet_ = new SheetFunctions(form, [this](const QString& text) { note_ = text; });
+    guessGridItem_ =
+        menu_.add(QStringLiteral("Guess the Grid"), {QKeySequence(Qt::Key_G)}, [this] { sheet_->guessGrid(); });
+    sheet_->addGridItem(menu_);
     closeLookMenu_ = new CloseLookMenu(menu_, closeLook_);
     menu_.addSeparator();
     liveReloadItem_ = menu_.addCheck(QStringLiteral("Reload When the File Changes"), {}, true,
@@ -119,45 +121,16 @@ void PanelFunctions::frameDrawn(std::int32_t frameIndex)
         facts.tileWidth = item.TileWidth();
         facts.tileHeight = item.TileHeight();
     }
+    facts.margin = sheet_->layout().margin();
+    facts.spacing = sheet_->layout().spacing();
     facts.note = note_;
     statusLine_->frameDrawn(std::chrono::steady_clock::now(), facts);
-}
-
-void PanelFunctions::guessGrid()
-{
-    kit::TImageListCollection& items = form_.VexilImageList().ImageList();
-    kit::TImageListItem* item = items.Count() > 0 ? items.Items(0) : nullptr;
-    IDirect3DTexture8* texture = item ? item->Texture() : nullptr;
-    std::optional<TileGrid> grid;
-    D3DLOCKED_RECT locked{};
-    if (texture && SUCCEEDED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) {
-        SheetPixels sheet;
-        sheet.pixels = static_cast<const std::uint32_t*>(locked.pBits);
-        sheet.width = item->Picture().Width();
-        sheet.height = item->Picture().Height();
-        sheet.stride = locked.Pitch / 4;
-        // The key colour separates tiles also while the key is off.
-        const QColor key = form_.ui().Panel3->color();
-        sheet.keyRgb = std::uint32_t(key.red()) << 16 | std::uint32_t(key.green()) << 8 | std::uint32_t(key.blue());
-        grid = vexil::viewer::guessGrid(sheet);
-        texture->UnlockRect(0);
-    }
-    if (!grid) {
-        note_ = QStringLiteral("No tile grid found");
-        return;
-    }
-    Ui::TForm1& u = form_.ui();
-    u.SpinEdit1->setValue(grid->tileWidth);
-    u.SpinEdit2->setValue(grid->tileHeight);
-    u.SpinEdit3->setValue(grid->frameCount);
-    Playback& playback = form_.playback();
-    playback.FrameIndex = std::clamp(playback.FrameIndex, 0, std::max(0, grid->frameCount - 1));
-    note_ = QStringLiteral("Grid %1 × %2, %3 frames").arg(grid->tileWidth).arg(grid->tileHeight).arg(grid->frameCount);
 }
 
 void PanelFunctions::sheetShown(const std::string& path)
 {
     path_ = path;
+    sheet_->sheetShown();
     liveReload_.watch(QString::fromStdString(path));
 }
 
@@ -231,8 +204,8 @@ void PanelFunctions::exportAnimation()
         app::Application::instance().showException(*refused);
         return;
     }
-    AnimationFrames frames =
-        collectFrames(*items.Items(0), form_.ui().SpinEdit3->value(), zoom_.factor(), form_.ui().SpinEdit4->value());
+    AnimationFrames frames = collectFrames(*items.Items(0), sheet_->layout(), form_.ui().SpinEdit3->value(),
+                                           zoom_.factor(), form_.ui().SpinEdit4->value());
     flipFrames(frames, closeLook_.flipHorizontal, closeLook_.flipVertical);
     vexil::viewer::exportAnimation(frames, chosen->fileName, format, &form_);
 }
@@ -246,7 +219,8 @@ void PanelFunctions::zoomChanged()
 void PanelFunctions::drawSheet(kit::TImageListItem& item, std::int32_t x, std::int32_t y, std::int32_t frameIndex)
 {
     IDirect3DDevice8* device = form_.VexilScreen().Device();
-    drawCloseLook(item, device, x, y, frameIndex, form_.ui().SpinEdit3->value(), zoom_.factor(), closeLook_);
+    drawCloseLook(item, device, x, y, frameIndex, form_.ui().SpinEdit3->value(), zoom_.factor(), closeLook_,
+                  &sheet_->layout());
     if (closeLook_.pixelGrid)
         pixelGrid_.draw(device, form_.VexilImageList().Sprite(), x, y, item.TileWidth(), item.TileHeight(),
                         zoom_.factor());

@@ -7,6 +7,7 @@
 #include "close_look.h"
 #include "context_menu.h"
 #include "live_reload.h"
+#include "sheet_functions.h"
 #include "zoom.h"
 
 #include <QObject>
@@ -65,6 +66,8 @@ public:
     QAction* statusLineAction() const { return statusLineItem_; }
     QAction* exportAction() const { return exportItem_; }
     StatusLine& statusLine() { return *statusLine_; }
+    // Grids, the grid guess and the sheet's metadata.
+    SheetFunctions& sheetFunctions() { return *sheet_; }
     // The status line's last note: a reload's time or why it failed, a grid not found.
     const QString& note() const { return note_; }
     PanelMenu& menu() { return menu_; }
@@ -80,8 +83,6 @@ private:
     // Loads the file on show again, keeping every setting; a file that cannot be read keeps the
     // picture on show and says why in the status line.
     void reload();
-    // Tile size and frame count from the sheet's pixels.
-    void guessGrid();
     void backAndForthEnded();
     void exportAnimation();
 
@@ -108,6 +109,7 @@ private:
     CloseLook closeLook_;
     CloseLookMenu* closeLookMenu_ = nullptr;
     PixelGrid pixelGrid_;
+    SheetFunctions* sheet_ = nullptr;
 };
 
 }  // namespace vexil::viewer

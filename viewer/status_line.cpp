@@ -1,13 +1,15 @@
 #include "status_line.h"
 
+#include "frame_layout.h"
+
 #include <QEvent>
 
 namespace vexil::viewer {
 
 QString statusText(const StatusFacts& f, double measuredRate)
 {
-    const int columns = f.tileWidth > 0 ? f.sheetWidth / f.tileWidth : 0;
-    const int rows = f.tileHeight > 0 ? f.sheetHeight / f.tileHeight : 0;
+    const int columns = gridColumns(f.sheetWidth, f.tileWidth, f.margin, f.spacing);
+    const int rows = gridColumns(f.sheetHeight, f.tileHeight, f.margin, f.spacing);
     QString text = QStringLiteral("Frame %1 of %2 · %3 fps · %4× · %5 × %6 sheet, %7 × %8 tiles of %9 × %10")
                        .arg(f.frameIndex + 1)
                        .arg(f.frameCount)
@@ -19,6 +21,8 @@ QString statusText(const StatusFacts& f, double measuredRate)
                        .arg(rows)
                        .arg(f.tileWidth)
                        .arg(f.tileHeight);
+    if (f.margin > 0 || f.spacing > 0)
+        text += QStringLiteral(", margin %1, spacing %2").arg(f.margin).arg(f.spacing);
     if (!f.note.isEmpty())
         text += QStringLiteral(" · ") + f.note;
     return text;

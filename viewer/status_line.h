@@ -17,6 +17,7 @@ struct StatusFacts {
     int zoom = 1;
     int sheetWidth = 0, sheetHeight = 0;
     int tileWidth = 0, tileHeight = 0;
+    int margin = 0, spacing = 0;
     QString note;
 };
 

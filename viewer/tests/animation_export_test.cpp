@@ -248,6 +248,26 @@ TEST_F(AnimationExportTest, TheSheetOnShowIsNeverATargetEvenThroughALink)
     EXPECT_TRUE(std::filesystem::exists(scratch / "other.gif"));
 }
 
+TEST_F(AnimationExportTest, TheGridsMarginAndSpacingPlaceTheFrames)
+{
+    // Two 4 x 4 tiles, red and blue, after a margin of 3, 2 apart.
+    start(writeSheet("spaced.bmp", 16, 10, [](int x, int y) -> std::uint32_t {
+        if (y < 3 || y >= 7 || x < 3 || (x >= 7 && x < 9) || x >= 13)
+            return magenta;
+        return x < 7 ? 0xFF0000u : 0x0000FFu;
+    }));
+    form->Functions().guessGridAction()->trigger();
+    ASSERT_EQ(ui().SpinEdit1->value(), 4);
+    ASSERT_EQ(ui().SpinEdit3->value(), 2);
+    const std::string path = exportTo("spaced.gif");
+    int width = 0, height = 0, maps = 0;
+    const auto frames = decodeGif(path, width, height, maps);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(frames[0].argb, std::vector<std::uint32_t>(16, 0xFFFF0000u));
+    EXPECT_EQ(frames[1].argb, std::vector<std::uint32_t>(16, 0xFF0000FFu));
+}
+
 TEST_F(AnimationExportTest, MoreThan256ColorsAreQuantisedOnceForAllFrames)
 {
     // Two 16 x 16 tiles with 512 colours between them: a ramp of red and green, blue per tile.
