@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -22,8 +24,13 @@ namespace vexil::d3d::raster {
 
 namespace {
 
+// From this length on (bytes) the string store beats the vector loops: below it, its start-up
+// costs more than it saves (the length glibc's memset switches at).
+constexpr std::size_t stringFillBytes = 2048;
+
 #if defined(__x86_64__)
-// 32-byte stores where the processor has them: a clear is bound by how fast stores retire.
+// 32-byte stores where the processor has them: a clear that stays in the cache is bound by how
+// fast stores retire.
 __attribute__((target("avx"))) void fill32Avx(std::uint32_t* p, std::size_t n, std::uint32_t value)
 {
     while (n > 0 && (reinterpret_cast<std::uintptr_t>(p) & 31) != 0) {
@@ -39,7 +46,31 @@ __attribute__((target("avx"))) void fill32Avx(std::uint32_t* p, std::size_t n, s
     }
     std::fill_n(p, n, value);
 }
+
+// Enhanced `rep stos`: whole lines written without reading them first.
+void fill32String(std::uint32_t* p, std::size_t n, std::uint32_t value)
+{
+    asm volatile("rep stosl" : "+D"(p), "+c"(n) : "a"(value) : "memory");
+}
 #endif
+
+void fill32Sse2(std::uint32_t* p, std::size_t n, std::uint32_t value)
+{
+#if defined(__SSE2__)
+    while (n > 0 && (reinterpret_cast<std::uintptr_t>(p) & 15) != 0) {
+        *p++ = value;
+        --n;
+    }
+    const __m128i v = _mm_set1_epi32(int(value));
+    for (; n >= 16; n -= 16, p += 16) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(p + 4), v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(p + 8), v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(p + 12), v);
+    }
+#endif
+    std::fill_n(p, n, value);
+}
 
 // Fills the part of `rect` on the buffer, if any.
 template <class Pixel, class Fill>
@@ -144,29 +175,68 @@ void fillChanging(PixelBuffer& buffer, const RECT& rect, Pixel value, Fill fill)
 
 }  // namespace
 
-void fill32(std::uint32_t* p, std::size_t n, std::uint32_t value)
+bool canFillWith(FillStores stores)
 {
+    switch (stores) {
+    case FillStores::best:
+    case FillStores::sse2:
+        return true;
+    case FillStores::avx:
 #if defined(__x86_64__)
-    static const bool avx = __builtin_cpu_supports("avx");
-    if (avx) {
+    {
+        // The same switch as the blend loops': the SSE2 paths, as on a processor without AVX.
+        static const bool avx = __builtin_cpu_supports("avx") && !std::getenv("VEXIL_NO_AVX2");
+        return avx;
+    }
+#else
+        return false;
+#endif
+    case FillStores::string:
+#if defined(__x86_64__)
+    {
+        // CPUID leaf 7, EBX bit 9: enhanced REP MOVSB/STOSB.
+        static const bool enhanced = [] {
+            unsigned a = 0, b = 0, c = 0, d = 0;
+            return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 9)) != 0;
+        }();
+        return enhanced;
+    }
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+void fill32(std::uint32_t* p, std::size_t n, std::uint32_t value, FillStores stores)
+{
+    if (stores == FillStores::best) {
+        if (n * sizeof(std::uint32_t) >= stringFillBytes && canFillWith(FillStores::string))
+            stores = FillStores::string;
+        else
+            stores = canFillWith(FillStores::avx) ? FillStores::avx : FillStores::sse2;
+    }
+    switch (stores) {
+    case FillStores::best:
+    case FillStores::sse2:
+        fill32Sse2(p, n, value);
+        return;
+    case FillStores::avx:
+#if defined(__x86_64__)
         fill32Avx(p, n, value);
         return;
-    }
+#else
+        break;
 #endif
-#if defined(__SSE2__)
-    while (n > 0 && (reinterpret_cast<std::uintptr_t>(p) & 15) != 0) {
-        *p++ = value;
-        --n;
-    }
-    const __m128i v = _mm_set1_epi32(int(value));
-    for (; n >= 16; n -= 16, p += 16) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
-        _mm_store_si128(reinterpret_cast<__m128i*>(p + 4), v);
-        _mm_store_si128(reinterpret_cast<__m128i*>(p + 8), v);
-        _mm_store_si128(reinterpret_cast<__m128i*>(p + 12), v);
-    }
+    case FillStores::string:
+#if defined(__x86_64__)
+        fill32String(p, n, value);
+        return;
+#else
+        break;
 #endif
-    std::fill_n(p, n, value);
+    }
+    fill32Sse2(p, n, value);
 }
 
 PixelRun runDifferingFrom(const std::uint32_t* row, int count, std::uint32_t value)
