@@ -2,19 +2,22 @@
 // confirmed (the open dialog answered with an 8192 x 8192 24-bit BMP) until the first frame that
 // shows the new sheet has been presented to the render panel and the panel has painted it. In
 // between lie everything the user waits for: the load on the worker, the result handed back to
-// the window's thread, the new item and its texture, the wait for the frame timer's next tick
-// (the window's default 20 frames a second), the frame and its present. The clicks fall at
+// the window's thread, the new item and its texture, the frame and its present (drawn as soon as
+// the texture is ready, or at the frame timer's next tick, at the window's default 20 frames a
+// second, where it is not). The clicks fall at
 // phases spread evenly over the timer's period, as a user's do.
 //
-// Against the floor of the same run: one read() of the file and one pass over its pixels into
-// 32-bit texels (the sheet benchmark's floor).
+// Against the floors of the same run: one read() of the file and one pass over its pixels into
+// 32-bit texels, one pixel at a time on one thread, or in vector shuffles on as many threads as
+// our decoder uses (the sheet benchmark's floors).
 //
 // Cold: a new window each time, on a small sheet, the big file in the page cache but every buffer
 // new to the process, against the floor into new buffers. Warm: the same window loading a big
 // sheet again and again over another of the same size (two variants in turn, both in the page
 // cache), against the floor reusing its buffers.
 //
-// Goal: within 2x of the floor, cold and warm (the ratio table prints floor / ours: at least 0.5).
+// Goal: within 2x of either floor, cold and warm (the ratio table prints floor / ours: at least
+// 0.5).
 
 #include "bench_application.h"
 #include "peer_ratio_reporter.h"
@@ -43,6 +46,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,20 +100,24 @@ public:
     // show the sheet.
     bool loadBigSheet(std::string& failure, int variant = 0)
     {
-        vexil::kit::TImageListCollection& items = form_->VexilImageList().ImageList();
-        IDirect3DTexture8* const before = items.Count() > 0 ? items.Items(0)->Texture() : nullptr;
         Ui::TForm1& ui = form_->ui();
+        // The tile is the whole sheet, its top-left corner at the drawing position; these texels lie
+        // off the sheet's keyed diagonals and differ between the two variants.
+        const auto showsSheet = [&ui, variant] {
+            const int x = ui.SpinEdit5->value(), y = ui.SpinEdit6->value();
+            const auto frame = ui.Panel1->lastFrame();
+            if (!frame)
+                return false;
+            for (const auto& [sx, sy] : {std::pair{1, 0}, std::pair{100, 37}, std::pair{300, 200}}) {
+                const std::size_t at = std::size_t(y + sy) * std::size_t(frame->width) + std::size_t(x + sx);
+                if (at >= frame->pixels.size() ||
+                    (frame->pixels[at] & 0xFFFFFFu) != (vexil::bench::bigSheetTexel(sx, sy, variant) & 0xFFFFFFu))
+                    return false;
+            }
+            return true;
+        };
         QEventLoop loop;
-        PaintWatch watch(ui.Panel1, loop);
-        vexil::kit::TVexilTimer& timer = form_->VexilTimer();
-        const vexil::app::TNotifyEvent tick = timer.OnTimer();
-        timer.SetOnTimer([&](QObject* sender) {
-            tick(sender);
-            if (watch.presented || items.Count() == 0)
-                return;
-            IDirect3DTexture8* const texture = items.Items(0)->Texture();
-            watch.presented = texture && texture != before;
-        });
+        PaintWatch watch(ui.Panel1, loop, showsSheet);
         QTimer::singleShot(10'000, &loop, [&] {
             failure = "no frame of the sheet within 10 s";
             loop.quit();
@@ -117,34 +125,23 @@ public:
         open_.queue(vexil::bench::bigSheet(variant).string());
         ui.Button1->click();
         loop.exec();
-        timer.SetOnTimer(tick);
-        if (!failure.empty())
-            return false;
-        // The tile is the whole sheet, its top-left corner at the drawing position; these texels lie
-        // off the sheet's keyed diagonals.
-        const int x = ui.SpinEdit5->value(), y = ui.SpinEdit6->value();
-        const auto frame = ui.Panel1->lastFrame();
-        for (const auto& [sx, sy] : {std::pair{1, 0}, std::pair{100, 37}, std::pair{300, 200}}) {
-            const std::uint32_t shown =
-                frame->pixels[std::size_t(y + sy) * std::size_t(frame->width) + std::size_t(x + sx)];
-            if ((shown & 0xFFFFFFu) != (vexil::bench::bigSheetTexel(sx, sy, variant) & 0xFFFFFFu)) {
-                failure = "the frame does not show the sheet";
-                return false;
-            }
-        }
-        return true;
+        return failure.empty();
     }
 
 private:
-    // Ends the loop once the panel has painted, after the first frame of the new sheet was
-    // presented to it.
+    // Ends the loop once the panel has painted a frame presented to it that shows the new sheet,
+    // whether the timer's tick drew it or the load itself.
     class PaintWatch : public QObject {
     public:
-        PaintWatch(QWidget* panel, QEventLoop& loop) : panel_(panel), loop_(loop) { panel_->installEventFilter(this); }
+        PaintWatch(QWidget* panel, QEventLoop& loop, std::function<bool()> shown)
+            : panel_(panel), loop_(loop), shown_(std::move(shown))
+        {
+            panel_->installEventFilter(this);
+        }
         ~PaintWatch() override { panel_->removeEventFilter(this); }
         bool eventFilter(QObject* watched, QEvent* event) override
         {
-            if (!presented || painted_ || watched != panel_ || event->type() != QEvent::Paint)
+            if (painted_ || watched != panel_ || event->type() != QEvent::Paint || !shown_())
                 return false;
             // The paint itself is part of the wait: it runs here, then the loop ends.
             painted_ = true;
@@ -152,11 +149,11 @@ private:
             loop_.quit();
             return true;
         }
-        bool presented = false;
 
     private:
         QWidget* panel_;
         QEventLoop& loop_;
+        std::function<bool()> shown_;
         bool painted_ = false;
     };
 
@@ -219,23 +216,44 @@ void firstFrameWarm(benchmark::State& state)
     vexil::bench::setSheetPixels(state);
 }
 
-BENCHMARK_CAPTURE(sheetFloorCold, kept, FileCache::kept)
-    ->Name("first_frame_8192_cold/floor")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(firstFrameCold)->Name("first_frame_8192_cold/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(sheetFloorWarm)->Name("first_frame_8192_warm/floor")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(firstFrameWarm)->Name("first_frame_8192_warm/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+void registerAll()
+{
+    using vexil::bench::FloorPass;
+    using vexil::bench::repeatMore;
+    // A first frame spreads widely from run to run: more repetitions, for every side.
+    repeatMore(
+        benchmark::RegisterBenchmark("first_frame_8192_cold/floor", sheetFloorCold, FileCache::kept, FloorPass::scalar))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    repeatMore(benchmark::RegisterBenchmark("first_frame_8192_cold/simd_floor", sheetFloorCold, FileCache::kept,
+                                            FloorPass::vectorBands))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    repeatMore(benchmark::RegisterBenchmark("first_frame_8192_cold/ours", firstFrameCold))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    repeatMore(benchmark::RegisterBenchmark("first_frame_8192_warm/floor", sheetFloorWarm, FloorPass::scalar))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    repeatMore(benchmark::RegisterBenchmark("first_frame_8192_warm/simd_floor", sheetFloorWarm, FloorPass::vectorBands))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    repeatMore(benchmark::RegisterBenchmark("first_frame_8192_warm/ours", firstFrameWarm))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    // Against both floors alike.
+    vexil::bench::setGoal("first_frame_8192_cold", 0.5);
+    vexil::bench::setGoal("first_frame_8192_warm", 0.5);
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const vexil::bench::BenchApplication application(argc, argv);
+    registerAll();
     if (!vexil::bench::initialize(argc, argv))
         return 1;
-    vexil::bench::setGoal("first_frame_8192_cold", 0.5);
-    vexil::bench::setGoal("first_frame_8192_warm", 0.5);
     // The files are written before the first case, so that they are in the page cache for every one.
     vexil::bench::bigSheet(0);
     vexil::bench::bigSheet(1);

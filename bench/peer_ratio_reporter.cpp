@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <unistd.h>
 
@@ -11,9 +12,16 @@ namespace vexil::bench {
 
 namespace {
 
+struct PerThread {
+    std::string side;
+    int threads = 1;
+    std::string row;
+};
+
 struct Goal {
     std::map<std::string, double> minimumRatios;  // by side, "" for every other
     double maximumSeconds = 0;                    // 0: none
+    std::vector<PerThread> perThread;
 };
 
 std::map<std::string, Goal>& goals()
@@ -35,13 +43,34 @@ double minimumRatio(const std::string& caseName, const std::string& side)
     return it == ratios.end() ? 0 : it->second;
 }
 
-// The defaults, given before the program's own arguments so that those win.
+std::vector<benchmark::internal::Benchmark*>& repeatedMore()
+{
+    static std::vector<benchmark::internal::Benchmark*> all;
+    return all;
+}
+
+constexpr int moreRepetitions = 15;
+
+// The defaults, given before the program's own arguments so that those win. Every repetition
+// reaches the reporter (it needs each for the spread of a ratio); the console shows only the
+// aggregates unless the arguments say otherwise.
 constexpr const char* defaultFlags[] = {
     "--benchmark_min_warmup_time=0.1",
     "--benchmark_repetitions=5",
     "--benchmark_enable_random_interleaving=true",
-    "--benchmark_display_aggregates_only=true",
 };
+
+// Whether the console shows every repetition: only when an argument asks for it.
+bool& consoleShowsRepetitions()
+{
+    static bool shows = false;
+    return shows;
+}
+
+bool startsWith(const char* text, const char* prefix)
+{
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
 
 }  // namespace
 
@@ -55,16 +84,38 @@ void setTimeGoal(const std::string& caseName, double seconds)
     goals()[caseName].maximumSeconds = seconds;
 }
 
+void setPerThread(const std::string& caseName, const std::string& side, int threads, const std::string& row)
+{
+    goals()[caseName].perThread.push_back({side, std::max(threads, 1), row});
+}
+
+benchmark::internal::Benchmark* repeatMore(benchmark::internal::Benchmark* benchmark)
+{
+    repeatedMore().push_back(benchmark);
+    return benchmark;
+}
+
 bool initialize(int argc, char** argv)
 {
     // Google Benchmark keeps pointers into the array it is given: it lives as long as the program.
     static std::vector<char*> arguments;
     arguments.assign(argv, argv + std::max(argc, 1));
+    bool repetitionsGiven = false;
+    bool aggregatesAsked = false;
+    for (int i = 1; i < argc; ++i) {
+        repetitionsGiven |= startsWith(argv[i], "--benchmark_repetitions");
+        aggregatesAsked |= startsWith(argv[i], "--benchmark_display_aggregates_only") ||
+                           startsWith(argv[i], "--benchmark_report_aggregates_only");
+    }
+    consoleShowsRepetitions() = aggregatesAsked;
     arguments.insert(arguments.begin() + 1, const_cast<char**>(std::begin(defaultFlags)),
                      const_cast<char**>(std::end(defaultFlags)));
     int count = int(arguments.size());
     arguments.push_back(nullptr);
     benchmark::Initialize(&count, arguments.data());
+    if (!repetitionsGiven)
+        for (benchmark::internal::Benchmark* benchmark : repeatedMore())
+            benchmark->Repetitions(moreRepetitions);
     return !benchmark::ReportUnrecognizedArguments(count, arguments.data());
 }
 
@@ -102,7 +153,7 @@ struct Row {
 // Aligned for the console, or separated by '|' for tools/bench.sh.
 void printRows(std::FILE* out, const std::vector<Row>& rows, bool aligned)
 {
-    static const int widths[] = {-32, 14, -10, 14, 11, -10, -4};
+    static const int widths[] = {-32, 14, -17, 14, 20, -10, -4};
     for (const Row& row : rows) {
         const std::string* cells[] = {&row.caseName, &row.ours, &row.side,   &row.figure,
                                       &row.ratio,    &row.goal, &row.verdict};
@@ -114,19 +165,82 @@ void printRows(std::FILE* out, const std::vector<Row>& rows, bool aligned)
     }
 }
 
+// How many times faster ours is: by rate where both have one, else by time.
+double ratioOf(const PeerRatioReporter::Figure& ours, const PeerRatioReporter::Figure& other)
+{
+    return other.rate > 0 && ours.rate > 0 ? ours.rate / other.rate : other.seconds / ours.seconds;
+}
+
+struct Range {
+    double least, greatest;
+};
+
+// The least and greatest of a quantity over the repetitions both sides ran; none without two.
+template <class Value>
+std::optional<Range> rangeOver(const std::map<std::int64_t, PeerRatioReporter::Figure>& ours,
+                               const std::map<std::int64_t, PeerRatioReporter::Figure>* other, Value value)
+{
+    std::optional<Range> range;
+    int count = 0;
+    for (const auto& [index, figure] : ours) {
+        const PeerRatioReporter::Figure* paired = nullptr;
+        if (other) {
+            const auto it = other->find(index);
+            if (it == other->end())
+                continue;
+            paired = &it->second;
+        }
+        const double v = value(figure, paired);
+        range = range ? Range{std::min(range->least, v), std::max(range->greatest, v)} : Range{v, v};
+        ++count;
+    }
+    return count >= 2 ? range : std::nullopt;
+}
+
+// "met" when even the worst repetition reaches the goal, "MISS" when even the best does not, and
+// "within noise" between. `reaches` says whether a value reaches it; without repetitions, the
+// median decides alone.
+template <class Reaches>
+std::string verdictOf(double median, const std::optional<Range>& range, Reaches reaches)
+{
+    if (!range)
+        return reaches(median) ? "met" : "MISS";
+    const bool least = reaches(range->least), greatest = reaches(range->greatest);
+    if (least && greatest)
+        return "met";
+    if (!least && !greatest)
+        return "MISS";
+    return "within noise";
+}
+
+std::string ratioText(double ratio, const std::optional<Range>& range)
+{
+    char text[48];
+    if (range)
+        std::snprintf(text, sizeof text, "%.2fx %.2f-%.2f", ratio, range->least, range->greatest);
+    else
+        std::snprintf(text, sizeof text, "%.2fx", ratio);
+    return text;
+}
+
 }  // namespace
 
 PeerRatioReporter::PeerRatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
 void PeerRatioReporter::ReportRuns(const std::vector<Run>& reports)
 {
-    ConsoleReporter::ReportRuns(reports);
+    // The repetitions come first and then their aggregates; the console shows the repetitions
+    // only where no aggregates follow (a single run, or all but one failed) or where asked.
+    std::size_t good = 0;
+    for (const Run& run : reports)
+        good += run.run_type == Run::RT_Iteration && !run.error_occurred;
+    const bool aggregatesFollow = !reports.empty() && reports.front().run_type == Run::RT_Iteration &&
+                                  reports.front().repetitions > 1 && good >= 2;
+    if (!aggregatesFollow || vexil::bench::consoleShowsRepetitions())
+        ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports) {
-        // With repetitions the median stands for the case; without, the single run.
         const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
         if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
-            continue;
-        if (run.run_type == Run::RT_Iteration && run.repetitions > 1)
             continue;
         const std::string& name = run.run_name.function_name;
         const auto slash = name.rfind('/');
@@ -141,7 +255,12 @@ void PeerRatioReporter::ReportRuns(const std::vector<Run>& reports)
             figure.rate = counter->second.value;
         const double time = run.run_name.time_type.empty() ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
         figure.seconds = time / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        figures_[caseName][side] = figure;
+        Side& figures = figures_[caseName][side];
+        // With repetitions the median stands for the case; without, the single run.
+        if (median || run.repetitions <= 1)
+            figures.median = figure;
+        if (run.run_type == Run::RT_Iteration && run.repetitions > 1)
+            figures.repetitions[run.repetition_index] = figure;
     }
 }
 
@@ -155,39 +274,61 @@ void PeerRatioReporter::Finalize()
     std::sort(cases_.begin(), cases_.end());
     for (const std::string& caseName : cases_) {
         const auto& sides = figures_[caseName];
-        const auto ours = sides.find("ours");
-        if (ours == sides.end())
+        const auto oursIt = sides.find("ours");
+        if (oursIt == sides.end())
             continue;
+        const Side& ours = oursIt->second;
         const auto goal = vexil::bench::goals().find(caseName);
-        const std::string oursText = formatFigure(ours->second.rate, ours->second.seconds);
-        char text[32];
+        const double maximumSeconds = goal != vexil::bench::goals().end() ? goal->second.maximumSeconds : 0;
+        const std::string oursText = formatFigure(ours.median.rate, ours.median.seconds);
+        // A time goal of ours, by its own spread.
+        const auto timeVerdict = [&](Row& row) {
+            row.goal = "< " + formatFigure(0, maximumSeconds);
+            const auto range = rangeOver(ours.repetitions, nullptr,
+                                         [](const Figure& figure, const Figure*) { return figure.seconds; });
+            row.verdict = verdictOf(ours.median.seconds, range, [&](double s) { return s < maximumSeconds; });
+        };
         if (sides.size() == 1) {
             Row row{caseName, oursText, "", "", "", "", ""};
-            if (goal != vexil::bench::goals().end() && goal->second.maximumSeconds > 0) {
-                row.ours = formatFigure(0, ours->second.seconds);
-                row.goal = "< " + formatFigure(0, goal->second.maximumSeconds);
-                row.verdict = ours->second.seconds < goal->second.maximumSeconds ? "met" : "MISS";
+            if (maximumSeconds > 0) {
+                row.ours = formatFigure(0, ours.median.seconds);
+                timeVerdict(row);
             }
             rows.push_back(row);
             continue;
         }
-        for (const auto& [side, figure] : sides) {
-            if (side == "ours")
-                continue;
-            const double ratio = figure.rate > 0 && ours->second.rate > 0 ? ours->second.rate / figure.rate
-                                                                          : figure.seconds / ours->second.seconds;
-            std::snprintf(text, sizeof text, "%.2fx", ratio);
-            Row row{caseName, oursText, side, formatFigure(figure.rate, figure.seconds), text, "", ""};
-            if (const double minimum = vexil::bench::minimumRatio(caseName, side); minimum > 0) {
+        // Each other side, then its per-thread rows.
+        const auto addRow = [&](const std::string& rowName, const Side& other, int threads) {
+            const double ratio = ratioOf(ours.median, other.median) / threads;
+            auto range = rangeOver(ours.repetitions, &other.repetitions,
+                                   [&](const Figure& o, const Figure* p) { return ratioOf(o, *p) / threads; });
+            Row row{caseName,
+                    oursText,
+                    rowName,
+                    formatFigure(other.median.rate, other.median.seconds),
+                    ratioText(ratio, range),
+                    "",
+                    ""};
+            if (const double minimum = vexil::bench::minimumRatio(caseName, rowName); minimum > 0) {
+                char text[32];
                 std::snprintf(text, sizeof text, ">= %.2fx", minimum);
                 row.goal = text;
-                row.verdict = ratio >= minimum ? "met" : "MISS";
-            } else if (goal != vexil::bench::goals().end() && goal->second.maximumSeconds > 0) {
+                row.verdict = verdictOf(ratio, range, [&](double r) { return r >= minimum; });
+            } else if (maximumSeconds > 0 && threads == 1) {
                 // A time goal of ours, shown beside the floor.
-                row.goal = "< " + formatFigure(0, goal->second.maximumSeconds);
-                row.verdict = ours->second.seconds < goal->second.maximumSeconds ? "met" : "MISS";
+                timeVerdict(row);
             }
             rows.push_back(row);
+        };
+        for (const auto& [side, other] : sides) {
+            if (side == "ours")
+                continue;
+            addRow(side, other, 1);
+            if (goal == vexil::bench::goals().end())
+                continue;
+            for (const auto& perThread : goal->second.perThread)
+                if (perThread.side == side)
+                    addRow(perThread.row, other, perThread.threads);
         }
     }
     std::printf("\n");

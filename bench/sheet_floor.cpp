@@ -1,11 +1,16 @@
 #include "sheet_floor.h"
 
+#include "bands.h"
+
 #include <vexil/bitmap/bmp_writer.h>
 #include <vexil/bitmap/large_buffer.h>
+
+#include <immintrin.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -120,6 +125,74 @@ void convertOnce(const std::uint8_t* bytes, std::uint32_t* texels)
     benchmark::ClobberMemory();
 }
 
+// Texels [first, last) from their BGR bytes, four at a time: one 16-byte load holds four pixels
+// and a shuffle spreads them over four lanes. The last pixels of the sheet go one at a time, so
+// that no load reads past the file's bytes.
+__attribute__((target("ssse3"))) void convertRange(const std::uint8_t* bgr, std::uint32_t* texels, std::size_t first,
+                                                   std::size_t last)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    const std::size_t total = std::size_t(sheetSide) * sheetSide;
+    std::size_t i = first;
+    const std::size_t vectorEnd = std::min(last, total - 2);
+    for (; i + 4 <= vectorEnd; i += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + i * 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + i), _mm_or_si128(_mm_shuffle_epi8(bytes, spread), opaque));
+    }
+    for (; i < last; ++i) {
+        const std::uint8_t* p = bgr + i * 3;
+        texels[i] = 0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+    }
+}
+
+// The vector pass in bands, each on a thread of its own, as many as our decoder takes for a
+// picture of this size.
+void convertInBands(const std::uint8_t* bytes, std::uint32_t* texels)
+{
+    // The size from which our decoder works in bands (it is well above).
+    constexpr std::int64_t bandedPixels = std::int64_t{1} << 22;
+    const std::int64_t pixels = std::int64_t{sheetSide} * sheetSide;
+    const std::uint8_t* bgr = bytes + headerBytes;
+    bitmap::detail::runInBands(pixels, bitmap::detail::bandCount(pixels, bandedPixels),
+                               [&](std::int64_t first, std::int64_t last) {
+                                   convertRange(bgr, texels, std::size_t(first), std::size_t(last));
+                               });
+    benchmark::DoNotOptimize(texels);
+    benchmark::ClobberMemory();
+}
+
+// Whether the texels hold the sheet, in the file's order (bottom row first): a floor that
+// computed something else would be no floor. Samples over the whole, the bands' edges among them,
+// and the last pixels.
+bool texelsHoldTheSheet(const std::uint32_t* texels)
+{
+    const std::size_t total = std::size_t(sheetSide) * sheetSide;
+    const auto holds = [&](std::size_t i) {
+        const int x = int(i % sheetSide), y = sheetSide - 1 - int(i / sheetSide);
+        return texels[i] == bigSheetTexel(x, y);
+    };
+    for (std::size_t i = 0; i < total; i += 4093)
+        if (!holds(i))
+            return false;
+    for (std::size_t i = total - 16; i < total; ++i)
+        if (!holds(i))
+            return false;
+    return true;
+}
+
+void convert(FloorPass pass, const std::uint8_t* bytes, std::uint32_t* texels)
+{
+    switch (pass) {
+    case FloorPass::scalar:
+        convertOnce(bytes, texels);
+        return;
+    case FloorPass::vectorBands:
+        convertInBands(bytes, texels);
+        return;
+    }
+}
+
 }  // namespace
 
 const std::filesystem::path& bigSheet(int variant)
@@ -145,7 +218,7 @@ void setSheetPixels(benchmark::State& state)
                                                   benchmark::Counter::kIsRate);
 }
 
-void sheetFloorWarm(benchmark::State& state)
+void sheetFloorWarm(benchmark::State& state, FloorPass pass)
 {
     const std::string path = bigSheet().string();
     const auto size = std::filesystem::file_size(bigSheet());
@@ -153,16 +226,19 @@ void sheetFloorWarm(benchmark::State& state)
     std::vector<std::uint32_t> texels(std::size_t(sheetSide) * sheetSide);
     for (auto _ : state) {
         readWhole(path, bytes.data(), size);
-        convertOnce(bytes.data(), texels.data());
+        convert(pass, bytes.data(), texels.data());
     }
+    if (!texelsHoldTheSheet(texels.data()))
+        state.SkipWithError("the floor's texels are not the sheet's");
     setSheetPixels(state);
 }
 
-void sheetFloorCold(benchmark::State& state, FileCache cache)
+void sheetFloorCold(benchmark::State& state, FileCache cache, FloorPass pass)
 {
     using bitmap::LargeBuffer;
     const std::string path = bigSheet().string();
     const auto size = std::filesystem::file_size(bigSheet());
+    bool checked = false;
     for (auto _ : state) {
         if (cache == FileCache::dropped) {
             state.PauseTiming();
@@ -173,7 +249,17 @@ void sheetFloorCold(benchmark::State& state, FileCache cache)
         const auto texels =
             LargeBuffer::allocate(std::size_t(sheetSide) * sheetSide * 4, LargeBuffer::Contents::uninitialised);
         readWhole(path, bytes.data(), size);
-        convertOnce(bytes.data(), reinterpret_cast<std::uint32_t*>(texels.data()));
+        convert(pass, bytes.data(), reinterpret_cast<std::uint32_t*>(texels.data()));
+        if (!checked) {
+            state.PauseTiming();
+            checked = true;
+            const bool holds = texelsHoldTheSheet(reinterpret_cast<const std::uint32_t*>(texels.data()));
+            state.ResumeTiming();
+            if (!holds) {
+                state.SkipWithError("the floor's texels are not the sheet's");
+                break;
+            }
+        }
     }
     setSheetPixels(state);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
-// The big sheet that the load benchmarks open, and the floor they are held to: an 8192 x 8192
+// The big sheet that the load benchmarks open, and the floors they are held to: an 8192 x 8192
 // 24-bit BMP, written once per run into the temporary folder, and one read() of it with one pass
-// turning its BGR bytes into 32-bit texels.
+// turning its BGR bytes into 32-bit texels. The plain floor makes that pass one pixel at a time on
+// one thread; the stronger one ("simd_floor") in SSSE3 shuffles, in as many bands on as many
+// threads as our decoder uses for the sheet.
 
 #include <benchmark/benchmark.h>
 
@@ -25,13 +27,16 @@ std::uint32_t bigSheetTexel(int x, int y, int variant = 0);
 // The sheet's pixels per second, as the "Mpix/s" counter the reporter compares.
 void setSheetPixels(benchmark::State& state);
 
+// How the floor's pass turns the bytes into texels.
+enum class FloorPass { scalar, vectorBands };
+
 // The floor, warm: the file in the page cache, read again and again into the same buffers.
-void sheetFloorWarm(benchmark::State& state);
+void sheetFloorWarm(benchmark::State& state, FloorPass pass = FloorPass::scalar);
 
 enum class FileCache { dropped, kept };
 // The floor, cold: into buffers new to the process each time, taken in huge pages as ours takes
 // them (with 4 KiB pages, faulting them in costs more than the rest), from a file that is either
 // read from the disk or still in the page cache.
-void sheetFloorCold(benchmark::State& state, FileCache cache);
+void sheetFloorCold(benchmark::State& state, FileCache cache, FloorPass pass = FloorPass::scalar);
 
 }  // namespace vexil::bench

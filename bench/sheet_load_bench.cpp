@@ -10,7 +10,8 @@
 // it). Warm: the file cached, loaded again and again, the floor reusing its buffers.
 //
 // Goals: a load within 3x of its floor, cold and warm (the ratio table prints floor / ours, so
-// at least 0.33), a toggle under 150 ms.
+// at least 0.33), against the plain floor and the stronger one (sheet_floor.h), a toggle under
+// 150 ms.
 
 #include "peer_ratio_reporter.h"
 #include "sheet_floor.h"
@@ -109,17 +110,43 @@ void toggleColorKey(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK_CAPTURE(sheetFloorCold, dropped, FileCache::dropped)
-    ->Name("sheet_load_8192_cold/floor")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(loadCold)->Name("sheet_load_8192_cold/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(sheetFloorWarm)->Name("sheet_load_8192_warm/floor")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(loadWarm)->Name("sheet_load_8192_warm/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(toggleColorKey)->Name("colour_key_toggle_8192/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-
 namespace {
-const bool goalsSet = (vexil::bench::setGoal("sheet_load_8192_cold", 1.0 / 3),
-                       vexil::bench::setGoal("sheet_load_8192_warm", 1.0 / 3),
-                       vexil::bench::setTimeGoal("colour_key_toggle_8192", 0.150), true);
+
+using vexil::bench::FloorPass;
+using vexil::bench::repeatMore;
+
+void registerAll()
+{
+    // Cold loads spread widely from run to run: more repetitions, for both sides.
+    repeatMore(benchmark::RegisterBenchmark("sheet_load_8192_cold/floor", sheetFloorCold, FileCache::dropped,
+                                            FloorPass::scalar))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    repeatMore(benchmark::RegisterBenchmark("sheet_load_8192_cold/simd_floor", sheetFloorCold, FileCache::dropped,
+                                            FloorPass::vectorBands))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    repeatMore(benchmark::RegisterBenchmark("sheet_load_8192_cold/ours", loadCold))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    repeatMore(benchmark::RegisterBenchmark("sheet_load_8192_warm/floor", sheetFloorWarm, FloorPass::scalar))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    repeatMore(benchmark::RegisterBenchmark("sheet_load_8192_warm/simd_floor", sheetFloorWarm, FloorPass::vectorBands))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    repeatMore(benchmark::RegisterBenchmark("sheet_load_8192_warm/ours", loadWarm))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("colour_key_toggle_8192/ours", toggleColorKey)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    // Against both floors alike.
+    vexil::bench::setGoal("sheet_load_8192_cold", 1.0 / 3);
+    vexil::bench::setGoal("sheet_load_8192_warm", 1.0 / 3);
+    vexil::bench::setTimeGoal("colour_key_toggle_8192", 0.150);
+}
+
+const bool registered = (registerAll(), true);
+
 }  // namespace

@@ -1,9 +1,14 @@
 // Destination megapixels per second of the device's clear and sprite draws, against pixman and
-// SDL2's software renderer doing the same work on the same pixels.
+// SDL2's software renderer doing the same work on the same pixels. The blends without a colour
+// are also held against pixman on an A8R8G8B8 target, where its fast paths for them are (on
+// X8R8G8B8 it has none), and the turned draw against pixman clipped to the pixels the turned
+// sprite covers (unclipped it composites the whole bounding box). A clear of a 4K target is also
+// held against memset, which writes past the cache at the speed of memory.
 
 #include "peer_ratio_reporter.h"
 #include "windowed_device.h"
 
+#include <vexil/bitmap/large_buffer.h>
 #include <vexil/d3d/d3dx8.h>
 #include <vexil/d3d/present_target.h>
 #include <vexil/testing/headless_present_target.h>
@@ -135,6 +140,9 @@ void oursTurned(benchmark::State& state)
 
 // --- pixman -----------------------------------------------------------------------------------
 
+// The target's format: X8R8G8B8 as our back buffer is, or A8R8G8B8, where pixman is fastest.
+enum class PixmanTarget { xrgb, argb };
+
 struct PixmanScene {
     std::vector<std::uint32_t> targetPixels;
     std::vector<std::uint32_t> spritePixels;  // premultiplied, as pixman wants
@@ -143,9 +151,11 @@ struct PixmanScene {
     pixman_image_t* mask = nullptr;
     int width, height;
 
-    PixmanScene(int w, int h) : targetPixels(std::size_t(w) * h, 0xFF306090u), width(w), height(h)
+    PixmanScene(int w, int h, PixmanTarget format = PixmanTarget::xrgb)
+        : targetPixels(std::size_t(w) * h, 0xFF306090u), width(w), height(h)
     {
-        target = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, targetPixels.data(), w * 4);
+        target = pixman_image_create_bits(format == PixmanTarget::xrgb ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, w, h,
+                                          targetPixels.data(), w * 4);
         spritePixels = spriteTexels();
         for (auto& p : spritePixels) {
             const std::uint32_t a = p >> 24;
@@ -175,9 +185,27 @@ void pixmanClear(benchmark::State& state, int width, int height)
     countPixels(state, double(width) * height);
 }
 
-void pixmanUnscaled(benchmark::State& state, Blend blend, Tint tint)
+// memset of the same bytes, two values in turn, into the kind of memory our back buffer has
+// (page-aligned, in huge pages where the system offers them).
+void memsetClear(benchmark::State& state, int width, int height)
 {
-    PixmanScene scene(kWidth, kHeight);
+    const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
+    const auto pixels = vexil::bitmap::LargeBuffer::allocate(bytes, vexil::bitmap::LargeBuffer::Contents::zeroed);
+    if (!pixels) {
+        state.SkipWithError("no memory for the target");
+        return;
+    }
+    int turn = 0;
+    for (auto _ : state) {
+        std::memset(pixels.data(), int(kClearColors[turn ^= 1] & 0xFF), bytes);
+        benchmark::ClobberMemory();
+    }
+    countPixels(state, double(width) * height);
+}
+
+void pixmanUnscaled(benchmark::State& state, Blend blend, Tint tint, PixmanTarget format)
+{
+    PixmanScene scene(kWidth, kHeight, format);
     const pixman_op_t op = blend == Blend::over ? PIXMAN_OP_OVER : PIXMAN_OP_ADD;
     pixman_image_t* mask = tint == Tint::colour ? scene.mask : nullptr;
     for (auto _ : state)
@@ -185,7 +213,34 @@ void pixmanUnscaled(benchmark::State& state, Blend blend, Tint tint)
     countPixels(state, unscaledPixels());
 }
 
-void pixmanTurned(benchmark::State& state)
+// The target pixels whose centres the turned sprite covers, one box a row.
+pixman_region32_t coveredRegion(double angle)
+{
+    const double half = kTile * kScale / 2, cx = kWideWidth / 2.0, cy = kWideHeight / 2.0;
+    const double c = std::cos(angle), s = std::sin(angle);
+    std::vector<pixman_box32_t> rows;
+    for (int y = 0; y < kWideHeight; ++y) {
+        int first = kWideWidth, last = -1;
+        for (int x = 0; x < kWideWidth; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            // Turned back into the sprite's axes.
+            const double u = c * dx + s * dy, v = -s * dx + c * dy;
+            if (std::abs(u) < half && std::abs(v) < half) {
+                first = std::min(first, x);
+                last = x;
+            }
+        }
+        if (last >= first)
+            rows.push_back({first, y, last + 1, y + 1});
+    }
+    pixman_region32_t region;
+    pixman_region32_init_rects(&region, rows.data(), int(rows.size()));
+    return region;
+}
+
+enum class Clip { boundingBox, covered };
+
+void pixmanTurned(benchmark::State& state, Clip clip)
 {
     PixmanScene scene(kWideWidth, kWideHeight);
     // Target to source: translate the target centre to the origin, turn back, unscale, and move
@@ -208,8 +263,24 @@ void pixmanTurned(benchmark::State& state)
     const double extent = kTile * kScale * (std::abs(std::cos(angle)) + std::abs(std::sin(angle)));
     const int x = int(std::floor(kWideWidth / 2.0 - extent / 2)), y = int(std::floor(kWideHeight / 2.0 - extent / 2));
     const int size = int(std::ceil(extent)) + 1;
+    pixman_region32_t covered = coveredRegion(angle);
+    if (clip == Clip::covered) {
+        // Both sides are counted by the sprite's area: the region must be that many pixels.
+        int count = 0;
+        const pixman_box32_t* boxes = pixman_region32_rectangles(&covered, &count);
+        double area = 0;
+        for (int i = 0; i < count; ++i)
+            area += double(boxes[i].x2 - boxes[i].x1) * double(boxes[i].y2 - boxes[i].y1);
+        if (std::abs(area - turnedPixels()) > 0.01 * turnedPixels()) {
+            state.SkipWithError("the covered region is not the turned sprite's area");
+            pixman_region32_fini(&covered);
+            return;
+        }
+        pixman_image_set_clip_region32(scene.target, &covered);
+    }
     for (auto _ : state)
         pixman_image_composite32(PIXMAN_OP_OVER, scene.sprite, scene.mask, scene.target, x, y, 0, 0, x, y, size, size);
+    pixman_region32_fini(&covered);
     countPixels(state, turnedPixels());
 }
 
@@ -288,14 +359,20 @@ void registerAll()
     benchmark::RegisterBenchmark("clear_640x480/sdl2", sdlClear);
     benchmark::RegisterBenchmark("clear_1920x1080/ours", oursClear, 1920, 1080);
     benchmark::RegisterBenchmark("clear_1920x1080/pixman", pixmanClear, 1920, 1080);
-    // A clear that changes every pixel is held to pixman's fill at both sizes.
+    benchmark::RegisterBenchmark("clear_3840x2160/ours", oursClear, 3840, 2160);
+    benchmark::RegisterBenchmark("clear_3840x2160/pixman", pixmanClear, 3840, 2160);
+    benchmark::RegisterBenchmark("clear_3840x2160/memset", memsetClear, 3840, 2160);
+    // A clear that changes every pixel is held to pixman's fill at the two smaller sizes, and at
+    // 4K, past the cache, to memset.
     for (const char* clear : {"clear_640x480", "clear_1920x1080"})
         vexil::bench::setGoal(clear, 1.0, "pixman");
+    vexil::bench::setGoal("clear_3840x2160", 0.9, "memset");
     for (const auto& [name, blend] :
          {std::pair{"alpha_256_colour", Blend::over}, std::pair{"add_256_colour", Blend::add}}) {
         const std::string caseName = name;
         benchmark::RegisterBenchmark((caseName + "/ours").c_str(), oursUnscaled, blend, Tint::colour);
-        benchmark::RegisterBenchmark((caseName + "/pixman").c_str(), pixmanUnscaled, blend, Tint::colour);
+        benchmark::RegisterBenchmark((caseName + "/pixman").c_str(), pixmanUnscaled, blend, Tint::colour,
+                                     PixmanTarget::xrgb);
         benchmark::RegisterBenchmark((caseName + "/sdl2").c_str(), sdlUnscaled, blend);
         // The goal for processors without AVX2 (VEXIL_NO_AVX2=1 runs the same loops); with it,
         // the loops are about twice as fast.
@@ -304,10 +381,14 @@ void registerAll()
     for (const auto& [name, blend] : {std::pair{"alpha_256", Blend::over}, std::pair{"add_256", Blend::add}}) {
         const std::string caseName = name;
         benchmark::RegisterBenchmark((caseName + "/ours").c_str(), oursUnscaled, blend, Tint::none);
-        benchmark::RegisterBenchmark((caseName + "/pixman").c_str(), pixmanUnscaled, blend, Tint::none);
+        benchmark::RegisterBenchmark((caseName + "/pixman").c_str(), pixmanUnscaled, blend, Tint::none,
+                                     PixmanTarget::xrgb);
+        benchmark::RegisterBenchmark((caseName + "/pixman_argb").c_str(), pixmanUnscaled, blend, Tint::none,
+                                     PixmanTarget::argb);
     }
     benchmark::RegisterBenchmark("turn30_scale1.5_bilinear/ours", oursTurned);
-    benchmark::RegisterBenchmark("turn30_scale1.5_bilinear/pixman", pixmanTurned);
+    benchmark::RegisterBenchmark("turn30_scale1.5_bilinear/pixman", pixmanTurned, Clip::boundingBox);
+    benchmark::RegisterBenchmark("turn30_scale1.5_bilinear/covered", pixmanTurned, Clip::covered);
     benchmark::RegisterBenchmark("turn30_scale1.5_bilinear/sdl2", sdlTurned);
 }
 

@@ -31,8 +31,9 @@ done
 ((found)) || { echo "No benchmark programs built yet."; exit 1; }
 
 echo
-echo "Summary (ratio: how many times faster ours is; medians where repeated)"
-format="%-36s %12s  %-11s %12s %10s  %-11s %s\n"
+echo "Summary (ratio: how many times faster ours is; medians where repeated, then the least and"
+echo "greatest over the repetitions; a goal between those two reads \"within noise\")"
+format="%-36s %12s  %-17s %12s %20s  %-11s %s\n"
 # shellcheck disable=SC2059
 printf "$format" case ours other figure ratio goal ""
 while IFS='|' read -r case ours side figure ratio goal verdict; do
