@@ -77,10 +77,13 @@ Data testData()
         data.targets[i] = any(random);
     }
     // Fully transparent and fully opaque runs take shortcuts in the vector loops; a run where
-    // every other texel is transparent must not.
+    // every other texel is transparent must not. The opaque run keeps its texels' colours, so
+    // that a shortcut that takes the wrong ones shows, and is long enough to hold eight aligned
+    // pixels at every start.
     std::fill(data.texels.begin() + 8, data.texels.begin() + 16, 0x00FFFFFFu);
-    std::fill(data.texels.begin() + 16, data.texels.begin() + 24, 0xFF123456u);
-    for (std::size_t i = 24; i < 40; ++i)
+    for (std::size_t i = 16; i < 33; ++i)
+        data.texels[i] |= 0xFF000000u;
+    for (std::size_t i = 33; i < 49; ++i)
         data.texels[i] = i % 2 ? data.texels[i] & 0x00FFFFFFu : data.texels[i] | 0x01000000u;
     return data;
 }

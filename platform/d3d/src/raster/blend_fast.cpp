@@ -173,6 +173,15 @@ inline std::uint64_t alphaBits(const std::uint32_t* texels)
     return (low | high) & 0xFF000000FF000000u;
 }
 
+// The alpha bytes that all eight texels from `texels` on share: 0xFF000000FF000000 where all
+// eight are opaque.
+inline std::uint64_t opaqueBits(const std::uint32_t* texels)
+{
+    std::uint64_t p[4];
+    std::memcpy(p, texels, 32);
+    return p[0] & p[1] & p[2] & p[3] & 0xFF000000FF000000u;
+}
+
 template <FastBlend Mode, bool Modulate, bool ForceOpaque>
 void blendSse2(const std::uint32_t* texels, std::uint8_t* target, int count, const BlendParams& params)
 {
@@ -223,6 +232,17 @@ void blendSse2(const std::uint32_t* texels, std::uint8_t* target, int count, con
         } else {
             if ((alphaBits(texels) | alphaBits(texels + 4)) == 0)
                 continue;
+            // Eight opaque texels drawn over are the texels themselves (the arithmetic gives
+            // s * 255 / 255 exactly): a keyed sheet's inside is all such runs.
+            if constexpr (Mode == FastBlend::over && !Modulate) {
+                if (opaqueBits(texels) == 0xFF000000FF000000u) {
+                    _mm_store_si128(reinterpret_cast<__m128i*>(target),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels)));
+                    _mm_store_si128(reinterpret_cast<__m128i*>(target + 16),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + 4)));
+                    continue;
+                }
+            }
             four(texels, target, none, none);
             four(texels + 4, target + 16, none, none);
         }
@@ -301,6 +321,13 @@ VEXIL_AVX2 void blendAvx2(const std::uint32_t* texels, std::uint8_t* target, int
         if constexpr (Mode != FastBlend::copy) {
             if (_mm256_testz_si256(s, alphaMask))
                 continue;
+        }
+        // Eight opaque texels drawn over are the texels themselves (see blendSse2).
+        if constexpr (Mode == FastBlend::over && !Modulate) {
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alphaMask), alphaMask)) == -1) {
+                _mm256_storeu_si256(out, s);
+                continue;
+            }
         }
         const __m256i d = _mm256_loadu_si256(out);
         __m256i result;
