@@ -3,6 +3,7 @@
 // sheet, RLE8 and 24-bit, decoded into texels that are already mapped, against the floor of one
 // memset of the same 256 MiB: the decode should run near the speed of writing its pixels.
 
+#include "bands.h"
 #include "peer_ratio_reporter.h"
 #include "vexil/bitmap/picture.h"
 
@@ -280,14 +281,20 @@ void registerAll()
         benchmark::RegisterBenchmark((name + "/sdl2").c_str(), decodeSdl2, bits)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        // The peers decode on one thread, ours in as many bands as the decoder takes for the
+        // picture: beside each ratio, the same per thread of ours.
+        const int threads = vexil::bitmap::detail::bandCount(std::int64_t{side} * side, std::int64_t{1} << 22);
+        for (const char* peer : {"qimage", "sdl2"})
+            vexil::bench::setPerThread(name, peer, threads, std::string(peer) + "_per_thread");
     }
-    // Ours against the floor: a ratio of 0.5 is "within 2x of one memset".
+    // Ours against the floor: a ratio of 0.5 is "within 2x of one memset". On several threads,
+    // the figures spread widely: more repetitions.
     for (const auto& [caseName, rle] : {std::pair{"decode_rle8_8192", true}, std::pair{"decode_24bit_8192", false}}) {
         const std::string name = caseName;
-        benchmark::RegisterBenchmark((name + "/ours").c_str(), decodeBigOurs, rle)
+        vexil::bench::repeatMore(benchmark::RegisterBenchmark((name + "/ours").c_str(), decodeBigOurs, rle))
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark((name + "/memset").c_str(), fillBigMemset)
+        vexil::bench::repeatMore(benchmark::RegisterBenchmark((name + "/memset").c_str(), fillBigMemset))
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         vexil::bench::setGoal(name, 0.5);

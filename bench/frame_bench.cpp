@@ -42,7 +42,7 @@ constexpr std::uint32_t kClearColors[2] = {0xFF102030u, 0xFF203040u};
 struct Size {
     int width, height;
 };
-constexpr Size kSizes[] = {{640, 480}, {1920, 1080}};
+constexpr Size kSizes[] = {{256, 256}, {640, 480}, {1920, 1080}};
 
 enum class Change { oneTile, everyPixel };
 
@@ -245,8 +245,12 @@ void registerAll()
                 ->Unit(benchmark::kMicrosecond)
                 ->MinTime(0.05)
                 ->MinWarmUpTime(0.01);
-            for (const std::string& caseName : {warm, cold})
-                vexil::bench::setGoal(caseName, change == Change::oneTile ? 0.25 : 0.125, "memcpy");
+            // A frame as small as its tile is held to a time: what is left there is fixed cost.
+            if (size.width == kTile)
+                vexil::bench::setTimeGoal(warm, 5e-6);
+            else
+                for (const std::string& caseName : {warm, cold})
+                    vexil::bench::setGoal(caseName, change == Change::oneTile ? 0.25 : 0.125, "memcpy");
             if (change == Change::everyPixel) {
                 benchmark::RegisterBenchmark((warm + "/convert_and_memcpy").c_str(), convertAndCopyWarm, size)
                     ->Unit(benchmark::kMicrosecond);
