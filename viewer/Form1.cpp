@@ -335,6 +335,9 @@ void TForm1::sheetLoaded(kit::TextureJobResult& result, const std::string& fileN
         rebuildTexture();
     if (starting)
         startTimer();
+    // The new sheet is shown as soon as its texture is ready, not only at the timer's next tick.
+    else if (timer_->Enabled())
+        DrawImage(playback_.FrameIndex);
 }
 
 void TForm1::rebuildTexture()
