@@ -330,6 +330,8 @@ void TForm1::sheetLoaded(kit::TextureJobResult& result, const std::string& fileN
     ui_->SpinEdit1->setValue(item.TileWidth());
     ui_->SpinEdit2->setValue(item.TileHeight());
     playback_.loaded();
+    // The box shows what playback does: a new sheet stands still.
+    ui_->CheckBox2->setChecked(false);
     // The transparency controls changed while the sheet loaded.
     if (item.ColorKey() != colorKey)
         rebuildTexture();

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTime>
 #include <QWheelEvent>
@@ -61,7 +62,13 @@ PanelFunctions::PanelFunctions(TForm1& form)
             else
                 backAndForth_.stop(form_.playback());
         });
-    sheet_ = new SheetFunctions(form, [this](const QString& text) { note_ = text; });
+    sheet_ = new SheetFunctions(
+        form,
+        [this](const QString& text) {
+            note_ = text;
+            refreshStatus();
+        },
+        [this] { refreshStatus(); });
     guessGridItem_ =
         menu_.add(QStringLiteral("Guess the Grid"), {QKeySequence(Qt::Key_G)}, [this] { sheet_->guessGrid(); });
     sheet_->addGridItem(menu_);
@@ -79,6 +86,11 @@ PanelFunctions::PanelFunctions(TForm1& form)
     // "Animation" and "Loop animation" keep their meaning: either ends back-and-forth play.
     connect(form.ui().Button2, &QPushButton::clicked, this, [this] { backAndForthEnded(); });
     connect(form.ui().CheckBox2, &QCheckBox::toggled, this, [this] { backAndForthEnded(); });
+    // The status line follows every field as it changes.
+    for (TSpinEdit* field : {form.ui().SpinEdit1, form.ui().SpinEdit2, form.ui().SpinEdit3, form.ui().SpinEdit4,
+                             form.ui().SpinEdit5, form.ui().SpinEdit6})
+        if (auto* text = field->findChild<QLineEdit*>())
+            connect(text, &QLineEdit::textChanged, this, [this] { refreshStatus(); });
     form.ui().Panel1->installEventFilter(this);
     keyRouting_ = new KeyRouting(&form, form.ui().Panel1);
     form.ui().Panel1->setToolTip(QStringLiteral("Right-click for zoom, reload, export and more"));
@@ -108,7 +120,7 @@ void PanelFunctions::drawBackdrop()
         clearToCheckerboard(form_.VexilScreen().Device(), form_.VexilScreen().Width(), form_.VexilScreen().Height());
 }
 
-void PanelFunctions::frameDrawn(std::int32_t frameIndex)
+StatusFacts PanelFunctions::statusFacts(std::int32_t frameIndex) const
 {
     StatusFacts facts;
     facts.frameIndex = frameIndex;
@@ -124,7 +136,18 @@ void PanelFunctions::frameDrawn(std::int32_t frameIndex)
     facts.margin = sheet_->layout().margin();
     facts.spacing = sheet_->layout().spacing();
     facts.note = note_;
-    statusLine_->frameDrawn(std::chrono::steady_clock::now(), facts);
+    return facts;
+}
+
+void PanelFunctions::frameDrawn(std::int32_t frameIndex)
+{
+    statusLine_->frameDrawn(std::chrono::steady_clock::now(), statusFacts(frameIndex));
+}
+
+void PanelFunctions::refreshStatus()
+{
+    // At once, not at the next frame, which a slow rate may hold back a second or more.
+    statusLine_->showFacts(statusFacts(form_.playback().FrameIndex));
 }
 
 void PanelFunctions::sheetShown(const std::string& path)

@@ -20,6 +20,7 @@
 class QAction;
 
 namespace vexil::viewer {
+struct StatusFacts;
 class StatusLine;
 class KeyRouting;
 class CloseLookMenu;
@@ -46,6 +47,8 @@ public:
     void drawBackdrop();
     void drawSheet(kit::TImageListItem& item, std::int32_t x, std::int32_t y, std::int32_t frameIndex);
     void frameDrawn(std::int32_t frameIndex);
+    // The status line's text for the state the window is in now.
+    void refreshStatus();
     // A timer tick before the frame is drawn; false when the window's own tick is to run.
     bool tick(Playback& playback, std::int32_t frameCount);
 
@@ -79,6 +82,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    StatusFacts statusFacts(std::int32_t frameIndex) const;
     void zoomChanged();
     // Loads the file on show again, keeping every setting; a file that cannot be read keeps the
     // picture on show and says why in the status line.

@@ -15,8 +15,8 @@
 
 namespace vexil::viewer {
 
-SheetFunctions::SheetFunctions(TForm1& form, std::function<void(const QString&)> note)
-    : QObject(&form), form_(form), note_(std::move(note))
+SheetFunctions::SheetFunctions(TForm1& form, std::function<void(const QString&)> note, std::function<void()> changed)
+    : QObject(&form), form_(form), note_(std::move(note)), changed_(std::move(changed))
 {
     // The dialog's tile fields follow the window's, however they change.
     for (TSpinEdit* field : {form.ui().SpinEdit1, form.ui().SpinEdit2})
@@ -53,6 +53,7 @@ void SheetFunctions::fieldsChanged()
 void SheetFunctions::applyGrid(int tileWidth, int tileHeight, int margin, int spacing)
 {
     layout_.setGrid(margin, spacing);
+    changed_();
     Ui::TForm1& u = form_.ui();
     // The fields' change handlers give the item its tile size.
     if (u.SpinEdit1->value() != tileWidth)

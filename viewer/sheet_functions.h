@@ -27,8 +27,8 @@ class TForm1;
 
 class SheetFunctions : public QObject {
 public:
-    // `note` puts a text on the status line.
-    SheetFunctions(TForm1& form, std::function<void(const QString&)> note);
+    // `note` puts a text on the status line; `changed` follows every change of the layout.
+    SheetFunctions(TForm1& form, std::function<void(const QString&)> note, std::function<void()> changed);
 
     // Adds "Grid…" to the menu.
     void addGridItem(PanelMenu& menu);
@@ -53,6 +53,7 @@ private:
 
     TForm1& form_;
     std::function<void(const QString&)> note_;
+    std::function<void()> changed_;
     FrameLayout layout_;
     QAction* gridItem_ = nullptr;
     GridDialog* gridDialog_ = nullptr;

@@ -43,6 +43,11 @@ void StatusLine::frameDrawn(std::chrono::steady_clock::time_point now, const Sta
     frames_.push_back(now);
     while (!frames_.empty() && now - frames_.front() > std::chrono::seconds(1))
         frames_.pop_front();
+    showFacts(facts);
+}
+
+void StatusLine::showFacts(const StatusFacts& facts)
+{
     if (!isVisible())
         return;
     const QString text = statusText(facts, measuredRate());

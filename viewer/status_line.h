@@ -31,6 +31,8 @@ public:
 
     // A frame was drawn at `now`; the text follows when the strip is shown.
     void frameDrawn(std::chrono::steady_clock::time_point now, const StatusFacts& facts);
+    // Shows `facts` without counting a frame.
+    void showFacts(const StatusFacts& facts);
     // Frames drawn in the second up to the last frame.
     [[nodiscard]] double measuredRate() const;
     // Keeps the strip at the bottom of the panel.
