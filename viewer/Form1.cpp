@@ -458,6 +458,11 @@ void TForm1::VexilTimerTimer(QObject*)
 
 void TForm1::DrawImage(std::int32_t FrameIndex)
 {
+    // The panel shows this very frame already: nothing to draw, present or send to the display.
+    if (functions_->frameUnchanged(FrameIndex)) {
+        functions_->frameDrawn(FrameIndex);
+        return;
+    }
     const QColor background = ui_->Panel2->color();
     screen_->BeginScene();
     screen_->Clear(background.red(), background.green(), background.blue(), 255);

@@ -15,6 +15,7 @@
 #include <vexil/app/dialogs.h>
 #include <vexil/kit/VexilImageList.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -244,14 +245,60 @@ void PanelFunctions::drawSheet(kit::TImageListItem& item, std::int32_t x, std::i
     IDirect3DDevice8* device = form_.VexilScreen().Device();
     drawCloseLook(item, device, x, y, frameIndex, form_.ui().SpinEdit3->value(), zoom_.factor(), closeLook_,
                   &sheet_->layout());
-    if (closeLook_.pixelGrid)
-        pixelGrid_.draw(device, form_.VexilImageList().Sprite(), x, y, item.TileWidth(), item.TileHeight(),
-                        zoom_.factor());
+    if (closeLook_.pixelGrid) {
+        // Over the frame's own size, which the sheet's metadata may give apart from the tile's.
+        const SheetFrame frame = sheet_->layout().frame(item, frameIndex);
+        pixelGrid_.draw(device, form_.VexilImageList().Sprite(), x, y, frame.width, frame.height, zoom_.factor());
+    }
 }
 
 void PanelFunctions::releaseDeviceObjects()
 {
+    frameMemo_.forget();
     pixelGrid_.release();
+}
+
+bool PanelFunctions::frameUnchanged(std::int32_t frameIndex)
+{
+    if (!watchingInputs_)
+        watchInputs();
+    Ui::TForm1& u = form_.ui();
+    kit::TImageListCollection& items = form_.VexilImageList().ImageList();
+    const kit::TImageListItem* item = items.Count() > 0 ? items.Items(0) : nullptr;
+    FrameInputs inputs;
+    inputs.device = form_.VexilScreen().Device();
+    inputs.texture = item ? item->Texture() : nullptr;
+    inputs.screenWidth = form_.VexilScreen().Width();
+    inputs.screenHeight = form_.VexilScreen().Height();
+    inputs.background = u.Panel2->color().rgb();
+    inputs.checkerboard = checkerboardItem_->isChecked();
+    inputs.tileWidth = item ? item->TileWidth() : 0;
+    inputs.tileHeight = item ? item->TileHeight() : 0;
+    inputs.frameIndex = frameIndex;
+    inputs.frameCount = u.SpinEdit3->value();
+    inputs.x = u.SpinEdit5->value();
+    inputs.y = u.SpinEdit6->value();
+    inputs.zoom = zoom_.factor();
+    inputs.look = closeLook_;
+    const FrameLayout& layout = sheet_->layout();
+    inputs.margin = layout.margin();
+    inputs.spacing = layout.spacing();
+    inputs.sheetFrames = layout.frames().data();
+    inputs.sheetFrameCount = layout.frames().size();
+    // A minimised window drops the present: the frame is drawn again once it can be seen.
+    const bool shown = u.Panel1->isVisible() && !u.Panel1->minimised();
+    return frameMemo_.unchanged(inputs, shown);
+}
+
+void PanelFunctions::watchInputs()
+{
+    watchingInputs_ = true;
+    for (QAction* action : form_.actions())
+        connect(action, &QAction::triggered, this, [this] { redraw(); });
+    for (QLineEdit* field : form_.findChildren<QLineEdit*>())
+        connect(field, &QLineEdit::textChanged, this, [this] { redraw(); });
+    for (QAbstractButton* button : form_.findChildren<QAbstractButton*>())
+        connect(button, &QAbstractButton::toggled, this, [this] { redraw(); });
 }
 
 bool PanelFunctions::eventFilter(QObject* watched, QEvent* event)
@@ -278,6 +325,8 @@ bool PanelFunctions::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        redraw();
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {

@@ -6,6 +6,7 @@
 #include "back_and_forth.h"
 #include "close_look.h"
 #include "context_menu.h"
+#include "frame_memo.h"
 #include "live_reload.h"
 #include "sheet_functions.h"
 #include "zoom.h"
@@ -45,6 +46,11 @@ public:
     // DrawImage's steps: the backdrop over the cleared target (the checkerboard when chosen),
     // the sheet's tile at (x, y), magnified, and the status line once the frame is shown.
     void drawBackdrop();
+    // DrawImage's first step: true when the panel already shows the frame this tick would draw,
+    // which is then not drawn again.
+    bool frameUnchanged(std::int32_t frameIndex);
+    // The next tick draws its frame whatever it is drawn from.
+    void redraw() { frameMemo_.forget(); }
     void drawSheet(kit::TImageListItem& item, std::int32_t x, std::int32_t y, std::int32_t frameIndex);
     void frameDrawn(std::int32_t frameIndex);
     // The status line's text for the state the window is in now.
@@ -84,6 +90,8 @@ protected:
 private:
     StatusFacts statusFacts(std::int32_t frameIndex) const;
     void zoomChanged();
+    // Every action, field and button of the window makes the next frame drawn anew.
+    void watchInputs();
     // Loads the file on show again, keeping every setting; a file that cannot be read keeps the
     // picture on show and says why in the status line.
     void reload();
@@ -114,6 +122,8 @@ private:
     CloseLookMenu* closeLookMenu_ = nullptr;
     PixelGrid pixelGrid_;
     SheetFunctions* sheet_ = nullptr;
+    FrameMemo frameMemo_;
+    bool watchingInputs_ = false;
 };
 
 }  // namespace vexil::viewer

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPalette>
 
 #include <cstdint>
@@ -20,8 +21,10 @@ QApplication& application()
     static int argc = 1;
     static char name[] = "d3d_widget_target_test";
     static char* argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
+    // Never destroyed: at exit the devices Qt made while events were processed would go after
+    // the parts of Qt they need.
+    static QApplication* instance = new QApplication(argc, argv);
+    return *instance;
 }
 
 TEST(WidgetPresentTargetTest, PaintsTheLastFrameUnscaledAtTheTopLeftAndTheRestInTheBackground)
@@ -125,6 +128,40 @@ TEST(WidgetPresentTargetTest, AFrameChangedInPlaceShowsItsChange)
     EXPECT_EQ(image.pixel(0, 0), R);
     EXPECT_EQ(image.pixel(1, 0), G);
     EXPECT_EQ(widget.lastFrame(), frame);
+}
+
+// Records the area of every paint.
+class PaintRecorder : public WidgetPresentTarget {
+public:
+    std::vector<QRect> painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        painted.push_back(event->rect());
+        WidgetPresentTarget::paintEvent(event);
+    }
+};
+
+TEST(WidgetPresentTargetTest, OnlyTheChangedRectangleIsPaintedAgain)
+{
+    application();
+    PaintRecorder widget;
+    widget.resize(64, 32);
+    widget.show();
+    auto frame = std::make_shared<Frame>(Frame{64, 32, FramePixels(64 * 32, 0xFF101010u)});
+    widget.show(frame, RECT{0, 0, 64, 32});
+    QApplication::processEvents();
+    widget.painted.clear();
+
+    frame->pixels[std::size_t(5 * 64 + 40)] = 0xFFFFFFFFu;
+    widget.show(frame, RECT{40, 5, 43, 9});
+    QApplication::processEvents();
+    EXPECT_EQ(widget.painted, (std::vector<QRect>{QRect(40, 5, 3, 4)}));
+    widget.show(frame, RECT{});
+    QApplication::processEvents();
+    EXPECT_EQ(widget.painted.size(), 1u) << "the same picture again paints nothing";
+    EXPECT_EQ(widget.presents(), 3u);
 }
 
 TEST(WidgetPresentTargetTest, IsMinimisedWithItsTopLevelWindow)

@@ -27,6 +27,7 @@ POINT WidgetPresentTarget::clientOrigin() const
 
 void WidgetPresentTarget::show(std::shared_ptr<const Frame> frame, const RECT& changed)
 {
+    ++presents_;
     if (frame == frame_) {
         // The same frame, changed in place: only what changed is painted again (and sent to the
         // display).

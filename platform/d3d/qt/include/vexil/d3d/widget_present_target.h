@@ -26,6 +26,8 @@ public:
 
     // The frame shown now, or nullptr before the first present.
     std::shared_ptr<const Frame> lastFrame() const { return frame_; }
+    // How many presents reached the widget so far.
+    std::uint64_t presents() const { return presents_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,6 +36,7 @@ private:
     std::shared_ptr<const Frame> frame_;
     QImage image_;  // shares the pixels of frame_
     Qt::WindowStates statesBeforeFullScreen_;
+    std::uint64_t presents_ = 0;
 };
 
 }  // namespace vexil::d3d
