@@ -21,7 +21,7 @@ test=(googletest libgtest-dev libgmock-dev libvulkan1 mesa-vulkan-drivers "${val
 # `make run` without a display takes screenshots of the virtual screen with ImageMagick's import.
 run=(xvfb xauth imagemagick fonts-dejavu-extra fonts-liberation2 libvulkan1 mesa-vulkan-drivers vulkan-tools)
 # The peers the benchmarks compare with: pixman, SDL2, ImageMagick (Magick++) for the flare.
-bench=(libbenchmark-dev libpixman-1-dev libsdl2-dev libmagick++-6.q16-dev)
+bench=(libbenchmark-dev libpixman-1-dev libsdl2-dev libmagick++-6.q16-dev xvfb)
 fuzz=(clang libclang-rt-14-dev)
 memcheck=(valgrind)
 package=(dpkg-dev lintian file "${validators[@]}")
