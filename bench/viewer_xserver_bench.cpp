@@ -13,6 +13,8 @@
 
 #include <vexil/app/application.h>
 #include <vexil/app/clock.h>
+#include <vexil/bitmap/bmp_writer.h>
+#include <vexil/bitmap/dib.h>
 #include <vexil/d3d/direct3d_api.h>
 #include <vexil/testing/scripted_dialogs.h>
 
@@ -139,33 +141,16 @@ std::string writeSheet()
 {
     const auto path =
         std::filesystem::temp_directory_path() / ("vexil_bench_xserver_" + std::to_string(::getpid()) + ".bmp");
-    const int width = tileWidth, height = tileHeight;
-    std::vector<std::uint8_t> file;
-    auto put16 = [&](std::uint32_t v) {
-        file.push_back(v & 0xFF);
-        file.push_back((v >> 8) & 0xFF);
-    };
-    auto put32 = [&](std::uint32_t v) {
-        put16(v & 0xFFFF);
-        put16(v >> 16);
-    };
-    const std::uint32_t pixels = std::uint32_t(width * height * 4);
-    file.push_back('B');
-    file.push_back('M');
-    for (std::uint32_t v : {54 + pixels, 0u, 54u, 40u, std::uint32_t(width), std::uint32_t(height)})
-        put32(v);
-    put16(1);
-    put16(32);
-    for (std::uint32_t v : {0u, pixels, 2835u, 2835u, 0u, 0u})
-        put32(v);
-    for (int y = height - 1; y >= 0; --y)
-        for (int x = 0; x < width; ++x) {
-            const bool keyed = x < 2 || y < 2 || x >= width - 2 || y >= height - 2 || (x * 7 + y * 3) % 11 == 0;
-            const std::uint32_t c = keyed ? 0xFF00FFu : std::uint32_t((x * 2) << 16 | (y * 3) << 8 | 0x60);
-            put32(c);
+    vexil::bitmap::Dib dib(tileWidth, tileHeight);
+    for (int y = 0; y < tileHeight; ++y) {
+        std::uint32_t* row = dib.scanLine(y);
+        for (int x = 0; x < tileWidth; ++x) {
+            const bool keyed = x < 2 || y < 2 || x >= tileWidth - 2 || y >= tileHeight - 2 || (x * 7 + y * 3) % 11 == 0;
+            row[x] = keyed ? 0xFF00FFu : std::uint32_t((x * 2) << 16 | (y * 3) << 8 | 0x60);
         }
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    if (!vexil::bitmap::saveBmp32(dib, path.string()).ok)
+        return {};
     return path.string();
 }
 
@@ -232,6 +217,10 @@ int main(int argc, char** argv)
     application.initialize(qtArgc, argv);
 
     const std::string sheet = writeSheet();
+    if (sheet.empty()) {
+        std::printf("Failed: the benchmark's sheet could not be written to the temporary folder.\n");
+        return 1;
+    }
     vexil::testing::ScriptedOpenFileDialog openDialog;
     vexil::testing::ScriptedColorDialog colorDialog;
     vexil::testing::ScriptedSaveFileDialog saveDialog;
