@@ -48,12 +48,20 @@ WriteOutcome writeAnimation(const AnimationFrames& animation, const std::string&
         outcome.error = fileName + ": " + encoded.error;
         return outcome;
     }
+    outcome.droppedFrames = encoded.droppedFrames;
     try {
         files::writeFileAtomically(fileName, encoded.bytes);
     } catch (const files::FileWriteError& error) {
         outcome.error = error.what();
     }
     return outcome;
+}
+
+std::string droppedFramesText(const std::string& fileName, int dropped, int total)
+{
+    return fileName + ": " + std::to_string(dropped) + " of " + std::to_string(total) +
+           " frames were left out, evenly: a GIF shows a frame for 2 hundredths of a second at least "
+           "(WebP keeps every frame)";
 }
 
 bool exportAnimation(const AnimationFrames& animation, const std::string& fileName, AnimationFormat format,
@@ -75,6 +83,14 @@ bool exportAnimation(const AnimationFrames& animation, const std::string& fileNa
     dialog.close();
     if (!outcome.error.empty())
         app::Application::instance().showException(outcome.error);
+    if (outcome.written() && outcome.droppedFrames > 0) {
+        app::MessageRequest request;
+        request.text = droppedFramesText(fileName, outcome.droppedFrames, total);
+        request.caption = "Export animation";
+        request.icon = app::MessageIcon::information;
+        request.owner = owner;
+        app::Application::instance().messageBox(request);
+    }
     return outcome.written();
 }
 

@@ -27,11 +27,15 @@ constexpr char exportFilter[] = "Animated GIF (*.gif)|*.gif|Animated WebP (*.web
 // empty with `cancelled` set), or nothing when the file was written.
 struct WriteOutcome {
     bool cancelled = false;
-    std::string error;  // with the file's name
+    std::string error;      // with the file's name
+    int droppedFrames = 0;  // left out for the GIF's timing
     [[nodiscard]] bool written() const { return !cancelled && error.empty(); }
 };
 WriteOutcome writeAnimation(const AnimationFrames& animation, const std::string& fileName, AnimationFormat format,
                             const ExportProgress& progress);
+
+// What an export that left frames out says: how many, and why.
+std::string droppedFramesText(const std::string& fileName, int dropped, int total);
 
 // writeAnimation with a progress dialog with Cancel on `owner` for long exports. Errors go to the
 // application's error box. Returns true when the file was written.

@@ -80,10 +80,61 @@ AnimationFrames collectFrames(kit::TImageListItem& item, const FrameLayout& layo
     return result;
 }
 
-int frameDelay(int index, int rate, int unitsPerSecond)
+std::vector<double> frameEnds(const AnimationFrames& animation)
 {
-    const auto at = [&](int i) { return std::llround(double(i) * unitsPerSecond / std::max(1, rate)); };
-    return int(at(index + 1) - at(index));
+    std::vector<double> ends;
+    ends.reserve(animation.frames.size());
+    double end = 0.0;
+    for (std::size_t i = 0; i < animation.frames.size(); ++i) {
+        if (i < animation.durationsMs.size())
+            end += std::max(1, animation.durationsMs[i]);
+        else
+            end = double(i + 1) * 1000.0 / std::max(1, animation.rate);
+        ends.push_back(end);
+    }
+    return ends;
+}
+
+std::vector<int> roundedDelays(const std::vector<double>& endsMs, int unitsPerSecond)
+{
+    std::vector<int> delays;
+    delays.reserve(endsMs.size());
+    std::int64_t before = 0;
+    for (const double end : endsMs) {
+        const std::int64_t at = std::llround(end * unitsPerSecond / 1000.0);
+        delays.push_back(int(at - before));
+        before = at;
+    }
+    return delays;
+}
+
+GifTiming gifTiming(const std::vector<double>& endsMs)
+{
+    GifTiming timing;
+    if (endsMs.empty())
+        return timing;
+    // Each frame's start, in whole centiseconds as its true time rounds; a frame is kept when it
+    // starts 2 or more after the last kept one, so the kept starts (and ends) stay rounded times.
+    const auto startOf = [&](std::size_t i) { return i == 0 ? 0 : std::llround(endsMs[i - 1] / 10.0); };
+    std::vector<std::int64_t> starts{0};
+    timing.frames.push_back(0);
+    for (std::size_t i = 1; i < endsMs.size(); ++i) {
+        if (startOf(i) - starts.back() >= 2) {
+            timing.frames.push_back(int(i));
+            starts.push_back(startOf(i));
+        }
+    }
+    const std::int64_t end = std::llround(endsMs.back() / 10.0);
+    // A last frame too short to show goes to the one before.
+    if (end - starts.back() < 2 && starts.size() > 1) {
+        timing.frames.pop_back();
+        starts.pop_back();
+    }
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::int64_t next = k + 1 < starts.size() ? starts[k + 1] : end;
+        timing.delays.push_back(int(std::max<std::int64_t>(2, next - starts[k])));
+    }
+    return timing;
 }
 
 }  // namespace vexil::viewer

@@ -20,6 +20,8 @@ struct AnimationFrames {
     // A8R8G8B8, rows top-down; keyed and transparent pixels have alpha 0.
     std::vector<std::vector<std::uint32_t>> frames;
     int rate = 20;  // frames per second
+    // How long each frame stays, in milliseconds, where the sheet says so; empty: the rate.
+    std::vector<int> durationsMs;
 };
 
 // Frames 0 to frameCount - 1 of the item's texture (the colour key already applied) where `layout`
@@ -27,13 +29,26 @@ struct AnimationFrames {
 // when the item has no texture or the frames would be unreasonably large.
 AnimationFrames collectFrames(kit::TImageListItem& item, const FrameLayout& layout, int frameCount, int zoom, int rate);
 
-// How long frame `index` stays, in units of 1 / `unitsPerSecond`, such that the frames' sum
-// follows the rate without drift.
-int frameDelay(int index, int rate, int unitsPerSecond);
+// When each frame ends, in milliseconds from the start: from the durations, else the rate.
+std::vector<double> frameEnds(const AnimationFrames& animation);
+
+// How long each frame stays in whole units of 1 / `unitsPerSecond` such that every frame ends
+// where its true end rounds to (no drift).
+std::vector<int> roundedDelays(const std::vector<double>& endsMs, int unitsPerSecond);
+
+// A GIF counts centiseconds, and players raise a delay under 2 to 10: the frames kept (indexes)
+// and their delays, each at least 2, every kept frame ending within half a centisecond of its true
+// time. Frames too short for that are left out evenly (above 50 frames a second).
+struct GifTiming {
+    std::vector<int> frames;
+    std::vector<int> delays;  // centiseconds
+};
+GifTiming gifTiming(const std::vector<double>& endsMs);
 
 // Why encoding stopped, or the file's bytes.
 struct EncodedAnimation {
     std::string bytes;
+    int droppedFrames = 0;  // left out for the format's timing
     bool cancelled = false;
     std::string error;
 };

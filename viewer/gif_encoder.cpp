@@ -100,14 +100,17 @@ EncodedAnimation encodeGif(const AnimationFrames& animation, const ExportProgres
         EGifPutExtensionBlock(gif, sizeof loop, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif) == GIF_ERROR)
         return fail("The GIF's loop could not be written");
 
-    const int total = int(animation.frames.size());
-    for (int index = 0; index < total; ++index) {
+    const GifTiming timing = gifTiming(frameEnds(animation));
+    out.droppedFrames = int(animation.frames.size() - timing.frames.size());
+    const int total = int(timing.frames.size());
+    for (int kept = 0; kept < total; ++kept) {
+        const int index = timing.frames[std::size_t(kept)];
         GraphicsControlBlock control{};
         // Each frame replaces the whole picture: its transparent pixels show what lies behind
         // the GIF, not the frame before.
         control.DisposalMode = DISPOSE_BACKGROUND;
         control.UserInputFlag = false;
-        control.DelayTime = frameDelay(index, animation.rate, 100);
+        control.DelayTime = timing.delays[std::size_t(kept)];
         control.TransparentColor = 0;
         GifByteType extension[4];
         const std::size_t length = EGifGCBToExtension(&control, extension);
@@ -119,7 +122,7 @@ EncodedAnimation encodeGif(const AnimationFrames& animation, const ExportProgres
             if (EGifPutLine(gif, pixels.data() + std::size_t(y) * std::size_t(animation.width), animation.width) ==
                 GIF_ERROR)
                 return fail("A frame could not be written");
-        if (progress && !progress(index + 1, total)) {
+        if (progress && !progress(kept + 1, total)) {
             EGifCloseFile(gif, &error);
             out.bytes.clear();
             out.cancelled = true;

@@ -31,6 +31,7 @@ EncodedAnimation encodeWebp(const AnimationFrames& animation, const ExportProgre
         return out;
     }
     const int total = int(animation.frames.size());
+    const std::vector<int> delays = roundedDelays(frameEnds(animation), 1000);
     int timestamp = 0;
     for (int index = 0; index < total; ++index) {
         WebPPicture picture;
@@ -51,7 +52,7 @@ EncodedAnimation encodeWebp(const AnimationFrames& animation, const ExportProgre
             out.error = std::string("A frame could not be encoded: ") + (reason && *reason ? reason : "out of memory");
             return out;
         }
-        timestamp += frameDelay(index, animation.rate, 1000);
+        timestamp += delays[std::size_t(index)];
         if (progress && !progress(index + 1, total)) {
             out.cancelled = true;
             return out;

@@ -10,6 +10,8 @@
 
 #include <QAction>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -266,6 +268,79 @@ TEST_F(AnimationExportTest, TheGridsMarginAndSpacingPlaceTheFrames)
     EXPECT_EQ(width, 4);
     EXPECT_EQ(frames[0].argb, std::vector<std::uint32_t>(16, 0xFFFF0000u));
     EXPECT_EQ(frames[1].argb, std::vector<std::uint32_t>(16, 0xFF0000FFu));
+}
+
+TEST(GifTiming, DelaysPlayersShowWithoutDrift)
+{
+    const auto atRate = [](int rate, int frames) {
+        vexil::viewer::AnimationFrames animation;
+        animation.rate = rate;
+        animation.frames.resize(std::size_t(frames));
+        return vexil::viewer::frameEnds(animation);
+    };
+    const struct {
+        const char* name;
+        std::vector<double> ends;
+        std::size_t kept;
+    } cases[] = {
+        {"20 fps", atRate(20, 10), 10},
+        {"30 fps", atRate(30, 30), 30},
+        {"50 fps", atRate(50, 50), 50},
+        {"60 fps", atRate(60, 60), 40},
+        {"144 fps", atRate(144, 144), 50},
+        {"1000 fps", atRate(1000, 1000), 50},
+        {"durations", {100, 105, 300, 315, 330}, 3},  // 5 ms and the last 15 ms go to their neighbours
+    };
+    for (const auto& c : cases) {
+        const vexil::viewer::GifTiming timing = vexil::viewer::gifTiming(c.ends);
+        ASSERT_EQ(timing.frames.size(), timing.delays.size()) << c.name;
+        EXPECT_EQ(timing.frames.size(), c.kept) << c.name;
+        EXPECT_EQ(timing.frames.front(), 0) << c.name;
+        int end = 0;
+        for (std::size_t k = 0; k < timing.frames.size(); ++k) {
+            EXPECT_GE(timing.delays[k], 2) << c.name << " frame " << k;
+            end += timing.delays[k];
+            // The kept frame ends where the next kept one starts, or where the last one ends.
+            const double trueEnd = k + 1 < timing.frames.size() ? c.ends[std::size_t(timing.frames[k + 1]) - 1] / 10.0
+                                                                : c.ends.back() / 10.0;
+            EXPECT_LE(std::abs(end - trueEnd), 0.5) << c.name << " frame " << k;
+        }
+        // Frames are left out evenly: after the first (which starts exactly at 0), no two kept
+        // frames are further apart than one more than the fewest.
+        std::vector<int> gaps;
+        for (std::size_t k = 2; k + 1 < timing.frames.size(); ++k)
+            gaps.push_back(timing.frames[k] - timing.frames[k - 1]);
+        if (!gaps.empty()) {
+            EXPECT_LE(*std::max_element(gaps.begin(), gaps.end()) - *std::min_element(gaps.begin(), gaps.end()), 1)
+                << c.name;
+        }
+    }
+    const auto sixty = vexil::viewer::gifTiming(atRate(60, 6)).delays;
+    EXPECT_EQ(sixty, (std::vector<int>{2, 3, 2, 3})) << "was 2, 1, 2, 2, 1, 2";
+}
+
+TEST_F(AnimationExportTest, At60FpsTheGifLeavesFramesOutEvenlyAndSaysSoTheWebpKeepsThem)
+{
+    startForExport(60);
+    const std::string gif = exportTo("fast.gif");
+    ASSERT_EQ(messages->shown().size(), 1u);
+    EXPECT_EQ(messages->shown()[0].text, vexil::viewer::droppedFramesText(gif, 1, 4));
+    int width = 0, height = 0, maps = 0;
+    const auto frames = decodeGif(gif, width, height, maps);
+    std::vector<int> delays;
+    for (const DecodedFrame& frame : frames)
+        delays.push_back(frame.delay);
+    EXPECT_EQ(delays, (std::vector<int>{2, 3, 2})) << "frames 0, 1 and 3";
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[2].argb[std::size_t(15 * 16 + 15)], expectedPixel(3, 15, 15));
+
+    messages->clear();
+    const std::string webp = exportTo("fast.webp", 1);
+    EXPECT_TRUE(messages->shown().empty());
+    std::vector<int> ends;
+    for (const DecodedFrame& frame : decodeWebp(webp, width, height))
+        ends.push_back(frame.delay);
+    EXPECT_EQ(ends, (std::vector<int>{17, 33, 50, 67}));
 }
 
 TEST_F(AnimationExportTest, MoreThan256ColorsAreQuantisedOnceForAllFrames)
