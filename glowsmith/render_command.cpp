@@ -50,7 +50,7 @@ Reading readRequest(const app::CommandLine& commandLine)
 {
     FlareFile request;
     const QString output = commandLine.value(optionOutput);
-    request.fileName = output.toLocal8Bit().toStdString();
+    request.fileName = commandLine.pathValue(optionOutput);
     if (output.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
         request.format = FlareFormat::bmp;
     else if (isPngName(request.fileName))

@@ -95,11 +95,6 @@ private:
     std::shared_ptr<app::MessagePresenter> previous_;
 };
 
-std::string localPath(const QString& text)
-{
-    return text.toLocal8Bit().toStdString();
-}
-
 }  // namespace
 
 void declareScriptOptions(app::CommandLine& commandLine)
@@ -159,15 +154,15 @@ std::optional<int> runFromCommandLine(const app::CommandLine& commandLine,
 
     std::filesystem::path prefix;
     if (commandLine.isSet(optionPrefix))
-        prefix = localPath(commandLine.value(optionPrefix));
+        prefix = commandLine.pathValue(optionPrefix);
     const Services services = servicesFor(prefix);
     // The folders as the window starts with them; the settings file is only read.
     Folders folders =
         readFolders(settingsFileFor(services.files.programFile(), services.settingsPlaces), services.files);
     if (commandLine.isSet(optionKitFolder))
-        folders.vexil = localPath(commandLine.value(optionKitFolder));
+        folders.vexil = commandLine.pathValue(optionKitFolder);
     if (commandLine.isSet(optionHeadersFolder))
-        folders.directX = localPath(commandLine.value(optionHeadersFolder));
+        folders.directX = commandLine.pathValue(optionHeadersFolder);
 
     ConsoleHost host(folders, console.log);
     auto messages = std::make_shared<ConsoleMessages>(commandLine.isSet(optionYes), console);

@@ -1,17 +1,16 @@
 #include "Form1.h"
 
 #include <vexil/app/clock.h>
+#include <vexil/app/path_text.h>
 #include <vexil/app/run_window.h>
 #include <vexil/d3d/direct3d_api.h>
-
-#include <QFile>
 
 namespace {
 
 std::unique_ptr<QWidget> makeWindow(vexil::app::Desktop& desktop, const vexil::app::CommandLine& commandLine)
 {
     const QStringList files = commandLine.positionalArguments();
-    const std::string startFile = files.isEmpty() ? std::string() : QFile::encodeName(files[0]).toStdString();
+    const std::string startFile = files.isEmpty() ? std::string() : vexil::app::encodePath(files[0]);
     return std::make_unique<vexil::viewer::TForm1>(
         vexil::viewer::Services{desktop.openDialog, desktop.colorDialog, desktop.saveDialog,
                                 vexil::d3d::softwareDirect3D(), vexil::app::systemClock(), startFile});

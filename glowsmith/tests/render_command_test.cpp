@@ -188,5 +188,26 @@ TEST_F(RenderCommandTest, AFileThatCannotBeWrittenIsNamedAndKeptByteForByte)
     }
 }
 
+// A name that is not UTF-8 is written and reported with the bytes it was given.
+TEST_F(RenderCommandTest, ANameIsWrittenAndReportedByteForByte)
+{
+    for (const std::string name : {"\xe9t\xe9.png", "\xe9t\xe9.bmp", "caf\xc3\xa9.bmp", "\xff\xfe\x80.png"}) {
+        SCOPED_TRACE(name);
+        const ProgramRun run = glowSmith({"--output", name});
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(fs::is_regular_file(folder.path() / name));
+        fs::remove(folder.path() / name);
+        EXPECT_TRUE(fs::is_empty(folder.path())) << "no other name was written";
+    }
+    const ProgramRun missing = glowSmith({"--output", "no\xe9/\xe9t\xe9.png"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.err, "Cannot create file no\xe9/\xe9t\xe9.png\n");
+    const ProgramRun refused = glowSmith({"--output", "\xe9t\xe9.jpg"});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_EQ(refused.err,
+              "GlowSmith: Bad file name '\xe9t\xe9.jpg': the name must end in .bmp or .png.\n"
+              "Try 'GlowSmith --help'.\n");
+}
+
 }  // namespace
 }  // namespace vexil::glowsmith

@@ -5,6 +5,8 @@
 #include "viewer_fixture.h"
 
 #include <vexil/app/color.h>
+#include <vexil/app/command_line.h>
+#include <vexil/app/path_text.h>
 
 #include <QApplication>
 #include <QDir>
@@ -54,6 +56,25 @@ TEST_F(ViewerFixture, AFileOnTheCommandLineIsLoadedInPlaceOfTheFirstDialog)
     form->WaitForLoad();
     ASSERT_EQ(open.requests().size(), 1u);
     EXPECT_EQ(open.requests()[0].initialFolder, scratch.path().string());
+}
+
+// A name that is not UTF-8 reaches the loader with the bytes it was given.
+TEST_F(ViewerFixture, AFileNameThatIsNotUtf8IsLoadedAsGiven)
+{
+    const std::filesystem::path named = scratch.path() / "\xe9t\xe9.bmp";
+    std::filesystem::copy_file(fourTileSheet(), named);
+    const char* const argv[] = {"VexilAnimationViewer", named.c_str()};
+    vexil::app::CommandLine commandLine("VexilAnimationViewer", "Plays.");
+    commandLine.addPositionalArgument("file", "The sheet.");
+    commandLine.setMaxPositionalArguments(1);
+    ASSERT_EQ(commandLine.parse(2, argv), std::nullopt);
+    const std::string given = vexil::app::encodePath(commandLine.positionalArguments().value(0));
+    EXPECT_EQ(given, named.string());
+    recreateWithStartFile(given);
+    form->show();
+    form->WaitForLoad();
+    EXPECT_TRUE(messages->shown().empty());
+    EXPECT_EQ(form->VexilImageList().ImageList().Count(), 1);
 }
 
 TEST_F(ViewerFixture, AnUnreadableFileOnTheCommandLineIsReportedThenTheDialogAsks)

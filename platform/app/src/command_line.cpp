@@ -1,4 +1,5 @@
 #include <vexil/app/command_line.h>
+#include <vexil/app/path_text.h>
 
 #include <vexil_version.h>
 
@@ -10,7 +11,8 @@ namespace {
 
 void write(std::FILE* stream, const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
+    // A file name in the text goes out with the bytes it came in with.
+    std::fputs(encodePath(text).c_str(), stream);
     std::fflush(stream);
 }
 
@@ -72,7 +74,7 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << decodePath(argv[i]);
     if (arguments.isEmpty())
         arguments << QString::fromStdString(program_);
     if (!parser_.parse(arguments))
@@ -115,6 +117,11 @@ QString CommandLine::helpText() const
             text += QStringLiteral("  %1  %2\n").arg(code).arg(meaning);
     }
     return text;
+}
+
+std::string CommandLine::pathValue(const QString& name) const
+{
+    return encodePath(parser_.value(name));
 }
 
 QString CommandLine::versionText() const

@@ -49,6 +49,8 @@ public:
     bool isSet(const QString& name) const { return parser_.isSet(name); }
     QString value(const QString& name) const { return parser_.value(name); }
     QStringList positionalArguments() const { return parser_.positionalArguments(); }
+    // A value that names a file, with the bytes it was given (path_text.h).
+    std::string pathValue(const QString& name) const;
 
     QString helpText() const;
     QString versionText() const;
