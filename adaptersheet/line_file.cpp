@@ -1,5 +1,6 @@
 #include "line_file.h"
 
+#include <vexil/files/atomic_file.h>
 #include <vexil/files/write_target.h>
 
 #include <cerrno>
@@ -66,6 +67,14 @@ int openToReplace(const files::WriteTarget& target)
 
 WriteResult writeFile(const char* path, std::string_view bytes, WriteMode mode)
 {
+    if (mode == WriteMode::ReplaceWhole) {
+        try {
+            files::writeFileAtomically(path, bytes);
+            return WriteResult::written;
+        } catch (const files::FileWriteError&) {
+            return WriteResult::notOpened;
+        }
+    }
     const Result<files::WriteTarget> target = files::resolveWriteTarget(path);
     if (!target.ok)
         return WriteResult::notOpened;

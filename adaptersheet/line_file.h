@@ -8,15 +8,16 @@
 namespace vexil::adaptersheet {
 
 enum class WriteMode {
-    Replace,  // create the file, or empty the one there
-    Append,   // add to the end of a file that exists; a missing file is not created anew
+    Replace,       // create the file, or empty the one there
+    Append,        // add to the end of a file that exists; a missing file is not created anew
+    ReplaceWhole,  // written beside the file and renamed over it: a failure leaves the old file
 };
 
 enum class WriteResult {
     written,     // all of the bytes reached the file
     notOpened,   // the file could not be opened for writing; it is as it was
     notWritten,  // it was opened (and, to replace it, emptied), but not all of the bytes arrived
-};
+};               // (never for ReplaceWhole: what is not written whole is not written at all)
 
 // Opens `path`, writes all of `bytes`, closes it. Only regular files are written. A link is
 // followed when it belongs to the user or root; one of anyone else is refused. An existing file

@@ -3,10 +3,9 @@
 
 #include "report_driver.h"
 #include "report_json.h"
+#include "standard_output.h"
 
 #include <vexil/app/command_line.h>
-
-#include <QFile>
 
 #include <csignal>
 #include <iostream>
@@ -34,7 +33,11 @@ int main(int argc, char** argv)
         const QString output = commandLine.value("output");
         if (output.isEmpty())
             return commandLine.refuse("Bad value '' for --output: give a file name, or - for standard output.");
-        request.output = QFile::encodeName(output).toStdString();
+        request.output = commandLine.pathValue("output");
+        request.chosenOutput = true;
+        // Standard output by another name is standard output: the messages go elsewhere.
+        if (request.output != "-" && namesStandardOutput(request.output))
+            request.output = "-";
     } else if (request.json) {
         request.output = "-";
     }

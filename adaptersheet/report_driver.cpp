@@ -62,7 +62,7 @@ int ReportDriver::run()
     direct3D_ = d3d::ComPtr<IDirect3D8>::adopt(direct3d_.Direct3DCreate8(sdkVersion));
     if (!direct3D_)
         return ReportFailure(noDirect3DMessage, exitNoDirect3D);
-    return request_.json || toStandardOutput(request_) ? runWhole() : runIntoFile();
+    return request_.json || request_.chosenOutput || toStandardOutput(request_) ? runWhole() : runIntoFile();
 }
 
 int ReportDriver::runIntoFile()
@@ -127,15 +127,9 @@ int ReportDriver::runWhole()
         ReleaseDirect3D();
         return exitReportWritten;
     }
-    switch (writeFile(request_.output.c_str(), document, WriteMode::Replace)) {
-    case WriteResult::written:
-        break;
-    case WriteResult::notOpened:
+    // Nothing but a whole document replaces the old file: a write that fails leaves that alone.
+    if (writeFile(request_.output.c_str(), document, WriteMode::ReplaceWhole) != WriteResult::written)
         return ReportFailure(notWritten, exitReportNotWritten);
-    case WriteResult::notWritten:
-        nothingWritten_ = false;
-        return ReportFailure(notWritten, exitReportNotWritten);
-    }
     say(request_.output + " has been created.\n\n");
     ReleaseDirect3D();
     return exitReportWritten;

@@ -36,6 +36,10 @@ struct ReportRequest {
     // The JSON document's writer (reportJson, report_json.h) when JSON is asked for; the driver
     // does not link it itself, so a build without Qt (Windows) leaves JSON out.
     DocumentWriter json = nullptr;
+    // The user named the file (--output): the document is written whole and renamed over the old
+    // file, so a run that fails leaves that as it was. The report's own file is written line by
+    // line, and a failed run deletes it.
+    bool chosenOutput = false;
 };
 
 class ReportDriver {

@@ -7,6 +7,7 @@
 #include "report_fields.h"
 #include "report_json.h"
 #include "report_writer.h"
+#include "standard_output.h"
 
 #include <vexil/testing/program_run.h>
 #include <vexil/testing/temp_dir.h>
@@ -21,6 +22,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vexil::adaptersheet {
 namespace {
@@ -163,17 +167,85 @@ TEST_F(CommandLineTest, AJsonFileIsWrittenWholeAndAFailedRunLeavesTheOldOneWithT
     EXPECT_FALSE(fs::exists(errorFileName));
 }
 
-TEST_F(CommandLineTest, AnHtmlReportElsewhereFailsLikeTheDefaultOneWithTheErrorFileBesideIt)
+// A file the user named is written whole, HTML as JSON: a failed run leaves the old one as it was,
+// with the error file beside it. Only the report's own file is written line by line.
+TEST_F(CommandLineTest, AnHtmlReportTheUserNamedIsWrittenWholeAndAFailedRunLeavesTheOldOne)
 {
     fs::create_directory("out");
+    writeFile("out/caps.html", "an earlier report");
     FakeAdapters capsFail;
-    capsFail.capsFailsAt = 0;
+    capsFail.count = 2;
+    capsFail.capsFailsAt = 1;
     FakeDirect3D fake(capsFail);
     std::ostringstream console;
-    EXPECT_EQ(runAdapterSheet(console, fake.api(), {"out/caps.html"}), exitCapsFailed);
+    ReportRequest request{"out/caps.html"};
+    request.chosenOutput = true;
+    EXPECT_EQ(runAdapterSheet(console, fake.api(), request), exitCapsFailed);
     EXPECT_EQ(console.str(), banner + testing::noCaps);
-    EXPECT_FALSE(fs::exists("out/caps.html")) << "the partial report is deleted";
+    EXPECT_EQ(readFile("out/caps.html"), "an earlier report");
     EXPECT_EQ(readFile("out/error.txt"), "Error retrieving caps form D3DCAPS8 using D3DDEVTYPE_HAL\r\n\r\n");
+
+    const ProgramRun run = program({"--output", "out/caps.html"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(readFile("out/caps.html").starts_with("<html>\r\n"));
+    EXPECT_EQ(folderContent(), (std::vector<std::string>{"out", "out/caps.html", "out/error.txt"}))
+        << "no temporary file left behind";
+}
+
+// A name that is not UTF-8 is written and reported with the bytes it was given.
+TEST_F(CommandLineTest, AFileNameIsWrittenAndReportedByteForByte)
+{
+    const std::string name = "\xe9t\xe9.json";
+    const ProgramRun run = program({"--json", "--output", name});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, banner + name + " has been created.\n\n");
+    EXPECT_EQ(folderContent(), std::vector<std::string>{name});
+}
+
+// Standard output by any of its names is standard output: the document alone goes there, the
+// messages go to standard error, and no file is made.
+TEST_F(CommandLineTest, EveryNameOfStandardOutputIsStandardOutput)
+{
+    const ProgramRun html = program({"--output", "-"});
+    const ProgramRun json = program({"--json"});
+    ASSERT_EQ(html.code, 0);
+    ASSERT_EQ(json.code, 0);
+    for (const char* name : {"/dev/stdout", "/proc/self/fd/1", "/dev/fd/1"}) {
+        SCOPED_TRACE(name);
+        const ProgramRun toHtml = program({"--output", name});
+        EXPECT_EQ(toHtml.code, 0);
+        EXPECT_EQ(toHtml.out, html.out);
+        EXPECT_EQ(toHtml.err, banner);
+        const ProgramRun toJson = program({"--json", "--output", name});
+        EXPECT_EQ(toJson.code, 0);
+        EXPECT_EQ(toJson.out, json.out);
+        EXPECT_EQ(toJson.err, banner);
+        EXPECT_EQ(folderContent(), std::vector<std::string>{});
+    }
+}
+
+// The file that standard output was sent to, by its own name; another file is not.
+TEST_F(CommandLineTest, TheFileStandardOutputGoesToIsKnownByItsName)
+{
+    writeFile("shell.out", "");
+    writeFile("other.out", "");
+    fs::create_symlink("shell.out", "link.out");
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    const int redirected = ::open("shell.out", O_WRONLY);
+    ASSERT_GE(redirected, 0);
+    ASSERT_EQ(::dup2(redirected, STDOUT_FILENO), STDOUT_FILENO);
+    const bool shell = namesStandardOutput("shell.out");
+    const bool link = namesStandardOutput("link.out");
+    const bool other = namesStandardOutput("other.out");
+    const bool missing = namesStandardOutput("missing.out");
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(redirected);
+    EXPECT_TRUE(shell);
+    EXPECT_TRUE(link);
+    EXPECT_FALSE(other);
+    EXPECT_FALSE(missing);
 }
 
 TEST_F(CommandLineTest, BadArgumentsAreRefusedAndWriteNothing)

@@ -9,6 +9,7 @@
 
 #include <vexil/testing/as_user.h>
 
+#include <iterator>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -23,6 +24,11 @@ using testing::FakeAdapters;
 using testing::FakeDirect3D;
 using vexil::testing::readFile;
 using vexil::testing::writeFile;
+
+std::string fakeJson(std::span<const AdapterRecord>)
+{
+    return "{}";
+}
 
 class ReportLinksTest : public testing::ReportFolderTest {
 protected:
@@ -64,6 +70,43 @@ TEST_F(ReportLinksTest, LinksOfAnotherUserAreRefusedAndTheirTargetsKept)
     EXPECT_TRUE(fs::is_symlink(reportFileName)) << "not this run's report: left alone";
     EXPECT_EQ(run(std::nullopt), -1);
     EXPECT_EQ(readFile("precious"), precious);
+}
+
+// Root writing through a folder that another user replaced by a link to root's own folder: the
+// report, the JSON document, the error file and the deletion all stop at the link.
+TEST_F(ReportLinksTest, AFolderLinkOfAnotherUserOnTheWayIsRefusedForEveryFile)
+{
+    if (!vexil::testing::canSwitchUser())
+        GTEST_SKIP() << "needs root to plant a link as another user";
+    using vexil::testing::nobodyId;
+    ASSERT_EQ(::chmod(folder().c_str(), 0755), 0);
+    fs::create_directory("rootdir");
+    const std::vector<std::string> names{"caps.html", "caps.json", errorFileName};
+    for (const std::string& name : names)
+        writeFile("rootdir/" + name, "root's " + name + "\r\n");
+    fs::create_directory("nob");
+    ASSERT_EQ(::chown("nob", nobodyId, nobodyId), 0);
+    ASSERT_EQ(vexil::testing::runAsUser(nobodyId, [] { return ::symlink("../rootdir", "nob/sub"); }), 0);
+
+    for (const bool json : {false, true}) {
+        for (const bool direct3dFails : {false, true}) {
+            SCOPED_TRACE(json ? "json" : "html");
+            SCOPED_TRACE(direct3dFails ? "no Direct3D" : "adapters");
+            ReportRequest request{json ? "nob/sub/caps.json" : "nob/sub/caps.html", json ? fakeJson : nullptr};
+            request.chosenOutput = true;
+            FakeDirect3D fake(direct3dFails ? std::nullopt : std::optional<FakeAdapters>(FakeAdapters{}));
+            std::ostringstream console;
+            EXPECT_EQ(runAdapterSheet(console, fake.api(), request),
+                      direct3dFails ? exitNoDirect3D : exitReportNotWritten);
+            for (const std::string& name : names) {
+                struct stat st {};
+                ASSERT_EQ(::stat(("rootdir/" + name).c_str(), &st), 0);
+                EXPECT_EQ(st.st_uid, 0u) << name;
+                EXPECT_EQ(readFile("rootdir/" + name), "root's " + name + "\r\n");
+            }
+            EXPECT_EQ(std::distance(fs::directory_iterator("rootdir"), fs::directory_iterator()), 3);
+        }
+    }
 }
 
 TEST_F(ReportLinksTest, OnlyRegularFilesAreWritten)

@@ -9,6 +9,9 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <sched.h>
 #include <spawn.h>
 #include <sstream>
@@ -188,34 +191,24 @@ TEST_F(LostOutputTest, TheProgramWritesItsReportWhateverStandardOutputDoes)
     }
 }
 
-// A disk that the partial report fills: the report goes before "error.txt" is written, so the
-// message fits. The disk is a tiny tmpfs in a mount namespace of a child process of its own, so
-// nothing of it outlives the test; where mounting is not permitted the test is skipped.
-TEST_F(LostOutputTest, OnAFullDiskThePartialReportMakesRoomForTheErrorFile)
+// Runs `body` in a child process whose current folder is a tiny tmpfs (16 KB) at `disk`, in a
+// mount namespace of its own, so nothing of it outlives the test. Returns what `body` returned,
+// or nothing where mounting is not permitted.
+std::optional<std::string> onTinyDisk(const std::filesystem::path& disk, const std::function<std::string()>& body)
 {
     constexpr int cannotMount = 77;
     int results[2];
-    ASSERT_EQ(::pipe2(results, O_CLOEXEC), 0);
-    const std::filesystem::path disk = folder() / "disk";
+    if (::pipe2(results, O_CLOEXEC) != 0)
+        return std::nullopt;
     std::filesystem::create_directory(disk);
-    FakeAdapters adapters;  // one adapter: about 40 KB of report, more than the disk holds
-    FakeDirect3D fake(adapters);
-
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(results[0]);
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k") != 0 ||
             ::chdir(disk.c_str()) != 0)
             ::_exit(cannotMount);
-        std::ostringstream console;
-        const int code = runAdapterSheet(console, fake.api());
-        std::ostringstream found;
-        found << code << '\n'
-              << std::filesystem::exists(reportFileName) << '\n'
-              << vexil::testing::readFile(errorFileName);
-        const std::string text = found.str();
+        const std::string text = body();
         const bool sent = ::write(results[1], text.data(), text.size()) == ssize_t(text.size());
         ::_exit(sent ? 0 : 1);
     }
@@ -226,13 +219,33 @@ TEST_F(LostOutputTest, OnAFullDiskThePartialReportMakesRoomForTheErrorFile)
         text.append(chunk, std::size_t(n));
     ::close(results[0]);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == cannotMount)
-        GTEST_SKIP() << "no permission to mount a small tmpfs here";
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == cannotMount)
+        return std::nullopt;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    return text;
+}
 
-    std::istringstream found(text);
+// A disk that the partial report fills: the report goes before "error.txt" is written, so the
+// message fits.
+TEST_F(LostOutputTest, OnAFullDiskThePartialReportMakesRoomForTheErrorFile)
+{
+    FakeAdapters adapters;  // one adapter: about 40 KB of report, more than the disk holds
+    FakeDirect3D fake(adapters);
+    const std::optional<std::string> text = onTinyDisk(folder() / "disk", [&] {
+        std::ostringstream console;
+        const int code = runAdapterSheet(console, fake.api());
+        std::ostringstream found;
+        found << code << '\n'
+              << std::filesystem::exists(reportFileName) << '\n'
+              << vexil::testing::readFile(errorFileName);
+        return found.str();
+    });
+    if (!text)
+        GTEST_SKIP() << "no permission to mount a small tmpfs here";
+
+    std::istringstream found(*text);
     int code = 0;
     bool reportLeft = true;
     found >> code >> reportLeft;
@@ -241,6 +254,37 @@ TEST_F(LostOutputTest, OnAFullDiskThePartialReportMakesRoomForTheErrorFile)
     EXPECT_EQ(code, -4);
     EXPECT_FALSE(reportLeft);
     EXPECT_EQ(errorFile, notWrittenInFile);
+}
+
+std::string bigDocument(std::span<const AdapterRecord>)
+{
+    return std::string(64 * 1024, ' ') + "{}";
+}
+
+// A document of the user's file that the disk cannot hold is not written at all: the old file
+// stays byte for byte, the error file beside it says so, and nothing else is left.
+TEST_F(LostOutputTest, OnAFullDiskAChosenFileKeepsItsOldContent)
+{
+    FakeDirect3D fake(FakeAdapters{});
+    for (const bool json : {true, false}) {
+        SCOPED_TRACE(json ? "json" : "html");
+        const std::optional<std::string> text = onTinyDisk(folder() / "disk", [&] {
+            const std::string old = "{\"the\": \"old document\"}\n";
+            vexil::testing::writeFile("caps.out", old);
+            ReportRequest request{"caps.out", json ? bigDocument : nullptr};
+            request.chosenOutput = true;
+            std::ostringstream console;
+            const int code = runAdapterSheet(console, fake.api(), request);
+            long entries =
+                std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator());
+            return std::to_string(code) + " " + std::to_string(entries) + " " +
+                   (vexil::testing::readFile("caps.out") == old ? "kept" : "lost") + " " +
+                   vexil::testing::readFile(errorFileName);
+        });
+        if (!text)
+            GTEST_SKIP() << "no permission to mount a small tmpfs here";
+        EXPECT_EQ(*text, "-4 2 kept Error writing caps.out\r\n\r\n");
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "line_file.h"
 
+#include <string>
+
 #include <windows.h>
 
 namespace vexil::adaptersheet {
@@ -21,10 +23,36 @@ HANDLE openDiskFile(const char* path, DWORD access, DWORD disposition)
     return file;
 }
 
+// The bytes into a new file beside `path`, flushed, then moved over it; the old file stays as it
+// was when anything fails, a read-only one included.
+WriteResult replaceWhole(const char* path, std::string_view bytes)
+{
+    const std::string part = std::string(path) + ".part";
+    const HANDLE file =
+        ::CreateFileA(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return WriteResult::notOpened;
+    bool written = true;
+    while (written && !bytes.empty()) {
+        DWORD done = 0;
+        const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
+        written = ::WriteFile(file, bytes.data(), chunk, &done, nullptr) && done != 0;
+        bytes.remove_prefix(done);
+    }
+    written = ::FlushFileBuffers(file) && written;
+    written = ::CloseHandle(file) && written;
+    if (written && ::MoveFileExA(part.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return WriteResult::written;
+    ::DeleteFileA(part.c_str());
+    return WriteResult::notOpened;
+}
+
 }  // namespace
 
 WriteResult writeFile(const char* path, std::string_view bytes, WriteMode mode)
 {
+    if (mode == WriteMode::ReplaceWhole)
+        return replaceWhole(path, bytes);
     // Replacing empties the file only once it is open and known to be a file on disk; appending
     // needs one that exists (FILE_APPEND_DATA writes every block at its end).
     const HANDLE file = mode == WriteMode::Replace ? openDiskFile(path, GENERIC_WRITE, OPEN_ALWAYS)
