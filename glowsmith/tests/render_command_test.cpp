@@ -6,6 +6,7 @@
 
 #include <vexil/bitmap/bmp_writer.h>
 #include <vexil/testing/app_environment.h>
+#include <vexil/testing/as_user.h>
 #include <vexil/testing/program_run.h>
 #include <vexil/testing/scripted_dialogs.h>
 #include <vexil/testing/temp_dir.h>
@@ -20,10 +21,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vexil::glowsmith {
 namespace {
@@ -188,6 +191,25 @@ TEST_F(RenderCommandTest, AFileThatCannotBeWrittenIsNamedAndKeptByteForByte)
     }
 }
 
+// Root writing through a folder that user nobody replaced by a link to root's own folder.
+TEST_F(RenderCommandTest, AFolderLinkOfAnotherUserOnTheWayIsRefusedWithItsReason)
+{
+    if (!testing::canSwitchUser())
+        GTEST_SKIP() << "needs root to plant a link as another user";
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    fs::create_directory(file("rootdir"));
+    testing::writeFile(file("rootdir/old.bmp"), "root's picture");
+    fs::create_directory(file("nob"));
+    ASSERT_EQ(::chown(file("nob").c_str(), testing::nobodyId, testing::nobodyId), 0);
+    const fs::path link = file("nob/sub");
+    ASSERT_EQ(testing::runAsUser(testing::nobodyId, [&] { return ::symlink("../rootdir", link.c_str()); }), 0);
+    const ProgramRun run = glowSmith({"--output", "nob/sub/old.bmp"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "Cannot create file nob/sub/old.bmp: a folder on the way is a link owned by another user\n");
+    EXPECT_EQ(readFile(file("rootdir/old.bmp")), "root's picture");
+    EXPECT_EQ(std::distance(fs::directory_iterator(file("rootdir")), fs::directory_iterator()), 1);
+}
+
 // A name that is not UTF-8 is written and reported with the bytes it was given.
 TEST_F(RenderCommandTest, ANameIsWrittenAndReportedByteForByte)
 {
@@ -201,7 +223,7 @@ TEST_F(RenderCommandTest, ANameIsWrittenAndReportedByteForByte)
     }
     const ProgramRun missing = glowSmith({"--output", "no\xe9/\xe9t\xe9.png"});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(missing.err, "Cannot create file no\xe9/\xe9t\xe9.png\n");
+    EXPECT_EQ(missing.err, "Cannot create file no\xe9/\xe9t\xe9.png: No such file or directory\n");
     const ProgramRun refused = glowSmith({"--output", "\xe9t\xe9.jpg"});
     EXPECT_EQ(refused.code, 2);
     EXPECT_EQ(refused.err,
