@@ -1,6 +1,6 @@
 // What VexilAnimationViewer costs in a real X server: a virtual X server (Xvfb) started here, the
-// viewer window on it with a 1920 x 1080 render area, a frame that does not change, 60 frames a
-// second, at 1x and at 16x. Reported for each: the CPU time of this process (the viewer) and of the
+// viewer window on it with a 1920 x 1080 render area, 60 frames a second, at 1x and at 16x, a
+// frame that does not change (paused) and two tiles in turn (playing, printed beside). Reported for each: the CPU time of this process (the viewer) and of the
 // X server over 10 s, from /proc, in % of one core, and the frames drawn. The goals: 16x costs the
 // viewer no more than 1.5 times what 1x costs, and under 3 % of a core.
 //
@@ -136,17 +136,20 @@ double cpuSeconds(pid_t pid)
     return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
 }
 
-// A 32-bit BMP of one tile: a pattern of colours with a keyed border and keyed holes.
+// A 32-bit BMP of two tiles side by side: patterns of colours with a keyed border and keyed holes,
+// the second tile's colours and holes apart from the first's.
 std::string writeSheet()
 {
     const auto path =
         std::filesystem::temp_directory_path() / ("vexil_bench_xserver_" + std::to_string(::getpid()) + ".bmp");
-    vexil::bitmap::Dib dib(tileWidth, tileHeight);
+    vexil::bitmap::Dib dib(2 * tileWidth, tileHeight);
     for (int y = 0; y < tileHeight; ++y) {
         std::uint32_t* row = dib.scanLine(y);
-        for (int x = 0; x < tileWidth; ++x) {
-            const bool keyed = x < 2 || y < 2 || x >= tileWidth - 2 || y >= tileHeight - 2 || (x * 7 + y * 3) % 11 == 0;
-            row[x] = keyed ? 0xFF00FFu : std::uint32_t((x * 2) << 16 | (y * 3) << 8 | 0x60);
+        for (int x = 0; x < 2 * tileWidth; ++x) {
+            const int tile = x / tileWidth, tx = x % tileWidth;
+            const bool keyed = tx < 2 || y < 2 || tx >= tileWidth - 2 || y >= tileHeight - 2 ||
+                               (tx * 7 + y * 3 + tile * 5) % 11 == 0;
+            row[x] = keyed ? 0xFF00FFu : std::uint32_t((tx * 2) << 16 | (y * 3) << 8 | (0x60 + tile * 0x80));
         }
     }
     if (!vexil::bitmap::saveBmp32(dib, path.string()).ok)
@@ -165,8 +168,15 @@ struct Cost {
     double viewerPct = 0, serverPct = 0, fps = 0;
 };
 
-Cost measure(vexil::viewer::TForm1& form, pid_t server, int zoom, double seconds, int& ticks)
+// Paused: one frame that never changes. Playing: the two tiles in turn, every pixel of the tile
+// changing every frame.
+enum class Scene { paused, playing };
+
+Cost measure(vexil::viewer::TForm1& form, pid_t server, Scene scene, int zoom, double seconds, int& ticks)
 {
+    Ui::TForm1& ui = form.ui();
+    ui.SpinEdit3->setValue(scene == Scene::playing ? 2 : 1);
+    ui.CheckBox2->setChecked(scene == Scene::playing);
     form.Functions().zoom().set(zoom);
     runLoop(1.0);  // the zoomed frame drawn and on the server, caches warm
     ticks = 0;
@@ -224,7 +234,7 @@ int main(int argc, char** argv)
     vexil::testing::ScriptedOpenFileDialog openDialog;
     vexil::testing::ScriptedColorDialog colorDialog;
     vexil::testing::ScriptedSaveFileDialog saveDialog;
-    Cost one, sixteen;
+    Cost one, sixteen, playingOne, playingSixteen;
     {
         vexil::viewer::Services services{
             openDialog, colorDialog, saveDialog, vexil::d3d::softwareDirect3D(), vexil::app::systemClock(), sheet};
@@ -248,16 +258,19 @@ int main(int argc, char** argv)
         });
         std::printf("Render area %d x %d on %s, %d frames a second, %.0f s each\n", ui.Panel1->width(),
                     ui.Panel1->height(), server.display().c_str(), rate, seconds);
-        one = measure(*form, server.pid(), 1, seconds, ticks);
-        sixteen = measure(*form, server.pid(), 16, seconds, ticks);
+        one = measure(*form, server.pid(), Scene::paused, 1, seconds, ticks);
+        sixteen = measure(*form, server.pid(), Scene::paused, 16, seconds, ticks);
+        playingOne = measure(*form, server.pid(), Scene::playing, 1, seconds, ticks);
+        playingSixteen = measure(*form, server.pid(), Scene::playing, 16, seconds, ticks);
         form->VexilTimer().SetOnTimer(original);
     }
     std::filesystem::remove(sheet);
     application.shutdown();
 
-    std::printf("%-6s %14s %14s %10s\n", "zoom", "viewer", "X server", "frames/s");
-    for (const auto& [name, cost] : {std::pair{"1x", one}, std::pair{"16x", sixteen}})
-        std::printf("%-6s %14s %14s %10.1f\n", name, percent(cost.viewerPct).c_str(), percent(cost.serverPct).c_str(),
+    std::printf("%-14s %14s %14s %10s\n", "scene", "viewer", "X server", "frames/s");
+    for (const auto& [name, cost] : {std::pair{"paused 1x", one}, std::pair{"paused 16x", sixteen},
+                                     std::pair{"playing 1x", playingOne}, std::pair{"playing 16x", playingSixteen}})
+        std::printf("%-14s %14s %14s %10.1f\n", name, percent(cost.viewerPct).c_str(), percent(cost.serverPct).c_str(),
                     cost.fps);
     // ours/other: how many times cheaper 16x is than 1x (1 / the cost ratio); the goal 1 / 1.5.
     const double ratio = sixteen.viewerPct > 0 ? one.viewerPct / sixteen.viewerPct : 0;
@@ -270,10 +283,17 @@ int main(int argc, char** argv)
                             percent(one.viewerPct) + "|" + ratioText + "|>= 0.67x, < 3 %|" + verdict;
     const std::string serverRow = std::string("xserver_zoom16_1920x1080_server|") + percent(sixteen.serverPct) +
                                   "|1x|" + percent(one.serverPct) + "|||";
-    std::printf("\n%s\n%s\n", row.c_str(), serverRow.c_str());
+    // Playing is printed beside: what a changing frame costs, the whole tile sent every frame.
+    const std::string playingRow = std::string("xserver_playing16_1920x1080_viewer|") +
+                                   percent(playingSixteen.viewerPct) + "|1x|" + percent(playingOne.viewerPct) + "|||";
+    const std::string playingServerRow = std::string("xserver_playing16_1920x1080_server|") +
+                                         percent(playingSixteen.serverPct) + "|1x|" + percent(playingOne.serverPct) +
+                                         "|||";
+    const std::string rows = row + "\n" + serverRow + "\n" + playingRow + "\n" + playingServerRow + "\n";
+    std::printf("\n%s", rows.c_str());
     if (const char* path = std::getenv("VEXIL_BENCH_SUMMARY"); path && *path)
         if (std::FILE* out = std::fopen(path, "a")) {
-            std::fprintf(out, "%s\n%s\n", row.c_str(), serverRow.c_str());
+            std::fputs(rows.c_str(), out);
             std::fclose(out);
         }
     return 0;
