@@ -1,11 +1,15 @@
-// GenerateFlare at each size against its floor and a peer.
+// GenerateFlare at each size against its floor, a memset of the picture and a peer.
 // Floor: one profile evaluation (two logl, two expl and the products) for each of the N(N+1)/2
-// distinct distances of a quadrant, since (r, c) and (c, r) lie at the same distance; for the
-// half-widths that the computation does not mirror across the diagonal (not a power of two, or
-// over 2048), one for each of the N*N pixels of the quadrant. The floor runs on one core; from
-// 1024 pixels ours shares the rows out over every core (the command line's 4096 and 16384).
-// Peer: ImageMagick's per-pixel expression (-fx) computing the same grey levels over the whole
-// square, on one thread as ours runs; at 64 only, as it takes seconds at the larger sizes.
+// distinct distances of a quadrant, since (r, c) and (c, r) lie at the same distance, on one core
+// and writing no pixels. From 1024 pixels ours shares the blocks of the quadrant out over every
+// core the process may use, so beside the floor stand:
+// - one_core: ours held to one thread (what the threads gain: ours / one_core);
+// - per_core: the floor's rate times the threads ours uses, so that its ratio is ours per thread
+//   against the floor;
+// - memset: one memset of the picture, the least that writing its pixels costs.
+// flare_per_pixel holds one core of ours at 16384 against one core at 512: the cost of a pixel
+// should not grow with the picture. Peer: ImageMagick's per-pixel expression (-fx) computing the
+// same grey levels over the whole square, on one thread; at 64 only, as it takes seconds above.
 
 #include "flare.h"
 #include "peer_ratio_reporter.h"
@@ -14,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,21 +65,40 @@ void generateFlareOneCore(benchmark::State& state, int size)
 void profileFloor(benchmark::State& state, int size)
 {
     const int n = size / 2;
-    const bool mirrored = (n & (n - 1)) == 0 && n <= 2048;
     const FlareProfile profile = flareProfile(initial.p1, initial.p2);
     const float inv = 1.0f / static_cast<float>(n);
     for (auto _ : state) {
         unsigned sum = 0;
         for (int r = 0; r < n; ++r) {
             const float dy = (static_cast<float>(r) + 0.5f - static_cast<float>(n)) * inv;
-            const int last = mirrored ? r : n - 1;
-            for (int c = 0; c <= last; ++c) {
+            for (int c = 0; c <= r; ++c) {
                 const float dx = (static_cast<float>(c) + 0.5f - static_cast<float>(n)) * inv;
                 // Halved, every distance of the quadrant lies strictly between 0 and 1.
                 sum += static_cast<unsigned>(flareLevel((dx * dx + dy * dy) * 0.5f, profile));
             }
         }
         benchmark::DoNotOptimize(sum);
+    }
+    countPixels(state, size);
+}
+
+// The floor, counted as if each of the threads ours uses ran one.
+void perCoreFloor(benchmark::State& state, int size)
+{
+    profileFloor(state, size);
+    const int threads = flareThreads(size);
+    state.counters["Mpix/s"] =
+        benchmark::Counter(double(size) * size / 1e6 * threads, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["threads"] = threads;
+}
+
+void memsetPicture(benchmark::State& state, int size)
+{
+    vexil::bitmap::Dib dib(size, size);
+    for (auto _ : state) {
+        std::memset(dib.pixels().data(), 0x5A, dib.pixels().size_bytes());
+        benchmark::DoNotOptimize(dib.pixels().data());
+        benchmark::ClobberMemory();
     }
     countPixels(state, size);
 }
@@ -109,25 +133,38 @@ void registerAll()
 {
     for (int size : sizes) {
         const std::string name = "flare_" + std::to_string(size);
-        auto* ours = benchmark::RegisterBenchmark((name + "/ours").c_str(), generateFlare, size);
-        auto* floor = benchmark::RegisterBenchmark((name + "/floor").c_str(), profileFloor, size);
-        std::vector<benchmark::internal::Benchmark*> runs{ours, floor};
-        if (size >= 4096)
+        const bool parallel = flareThreads(size) > 1;
+        std::vector<benchmark::internal::Benchmark*> runs{
+            benchmark::RegisterBenchmark((name + "/ours").c_str(), generateFlare, size),
+            benchmark::RegisterBenchmark((name + "/floor").c_str(), profileFloor, size),
+            benchmark::RegisterBenchmark((name + "/memset").c_str(), memsetPicture, size)};
+        if (parallel) {
             runs.push_back(benchmark::RegisterBenchmark((name + "/one_core").c_str(), generateFlareOneCore, size));
+            runs.push_back(benchmark::RegisterBenchmark((name + "/per_core").c_str(), perCoreFloor, size));
+        }
         for (benchmark::internal::Benchmark* run : runs) {
             run->Unit(benchmark::kMicrosecond);
             // Ours runs on every core there: the time that passes counts, not one thread's.
-            if (size >= 4096)
+            if (parallel)
                 run->UseRealTime();
         }
-        // The profile's normalisation search (1000 samples) weighs most at the smallest size. At
-        // the large sizes the eight mirrored writes per evaluation, most of them down a column of
-        // a 64 MB or 1 GB picture, weigh as much as the evaluations: both cores bring ours back
-        // toward the one-core floor, and one_core shows what they gain.
-        vexil::bench::setGoal(name, size == 64 ? 0.25 : size >= 4096 ? 0.5 : 0.8, "floor");
+        // The profile's normalisation search (1000 samples) weighs most at the smallest size.
+        if (!parallel) {
+            vexil::bench::setGoal(name, size == 64 ? 0.25 : 0.8, "floor");
+        } else {
+            // Per thread as fast as the floor's one, nearly; the threads gain 0.85 of their count
+            // (3.4 on four cores).
+            vexil::bench::setGoal(name, 0.8, "per_core");
+            vexil::bench::setGoal(name, 0.85 * flareThreads(size), "one_core");
+        }
     }
+    // Printed beside, without a goal: an interpreter is no fair peer.
     benchmark::RegisterBenchmark("flare_64/imagemagick", imageMagickFlare, 64)->Unit(benchmark::kMicrosecond);
-    vexil::bench::setGoal("flare_64", 10, "imagemagick");
+
+    // Within 1.2 of linear: a pixel of 16384 costs at most 1.2 times a pixel of 512.
+    benchmark::RegisterBenchmark("flare_per_pixel/ours", generateFlareOneCore, 16384)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("flare_per_pixel/at_512", generateFlareOneCore, 512)->Unit(benchmark::kMicrosecond);
+    vexil::bench::setGoal("flare_per_pixel", 1 / 1.2, "at_512");
 }
 
 }  // namespace

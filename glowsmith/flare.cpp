@@ -40,27 +40,33 @@ inline float profileValue(float d2, float a, float b, float s)
 constexpr int parallelFrom = 1024;
 
 // The side of the square blocks in which the whole picture is computed: the block and its mirror
-// across the diagonal stay in the cache while they are written to their eight places.
-constexpr int blockSide = 64;
+// across the diagonal stay in the cache while they are written to their eight places, and each
+// row of the picture they touch (a page of its own in a large one) takes many pixels at once; a
+// quadrant holds at least 16 blocks a side, so the threads' shares come out even.
+int blockSide(int half)
+{
+    return std::clamp(half / 16, 32, 256);
+}
 
-// Runs work(0), work(1), ... work(count - 1) on up to `threads` threads, each index once. Where
-// the system starts no more threads, the ones there are (the calling thread at least) do it all.
-void runShared(int count, int threads, const std::function<void(int)>& work)
+// Runs work(0, worker), work(1, worker), ... work(count - 1, worker) on up to `threads` threads,
+// each index once; `worker` (0 .. threads - 1) tells the threads apart. Where the system starts
+// no more threads, the ones there are (the calling thread at least) do it all.
+void runShared(int count, int threads, const std::function<void(int index, int worker)>& work)
 {
     std::atomic<int> next{0};
-    const auto worker = [&] {
+    const auto worker = [&](int id) {
         for (int i = next++; i < count; i = next++)
-            work(i);
+            work(i, id);
     };
     std::vector<std::jthread> helpers;
     for (int k = 1; k < std::min(threads, count); ++k) {
         try {
-            helpers.emplace_back(worker);
+            helpers.emplace_back(worker, k);
         } catch (const std::system_error&) {
             break;
         }
     }
-    worker();
+    worker(0);
 }
 
 }  // namespace
@@ -156,7 +162,7 @@ void FlareRows::compute(int first, int count, std::uint32_t* pixels, int threads
         const int mirror = w - 1 - (first + i) - first;
         return first + i >= n && mirror >= 0 && mirror < i;
     };
-    runShared(count, threads, [&](int i) {
+    runShared(count, threads, [&](int i, int) {
         if (mirroredInBand(i))
             return;
         const int y = first + i;
@@ -179,20 +185,24 @@ void FlareRows::computeAll(std::uint32_t* pixels, int threads) const
 {
     const int w = size_;
     const int n = half_;
-    const int blocks = (n + blockSide - 1) / blockSide;
-    // The blocks of the quadrant's lower triangle, the diagonal's included.
+    const int side = std::min(blockSide(n), n);
+    const int blocks = (n + side - 1) / side;
+    // The blocks of the quadrant's lower triangle, the diagonal's included. Those near the
+    // centre, all inside the circle, cost the most: first, so the cheap ones even out the
+    // threads' shares at the end.
     std::vector<std::pair<int, int>> lower;
-    // Those near the centre, all inside the circle, cost the most: first, so the cheap ones even
-    // out the threads' shares at the end.
     for (int br = blocks - 1; br >= 0; --br)
         for (int bc = br; bc >= 0; --bc)
             lower.emplace_back(br, bc);
+    const int workers = std::clamp(threads, 1, static_cast<int>(lower.size()));
+    const std::size_t tileSize = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+    std::vector<std::uint32_t> tiles(2 * tileSize * static_cast<std::size_t>(workers));
 
     // Writes rows [y0, y0 + rows) x columns [x0, x0 + columns) of the quadrant, held in `tile`
-    // (rows of blockSide), to their four places in the picture.
+    // (rows of `side`), to their four places in the picture.
     const auto place = [&](const std::uint32_t* tile, int y0, int rows, int x0, int columns) {
         for (int i = 0; i < rows; ++i) {
-            const std::uint32_t* from = tile + static_cast<std::size_t>(i) * blockSide;
+            const std::uint32_t* from = tile + static_cast<std::size_t>(i) * static_cast<std::size_t>(side);
             for (const int y : {y0 + i, w - 1 - y0 - i}) {
                 std::uint32_t* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
                 std::memcpy(row + x0, from, static_cast<std::size_t>(columns) * sizeof(std::uint32_t));
@@ -206,12 +216,12 @@ void FlareRows::computeAll(std::uint32_t* pixels, int threads) const
     // A pixel (r, c) below the diagonal and its mirror (c, r) lie at the same distance, but the
     // two sums are rounded after different terms: where they differ in the last bit, the mirror
     // is evaluated on its own, so the picture is the one the definition gives, bit for bit.
-    runShared(static_cast<int>(lower.size()), threads, [&](int index) {
+    runShared(static_cast<int>(lower.size()), workers, [&](int index, int worker) {
         const auto [br, bc] = lower[static_cast<std::size_t>(index)];
-        const int y0 = br * blockSide, x0 = bc * blockSide;
-        const int rows = std::min(blockSide, n - y0), columns = std::min(blockSide, n - x0);
-        std::uint32_t below[blockSide * blockSide];  // (y0 + i, x0 + j) at [i][j]
-        std::uint32_t above[blockSide * blockSide];  // (x0 + j, y0 + i) at [j][i]
+        const int y0 = br * side, x0 = bc * side;
+        const int rows = std::min(side, n - y0), columns = std::min(side, n - x0);
+        std::uint32_t* below = tiles.data() + 2 * tileSize * static_cast<std::size_t>(worker);  // (y0 + i, x0 + j)
+        std::uint32_t* above = below + tileSize;                                                // (x0 + j, y0 + i)
         const bool diagonal = br == bc;
         std::uint32_t* mirrors = diagonal ? below : above;
         for (int i = 0; i < rows; ++i) {
@@ -221,9 +231,9 @@ void FlareRows::computeAll(std::uint32_t* pixels, int threads) const
                 const int c = x0 + j;
                 const float d2 = distance(r, c);
                 const std::uint32_t pixel = pixelAt(d2);
-                below[i * blockSide + j] = pixel;
+                below[i * side + j] = pixel;
                 const float mirrored = distance(c, r);
-                mirrors[j * blockSide + i] = mirrored == d2 ? pixel : pixelAt(mirrored);
+                mirrors[j * side + i] = mirrored == d2 ? pixel : pixelAt(mirrored);
             }
         }
         place(below, y0, rows, x0, columns);

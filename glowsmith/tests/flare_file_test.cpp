@@ -16,12 +16,9 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace vexil::glowsmith {
 namespace {
@@ -75,8 +72,14 @@ std::pair<int, long> runMeasured(const std::vector<std::string>& arguments)
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    pid_t child = -1;
-    if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    // Forked, not spawned: a spawned child shares this process's memory until it runs the program,
+    // and its peak would count this process's.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (child < 0)
         return {-1, 0};
     int status = 0;
     rusage usage{};
