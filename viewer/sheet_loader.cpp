@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace vexil::viewer {
 
@@ -20,9 +22,25 @@ constexpr int progressIntervalMs = 50;
 struct SheetLoader::Running {
     bitmap::DecodeControl control;
     std::atomic<bool> ended{false};
+    // Set once the job has let go of its memory (a cancelled one holds nothing after that).
+    std::mutex mutex;
+    std::condition_variable released;
+    bool done = false;
+
+    void release()
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+        released.notify_all();
+    }
+    void waitReleased()
+    {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [this] { return done; });
+    }
 };
 
-SheetLoader::SheetLoader(QWidget* window) : QObject(window), window_(window)
+SheetLoader::SheetLoader(QWidget* window, Runner runner) : QObject(window), window_(window), runner_(std::move(runner))
 {
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(progressIntervalMs);
@@ -35,16 +53,22 @@ SheetLoader::SheetLoader(QWidget* window) : QObject(window), window_(window)
 SheetLoader::~SheetLoader()
 {
     closeDialog();
+    // The results still queued for this object are never delivered: no job waits for them.
     for (auto& [running, thread] : threads_) {
         running->control.cancel();
-        thread.join();
+        running->release();
     }
+    for (auto& [running, thread] : threads_)
+        thread.join();
 }
 
 void SheetLoader::start(kit::TextureJob job, const QString& label, Done done)
 {
-    if (running_)
-        running_->control.cancel();
+    // One load at a time: the running one is cancelled, and the new one starts its work once the
+    // old has let go of its memory (within a chunk or a few rows), so the two never add up.
+    std::shared_ptr<Running> previous = running_;
+    if (previous)
+        previous->control.cancel();
     joinEnded();
     auto running = std::make_shared<Running>();
     running_ = running;
@@ -63,8 +87,23 @@ void SheetLoader::start(kit::TextureJob job, const QString& label, Done done)
 
     // The thread posts its result to this object's thread; the destructor joins it first, so
     // `this` outlives it.
-    std::thread thread([this, running, job = std::move(job)] {
-        auto result = std::make_shared<kit::TextureJobResult>(kit::runTextureJob(job, running->control));
+    std::thread thread([this, running, previous, job = std::move(job)] {
+        if (previous)
+            previous->waitReleased();
+        // A job cancelled while it waited never begins.
+        kit::TextureJobResult outcome;
+        outcome.cancelled = true;
+        if (!running->control.cancelled())
+            outcome = runner_(job, running->control);
+        if (outcome.cancelled)
+            running->release();  // it holds nothing
+        // A finished job's texture is let go of when its result is: adopted by the window, or
+        // dropped there as stale.
+        std::shared_ptr<kit::TextureJobResult> result(new kit::TextureJobResult(std::move(outcome)),
+                                                      [running](kit::TextureJobResult* gone) {
+                                                          delete gone;
+                                                          running->release();
+                                                      });
         running->ended.store(true);
         QMetaObject::invokeMethod(
             this, [this, running, result] { finished(running, result); }, Qt::QueuedConnection);

@@ -24,15 +24,18 @@ namespace vexil::viewer {
 class SheetLoader : public QObject {
 public:
     using Done = std::function<void(kit::TextureJobResult&)>;
+    // What runs a job on its thread: kit::runTextureJob, or a test's stand-in.
+    using Runner = std::function<kit::TextureJobResult(const kit::TextureJob&, bitmap::DecodeControl&)>;
 
     // The progress dialog is window-modal on `window`.
-    explicit SheetLoader(QWidget* window);
+    explicit SheetLoader(QWidget* window, Runner runner = kit::runTextureJob);
     // Cancels the running job and waits for its thread: the decode stops within a few rows and
     // frees what it allocated.
     ~SheetLoader() override;
 
     // Starts `job` on a new thread; `label` is the progress dialog's text. A job still running is
-    // cancelled and its `done` never runs. `done` runs on the window's thread when the job ends,
+    // cancelled and its `done` never runs; the new job begins once the old one has let go of its
+    // memory, so two loads never hold theirs at once. `done` runs on the window's thread when the job ends,
     // also when it was cancelled (result.cancelled).
     void start(kit::TextureJob job, const QString& label, Done done);
     // Cancels the running job; its `done` follows once the thread has stopped.
@@ -50,6 +53,7 @@ private:
     void joinEnded();
 
     QWidget* window_;
+    Runner runner_;
     std::shared_ptr<Running> running_;
     Done done_;
     std::vector<std::pair<std::shared_ptr<Running>, std::thread>> threads_;

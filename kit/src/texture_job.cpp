@@ -56,19 +56,22 @@ TextureJobResult runTextureJob(const TextureJob& job, bitmap::DecodeControl& con
         if (!job.picture.Empty()) {
             result.picture = job.picture;
         } else {
-            result.picture.LoadFromFile(job.fileName);
+            result.picture.LoadFromFile(job.fileName, &control);
         }
-        if (control.cancelled()) {
-            result.cancelled = true;
-            return result;
+        if (!control.cancelled()) {
+            result = decode(job, control, std::move(result));
         }
-        return decode(job, control, std::move(result));
     } catch (const std::bad_alloc&) {
         result.texture.reset();
         result.error = notEnoughMemoryMessage(job.fileName, result.picture.Width(), result.picture.Height());
     } catch (const std::exception& error) {
         result.texture.reset();
         result.error = error.what();
+    }
+    if (control.cancelled()) {
+        // A cancelled job lets go of everything before it ends: the next load may need the memory.
+        result = TextureJobResult{};
+        result.cancelled = true;
     }
     return result;
 }

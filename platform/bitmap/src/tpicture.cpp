@@ -2,13 +2,16 @@
 
 #include <vexil/bitmap/large_buffer.h>
 #include <vexil/bitmap/picture.h>
+#include <vexil/bitmap/picture_format.h>
 #include <vexil/files/atomic_file.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace vexil::bitmap {
 
@@ -18,6 +21,10 @@ namespace {
 {
     throw PictureError("Cannot load the picture \"" + name + "\": " + reason);
 }
+
+// A picture's headers lie in its first bytes; the rest of the file is read in chunks of this size.
+constexpr std::size_t headBytes = std::size_t{64} << 10;
+constexpr std::size_t chunkBytes = std::size_t{8} << 20;
 
 // Textures are made from the file image, whose size the graphics layer takes as 32 bits.
 constexpr std::uint64_t maxFileSize = std::numeric_limits<std::uint32_t>::max();
@@ -40,7 +47,7 @@ std::string notAFile(mode_t mode)
 
 }  // namespace
 
-void TPicture::LoadFromFile(const std::string& fileName)
+void TPicture::LoadFromFile(const std::string& fileName, DecodeControl* control)
 {
     // A pipe, socket or device would block the open or the read until someone else writes to it:
     // refused by its kind first; the reader opens without blocking in case it was swapped meanwhile.
@@ -49,28 +56,62 @@ void TPicture::LoadFromFile(const std::string& fileName)
         if (std::string reason = notAFile(status.st_mode); !reason.empty())
             fail(fileName, reason);
 
-    // One sized read at the speed of the disk, into memory that nothing cleared first.
+    // The head first; from it the format's row tells how many bytes the picture needs, and only
+    // those are read, in chunks that look at the cancel flag, into memory nothing cleared first.
+    std::vector<std::uint8_t> head;
     std::shared_ptr<LargeBuffer> buffer;
+    std::size_t needed = 0;
     std::string refusal;
-    const files::FileRead read = files::readWholeFile(fileName, [&](std::size_t size) -> std::uint8_t* {
-        if (std::uint64_t(size) > maxFileSize) {
-            refusal = "the file is larger than 4 GiB";
-            return nullptr;
-        }
-        buffer = std::make_shared<LargeBuffer>(LargeBuffer::allocate(size, LargeBuffer::Contents::uninitialised));
-        if (!*buffer) {
-            refusal = "not enough memory for the file";
-            return nullptr;
-        }
-        return buffer->data();
-    });
+    bool cancelled = false;
+    const files::FileRead read =
+        files::readFileInSteps(fileName, [&](std::size_t done, std::size_t size) -> std::span<std::uint8_t> {
+            if (done == 0 && head.empty()) {
+                head.resize(std::min(size, headBytes));
+                return head;
+            }
+            if (!buffer) {
+                const std::span<const std::uint8_t> got(head.data(), done);
+                const PictureFormat* format = findPictureFormat(got);
+                const std::uint64_t wanted = format ? format->bytesNeeded(got, size) : done;
+                if (wanted > maxFileSize) {
+                    refusal = "the file is larger than 4 GiB";
+                    return {};
+                }
+                needed = static_cast<std::size_t>(wanted);
+                buffer =
+                    std::make_shared<LargeBuffer>(LargeBuffer::allocate(needed, LargeBuffer::Contents::uninitialised));
+                if (!*buffer) {
+                    refusal = "not enough memory for the file";
+                    return {};
+                }
+                std::memcpy(buffer->data(), head.data(), std::min(done, needed));
+                head = {};
+            }
+            if (done >= needed)
+                return {};
+            if (control) {
+                if (control->cancelled()) {
+                    cancelled = true;
+                    return {};
+                }
+                control->report(std::int64_t(done), std::int64_t(needed));
+            }
+            return {buffer->data() + done, std::min(chunkBytes, needed - done)};
+        });
+    if (cancelled)
+        fail(fileName, decodeCancelledReason);
     if (!refusal.empty())
         fail(fileName, refusal);
     if (read.error != 0 && read.status.st_mode != 0 && !S_ISREG(read.status.st_mode))
         fail(fileName, notAFile(read.status.st_mode));
     if (read.error != 0)
         fail(fileName, std::strerror(read.error));
-    adopt(std::shared_ptr<const std::uint8_t>(buffer, buffer->data()), read.size, fileName);
+    if (!buffer) {
+        // An empty file: no bytes, no picture.
+        LoadFromBytes({}, fileName);
+        return;
+    }
+    adopt(std::shared_ptr<const std::uint8_t>(buffer, buffer->data()), std::min(read.size, needed), fileName);
 }
 
 void TPicture::LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& name)

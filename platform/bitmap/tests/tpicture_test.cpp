@@ -4,15 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 
 using vexil::bitmap::PictureError;
 using vexil::bitmap::TPicture;
@@ -158,4 +163,99 @@ TEST(TPicture, AStripWiderThanTheOldTextureLimitLoadsWholeFromItsFile)
     EXPECT_EQ(picture.Width(), 8256);
     EXPECT_EQ(picture.Height(), 64);
     EXPECT_TRUE(std::equal(file.begin(), file.end(), picture.FileImage().begin(), picture.FileImage().end()));
+}
+
+namespace {
+
+// A 24-bit BMP header for width x height bottom-up rows that follow it at byte 54.
+std::vector<std::uint8_t> bmpHeader(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> file = tinyBmp;
+    file.resize(54);
+    const std::uint32_t rowBytes = (width * 3 + 3) / 4 * 4;
+    const std::uint64_t total = 54 + std::uint64_t{rowBytes} * height;
+    for (int i = 0; i < 4; ++i) {
+        file[2 + i] = std::uint8_t(std::min<std::uint64_t>(total, 0xFFFFFFFF) >> (8 * i));
+        file[18 + i] = std::uint8_t(width >> (8 * i));
+        file[22 + i] = std::uint8_t(height >> (8 * i));
+        file[34 + i] = 0;
+    }
+    return file;
+}
+
+// Written, then made `size` bytes long with a hole: no disk space, no time.
+void writeSparse(const std::filesystem::path& path, const std::vector<std::uint8_t>& start, off_t size)
+{
+    writeFile(path, bytes(start, start.size()));
+    ASSERT_EQ(::truncate(path.c_str(), size), 0) << std::strerror(errno);
+}
+
+long peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+long residentKiB()
+{
+    long pages = 0, resident = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace
+
+TEST(TPicture, AFileFarLongerThanItsPictureLoadsAsThePictureFromItsFirstBytes)
+{
+    // A 64 x 64 picture followed by a 4 GiB hole: only the bytes the headers ask for are read.
+    const TempDir dir;
+    std::vector<std::uint8_t> bmp = bmpHeader(64, 64);
+    bmp.resize(54 + 64 * 64 * 3, 0x7F);
+    const auto path = dir / "long.bmp";
+    writeSparse(path, bmp, off_t{4} << 30);
+
+    const long before = peakKiB();
+    TPicture picture;
+    picture.LoadFromFile(path.string());
+    EXPECT_LE(peakKiB() - before, 64 * 1024);
+    EXPECT_EQ(picture.Width(), 64);
+    EXPECT_EQ(picture.Height(), 64);
+    EXPECT_EQ(picture.FileImage().size(), bmp.size());
+}
+
+TEST(TPicture, ACancelledReadStopsWithinAChunkAndFreesWhatItRead)
+{
+    // 16384 x 16384 at 24 bits: 768 MiB of rows, all of them a hole.
+    const TempDir dir;
+    const auto path = dir / "huge.bmp";
+    writeSparse(path, bmpHeader(16384, 16384), off_t{54} + off_t{16384} * 16384 * 3);
+
+    vexil::bitmap::DecodeControl control;
+    const long resident = residentKiB();
+    const long before = peakKiB();
+    std::string error = "loaded";
+    std::atomic<bool> ended{false};
+    std::thread load([&] {
+        TPicture picture;
+        try {
+            picture.LoadFromFile(path.string(), &control);
+        } catch (const PictureError& refused) {
+            error = refused.what();
+        }
+        ended.store(true);
+    });
+    // Cancelled as soon as the read reports its first chunk.
+    while (control.permille() == 0 && !ended.load())
+        std::this_thread::yield();
+    control.cancel();
+    load.join();
+    EXPECT_EQ(error, "Cannot load the picture \"" + path.string() + "\": " + vexil::bitmap::decodeCancelledReason);
+    EXPECT_LE(peakKiB() - before, 256 * 1024) << "the read went on after the cancel";
+    EXPECT_LE(residentKiB() - resident, 16 * 1024) << "what was read is freed";
 }

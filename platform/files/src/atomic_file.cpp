@@ -306,29 +306,53 @@ std::string FileRead::reason() const
     return errnoText(error);
 }
 
-FileRead readWholeFile(const fs::path& file, const std::function<std::uint8_t*(std::size_t size)>& bufferFor)
+FileRead readFileInSteps(const fs::path& file,
+                         const std::function<std::span<std::uint8_t>(std::size_t done, std::size_t fileSize)>& next)
 {
     FileRead read;
     const int fd = openRegularFile(file, read);
     if (fd < 0)
         return read;
     const auto size = static_cast<size_t>(read.status.st_size);
-    std::uint8_t* bytes = bufferFor(size);
-    if (!bytes)
-        read.error = ECANCELED;
-    // read() may hand the file over in parts.
-    while (read.error == 0 && read.size < size) {
-        const ssize_t n = ::read(fd, bytes + read.size, size - read.size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            read.error = errno;
-        else if (n == 0)
-            break;  // the file shrank while read: what is there is the file
-        else
-            read.size += static_cast<size_t>(n);
+    bool shrank = false;
+    while (read.error == 0 && !shrank) {
+        const std::span<std::uint8_t> into = next(read.size, size);
+        if (into.empty())
+            break;
+        // read() may hand the bytes over in parts.
+        std::size_t got = 0;
+        while (got < into.size()) {
+            const ssize_t n = ::read(fd, into.data() + got, into.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                read.error = errno;
+                break;
+            }
+            if (n == 0) {
+                shrank = true;  // the file shrank while read: what is there is the file
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+        read.size += got;
     }
     ::close(fd);
+    return read;
+}
+
+FileRead readWholeFile(const fs::path& file, const std::function<std::uint8_t*(std::size_t size)>& bufferFor)
+{
+    bool refused = false;
+    FileRead read = readFileInSteps(file, [&](std::size_t done, std::size_t size) -> std::span<std::uint8_t> {
+        if (done > 0)
+            return {};
+        std::uint8_t* bytes = bufferFor(size);
+        refused = bytes == nullptr;
+        return refused ? std::span<std::uint8_t>{} : std::span<std::uint8_t>(bytes, size);
+    });
+    if (refused && read.error == 0)
+        read.error = ECANCELED;
     return read;
 }
 

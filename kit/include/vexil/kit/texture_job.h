@@ -34,7 +34,9 @@ struct TextureJobResult {
 };
 
 // Runs the job on the calling thread. Never throws: a file that cannot be read or decoded, or
-// memory that runs out, gives its message in `error`.
+// memory that runs out, gives its message in `error`. The read and the decode look at the control
+// every few rows or megabytes; a job cancelled at any point returns `cancelled` and holds nothing
+// (no picture, no texture).
 TextureJobResult runTextureJob(const TextureJob& job, bitmap::DecodeControl& control);
 
 // "Not enough memory to load <file> (<w> × <h>)".

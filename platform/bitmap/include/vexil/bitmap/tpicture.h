@@ -4,6 +4,8 @@
 // that it can be written out again unchanged. Its pixels are decoded elsewhere, once, from the
 // file image (decodePictureInto in picture.h).
 
+#include <vexil/bitmap/decode_control.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,12 +37,14 @@ public:
     int Width() const { return graphic_ ? graphic_->width : 0; }
     int Height() const { return graphic_ ? graphic_->height : 0; }
 
-    // Reads the file in one sized read and checks what its headers say, without decoding its
-    // pixels (checkPicture). Throws PictureError and keeps the graphic held before when
-    // the file cannot be read, is not a regular file (a pipe, socket or device is refused before
-    // anything is read from it), is no picture, or is over the picture limits (65,536 pixels on
-    // a side, 2^28 pixels) or 4 GiB.
-    void LoadFromFile(const std::string& fileName);
+    // Reads the bytes of the file that its picture needs (the rest of a longer file is left
+    // unread) and checks what its headers say, without decoding its pixels (checkPicture).
+    // Throws PictureError and keeps the graphic held before when the file cannot be read, is not
+    // a regular file (a pipe, socket or device is refused before anything is read from it), is no
+    // picture, or is over the picture limits (65,536 pixels on a side, 2^28 pixels) or 4 GiB.
+    // With a control, the read reports its progress there and stops, with decodeCancelledReason,
+    // within a chunk of being cancelled; what it read is freed.
+    void LoadFromFile(const std::string& fileName, DecodeControl* control = nullptr);
     // The same from bytes; `name` stands for the file in the message.
     void LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& name);
     // Copies the other picture's graphic (shared: a graphic never changes once read).

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -88,6 +89,13 @@ struct FileRead {
 // memory for by returning nullptr (ECANCELED; the caller knows why).
 [[nodiscard]] FileRead readWholeFile(const std::filesystem::path& file,
                                      const std::function<std::uint8_t*(std::size_t size)>& bufferFor);
+// A regular file read from its start in steps, as the same kinds of file and errors allow:
+// `next(done, fileSize)` gives the memory for the bytes from offset `done` on, as much as it wants
+// in this step; an empty span ends the read. Between steps the caller may look at what came
+// (a header) or at a cancel flag; `size` in the result counts the bytes read.
+[[nodiscard]] FileRead
+readFileInSteps(const std::filesystem::path& file,
+                const std::function<std::span<std::uint8_t>(std::size_t done, std::size_t fileSize)>& next);
 // The same read into `text`, which holds the bytes read afterwards (nothing after a failure).
 [[nodiscard]] FileRead readWholeFile(const std::filesystem::path& file, std::string& text);
 
