@@ -24,12 +24,36 @@ std::string sizeError(std::int64_t width, std::int64_t height, const DecodeLimit
     return checkImageSize(width, height, limits).error;
 }
 
+// The bytes as Qt's readers see them. Their decoders cannot be stopped, but they read as they
+// decode, a few kilobytes at a time: a read after a cancel fails, so the decode ends within its
+// next read instead of running to the end, and each read tells how far it is.
+class WatchedBuffer : public QBuffer {
+public:
+    explicit WatchedBuffer(DecodeControl* control) : control_(control) {}
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (control_ != nullptr) {
+            if (control_->cancelled()) {
+                return -1;
+            }
+            control_->report(pos(), size());
+        }
+        return QBuffer::readData(data, maxSize);
+    }
+
+private:
+    DecodeControl* control_;
+};
+
 // A reader of one format over the bytes.
 class QtReader {
 public:
-    QtReader(std::span<const std::uint8_t> bytes, const char* format)
+    QtReader(std::span<const std::uint8_t> bytes, const char* format, DecodeControl* control = nullptr)
         : data_(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                        static_cast<qsizetype>(bytes.size())))
+                                        static_cast<qsizetype>(bytes.size()))),
+          buffer_(control)
     {
         buffer_.setData(data_);
         buffer_.open(QIODevice::ReadOnly);
@@ -46,7 +70,7 @@ public:
 
 private:
     QByteArray data_;
-    QBuffer buffer_;
+    WatchedBuffer buffer_;
     QImageReader reader_;
 };
 
@@ -85,10 +109,11 @@ Result<QSize> checkClaim(std::span<const std::uint8_t> bytes, QImageReader& read
     return R::success(claimed);
 }
 
-Result<QImage> readWithQt(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, const QtFormat& format)
+Result<QImage> readWithQt(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, const QtFormat& format,
+                          DecodeControl* control)
 {
     using R = Result<QImage>;
-    QtReader qt(bytes, format.readerName);
+    QtReader qt(bytes, format.readerName, control);
     QImageReader& reader = qt.reader();
     if (const Result<QSize> claim = checkClaim(bytes, reader, limits, format); !claim.ok) {
         return R::failure(claim.error);
@@ -98,6 +123,9 @@ Result<QImage> readWithQt(std::span<const std::uint8_t> bytes, const DecodeLimit
     reader.setAllocationLimit(static_cast<int>(std::min<std::int64_t>(limitMiB, std::numeric_limits<int>::max())));
 
     QImage image = reader.read();
+    if (control && control->cancelled()) {
+        return R::failure(decodeCancelledReason);
+    }
     if (image.isNull()) {
         return R::failure(std::string("Cannot read the ") + format.readerName +
                           " picture: " + reader.errorString().toStdString());
@@ -138,7 +166,7 @@ Result<void> decodeWithQt(std::span<const std::uint8_t> bytes, const DecodeLimit
     if (control && control->cancelled()) {
         return Result<void>::failure(decodeCancelledReason);
     }
-    Result<QImage> image = readWithQt(bytes, limits, format);
+    Result<QImage> image = readWithQt(bytes, limits, format, control);
     if (!image.ok) {
         return Result<void>::failure(std::move(image.error));
     }

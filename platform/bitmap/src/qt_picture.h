@@ -37,7 +37,7 @@ bool isGif(std::span<const std::uint8_t> head);
 
 Result<PictureSize> checkWithQt(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
                                 const QtFormat& format);
-// Qt's readers cannot be stopped half-way: a cancel takes effect before and after them.
+// A cancel ends Qt's reader at its next read of the bytes, within a few kilobytes of data.
 Result<void> decodeWithQt(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colorKey,
                           const RowsFor& rowsFor, DecodeControl* control, const QtFormat& format);
 // No compressed picture of these formats needs more than a few bytes a pixel besides its

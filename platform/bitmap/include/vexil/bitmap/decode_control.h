@@ -1,9 +1,9 @@
 #pragma once
 
 // Watching and stopping a decode that runs on another thread. The thread that started the decode
-// reads its progress and may cancel it; the decoder looks at the flag between rows (and every
-// few thousand bytes of a run-length stream), so a cancel ends it within a fraction of a second
-// and frees what it allocated.
+// reads its progress and may cancel it; the decoder looks at the flag between rows (every few
+// thousand bytes of a run-length stream, every read of Qt's readers, every chunk of a file read),
+// so a cancel ends it within a fraction of a second and frees what it allocated.
 
 #include <atomic>
 #include <cstdint>
