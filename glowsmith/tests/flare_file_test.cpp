@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,59 +64,16 @@ TEST(FlareFile, BandsOfEverySizeOnAnyThreadsAreTheWholePicturesRows)
     }
 }
 
-// Runs GlowSmith and returns its exit code and the most memory it held at once (KiB).
-std::pair<int, long> runMeasured(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> words{GLOWSMITH_PROGRAM};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    // Forked, not spawned: a spawned child shares this process's memory until it runs the program,
-    // and its peak would count this process's.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    if (child < 0)
-        return {-1, 0};
-    int status = 0;
-    rusage usage{};
-    if (::wait4(child, &status, 0, &usage) != child)
-        return {-1, 0};
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
-}
+struct GlowSmithRun {
+    int code = -1;     // -1 for a signal
+    long peakKiB = 0;  // the most memory it held at once
+    std::string err;
+};
 
-TEST(FlareFile, TheLargestGlowIsWrittenInAtMost128MiB)
-{
-    if (sanitized)
-        GTEST_SKIP() << "the sanitizers' own memory hides the program's";
-    TempDir folder;
-    constexpr long limitKiB = 128 * 1024;
-    // Whole, the pictures alone would take 1 GiB and 256 MiB (and their copies as much again).
-    const fs::path png = folder / "glow.png", bmp = folder / "glow.bmp";
-    const auto [pngCode, pngPeak] = runMeasured({"--output", png.string(), "--size", "16384", "--p2", "60"});
-    EXPECT_EQ(pngCode, 0);
-    EXPECT_LE(pngPeak, limitKiB);
-    EXPECT_GT(fs::file_size(png), 1000u);
-
-    const auto [bmpCode, bmpPeak] = runMeasured({"--output", bmp.string(), "--size", "8192", "--invert"});
-    EXPECT_EQ(bmpCode, 0);
-    EXPECT_LE(bmpPeak, limitKiB);
-    EXPECT_EQ(fs::file_size(bmp), 54u + 4u * 8192 * 8192);
-    // The top row is the file's last; its middle pixels lie outside the circle, in the background.
-    std::ifstream in(bmp, std::ios::binary);
-    in.seekg(-4 * 8192, std::ios::end);
-    std::uint32_t last = 1;
-    in.read(reinterpret_cast<char*>(&last), 4);
-    EXPECT_EQ(last, 0u);
-}
-
-// Runs GlowSmith with at most `limit` bytes of address space; its exit code (-1 for a signal)
-// and what it wrote on standard error.
-std::pair<int, std::string> runLimited(std::vector<std::string> arguments, rlim_t limit, const fs::path& err)
+// Runs GlowSmith with standard error into `err` and, when given, at most `limit` bytes of address
+// space. Forked, not spawned: a spawned child shares this process's memory until it runs the
+// program, and its peak would count this process's.
+GlowSmithRun runGlowSmith(std::vector<std::string> arguments, const fs::path& err, std::optional<rlim_t> limit = {})
 {
     arguments.insert(arguments.begin(), GLOWSMITH_PROGRAM);
     std::vector<char*> argv;
@@ -126,15 +84,47 @@ std::pair<int, std::string> runLimited(std::vector<std::string> arguments, rlim_
     if (child == 0) {
         const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, STDERR_FILENO);
-        const rlimit room{limit, limit};
-        ::setrlimit(RLIMIT_AS, &room);
+        if (limit) {
+            const rlimit room{*limit, *limit};
+            ::setrlimit(RLIMIT_AS, &room);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    GlowSmithRun run;
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
-        return {-1, {}};
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(err)};
+    rusage usage{};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child)
+        return run;
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakKiB = usage.ru_maxrss;
+    run.err = readFile(err);
+    return run;
+}
+
+TEST(FlareFile, TheLargestGlowIsWrittenInAtMost128MiB)
+{
+    if (sanitized)
+        GTEST_SKIP() << "the sanitizers' own memory hides the program's";
+    TempDir folder;
+    constexpr long limitKiB = 128 * 1024;
+    // Whole, the pictures alone would take 1 GiB and 256 MiB (and their copies as much again).
+    const fs::path png = folder / "glow.png", bmp = folder / "glow.bmp", err = folder / "err";
+    const GlowSmithRun pngRun = runGlowSmith({"--output", png.string(), "--size", "16384", "--p2", "60"}, err);
+    EXPECT_EQ(pngRun.code, 0) << pngRun.err;
+    EXPECT_LE(pngRun.peakKiB, limitKiB);
+    EXPECT_GT(fs::file_size(png), 1000u);
+
+    const GlowSmithRun bmpRun = runGlowSmith({"--output", bmp.string(), "--size", "8192", "--invert"}, err);
+    EXPECT_EQ(bmpRun.code, 0) << bmpRun.err;
+    EXPECT_LE(bmpRun.peakKiB, limitKiB);
+    EXPECT_EQ(fs::file_size(bmp), 54u + 4u * 8192 * 8192);
+    // The top row is the file's last; its middle pixels lie outside the circle, in the background.
+    std::ifstream in(bmp, std::ios::binary);
+    in.seekg(-4 * 8192, std::ios::end);
+    std::uint32_t last = 1;
+    in.read(reinterpret_cast<char*>(&last), 4);
+    EXPECT_EQ(last, 0u);
 }
 
 TEST(FlareFile, RunningOutOfMemoryIsAMessageAndKeepsTheOldFile)
@@ -145,16 +135,17 @@ TEST(FlareFile, RunningOutOfMemoryIsAMessageAndKeepsTheOldFile)
     const fs::path target = folder / "glow.png", small = folder / "small.png", err = folder / "err";
     // The least address space in which the program starts and writes a tiny glow, to a MiB.
     rlim_t low = 1 << 20, high = rlim_t{4} << 30;
-    ASSERT_EQ(runLimited({"--output", small.string(), "--size", "4"}, high, err).first, 0);
+    const std::vector<std::string> tiny{"--output", small.string(), "--size", "4"};
+    ASSERT_EQ(runGlowSmith(tiny, err, high).code, 0);
     while (high - low > (1 << 20)) {
         const rlim_t middle = low + (high - low) / 2;
-        (runLimited({"--output", small.string(), "--size", "4"}, middle, err).first == 0 ? high : low) = middle;
+        (runGlowSmith(tiny, err, middle).code == 0 ? high : low) = middle;
     }
     // With a MiB more, a band of the largest glow does not fit.
     writeFile(target, "the old picture");
-    const auto [code, message] = runLimited({"--output", target.string(), "--size", "16384"}, high + (1 << 20), err);
-    EXPECT_EQ(code, 1);
-    EXPECT_EQ(message, "Not enough memory for a 16384 \u00d7 16384 glow\n");
+    const GlowSmithRun run = runGlowSmith({"--output", target.string(), "--size", "16384"}, err, high + (1 << 20));
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "Not enough memory for a 16384 \u00d7 16384 glow\n");
     EXPECT_TRUE(readFile(target) == "the old picture");
     EXPECT_EQ(entries(folder.path()), 3) << "nothing left behind but the old file, the small one and the messages";
 }
