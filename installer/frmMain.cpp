@@ -74,14 +74,18 @@ TfrmMain::~TfrmMain()
 void TfrmMain::FormCreate(QObject*)
 {
     EngineHost& host = *this;
-    engine_ = std::make_unique<InstallEngine>(host, services_.files, services_.openRegistry);
-    const Folders folders = readFolders(settingsFile(), services_.files);
+    engine_ = std::make_unique<InstallEngine>(host, services_.files, services_.openRegistry, services_.prefix);
+    const Folders folders = [&] {
+        const files::OwnerIdentity asOwner = actAsPrefixOwnerFor(settingsFile(), services_.prefix);
+        return readFolders(settingsFile(), services_.files);
+    }();
     ui_->edVexil->setText(QString::fromStdString(folders.vexil));
     ui_->edDirectX->setText(QString::fromStdString(folders.directX));
 }
 
 void TfrmMain::FormDestroy(QObject*)
 {
+    const files::OwnerIdentity asOwner = actAsPrefixOwnerFor(settingsFile(), services_.prefix);
     writeFolders(settingsFile(), {ui_->edVexil->text().toStdString(), ui_->edDirectX->text().toStdString()});
 }
 
@@ -98,8 +102,11 @@ void TfrmMain::btGoForRealClick(QObject*)
     app::MessageAnswer answer = app::Application::instance().messageBox(
         {"Do you want to copy the needed DLLs to your System32 directory now?", "Confirm", app::MessageIcon::question,
          app::MessageButtons::yesNo, nullptr});
-    if (answer == app::MessageAnswer::yes)
-        copyLibraries(services_.files);
+    if (answer != app::MessageAnswer::yes)
+        return;
+    // The outcome goes unreported in the window.
+    const files::OwnerIdentity asOwner = actAsPrefixOwner(services_.prefix);
+    (void)copyLibraries(services_.files);
 }
 
 void TfrmMain::btVexilClick(QObject*)

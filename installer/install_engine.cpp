@@ -3,6 +3,8 @@
 #include <vexil/app/application.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace vexil::installer {
@@ -107,6 +109,8 @@ std::string storeFailureMessage(const registry::StoreFailure& failure)
         return noPrefixMessage(failure.path);
     case registry::StoreFailureKind::wineRunning:
         return wineRunningMessage(failure.path);
+    case registry::StoreFailureKind::busy:
+        return busyMessage(failure.path);
     case registry::StoreFailureKind::readOnly:
         return registry::describeStoreFailure(failure);
     case registry::StoreFailureKind::unreadableFile:
@@ -116,6 +120,35 @@ std::string storeFailureMessage(const registry::StoreFailure& failure)
         return registry::describeStoreFailure(failure) + ". The file was left as it was.";
     }
     return registry::describeStoreFailure(failure);
+}
+
+files::OwnerIdentity actAsPrefixOwner(const std::filesystem::path& prefix)
+{
+    if (prefix.empty())
+        return {};
+    Result<files::OwnerIdentity> identity = files::OwnerIdentity::of(prefix);
+    if (!identity.ok)
+        throw std::runtime_error("Cannot work as the owner of the prefix \"" + prefix.string() +
+                                 "\": " + identity.error + ". Nothing was changed.");
+    return std::move(identity.value);
+}
+
+files::OwnerIdentity actAsPrefixOwnerFor(const std::filesystem::path& file, const std::filesystem::path& prefix)
+{
+    if (prefix.empty())
+        return {};
+    std::error_code ec;
+    const fs::path inside = fs::weakly_canonical(file, ec);
+    const fs::path top = fs::weakly_canonical(prefix, ec);
+    if (ec || std::mismatch(top.begin(), top.end(), inside.begin(), inside.end()).first != top.end())
+        return {};
+    return actAsPrefixOwner(prefix);
+}
+
+std::string busyMessage(const std::filesystem::path& prefix)
+{
+    return "Another run is working on this prefix (\"" + prefix.string() +
+           "\") and did not finish within 10 seconds. Try again when it is done. Nothing was changed.";
 }
 
 std::string lateWineMessage(const registry::WineStartedWhileSaving& late)
@@ -140,6 +173,7 @@ std::string notWrittenLine(const registry::StoreFailure& failure, bool anyWritte
     case registry::StoreFailureKind::readOnly:
     case registry::StoreFailureKind::unreadableFile:
     case registry::StoreFailureKind::unparsableFile:
+    case registry::StoreFailureKind::busy:
         why = registry::describeStoreFailure(failure);
         break;
     }
@@ -188,8 +222,12 @@ RunMode runMode(bool apply)
 
 }  // namespace
 
-InstallEngine::InstallEngine(EngineHost& host, const files::FileSystem& files, RegistryOpener openRegistry)
-    : host_(host), files_(files), openRegistry_(std::move(openRegistry))
+InstallEngine::InstallEngine(EngineHost& host, const files::FileSystem& files, RegistryOpener openRegistry,
+                             fs::path prefix)
+    : host_(host),
+      files_(files),
+      openRegistry_(std::move(openRegistry)),
+      prefix_(prefix.empty() ? files.paths().prefix().value_or(fs::path()) : std::move(prefix))
 {
     for (int i = 0; i < kVersionCount; ++i)
         delphiKeys_[i] = "SOFTWARE\\Borland\\Delphi\\" + std::to_string(kFirstVersion + i) + ".0";
@@ -219,7 +257,12 @@ void InstallEngine::showFolderMessage(const std::string& text)
 
 bool InstallEngine::CheckVexilPath(const std::string& Folder)
 {
-    if (files_.fileExists(withBackslash(Folder) + "VexilRegister.pas"))
+    bool found = false;
+    {
+        const files::OwnerIdentity asOwner = actAsPrefixOwner(prefix_);
+        found = files_.fileExists(withBackslash(Folder) + "VexilRegister.pas");
+    }
+    if (found)
         return true;
     showFolderMessage("Incorrect Vexil path specified: VexilRegister.pas not found!");
     return false;
@@ -228,12 +271,18 @@ bool InstallEngine::CheckVexilPath(const std::string& Folder)
 bool InstallEngine::CheckDirectXPath(const std::string& Folder)
 {
     const std::string file = withBackslash(Folder) + "DirectMusic.pas";
-    if (!files_.fileExists(file)) {
+    std::optional<Result<std::string>> read;
+    {
+        const files::OwnerIdentity asOwner = actAsPrefixOwner(prefix_);
+        if (files_.fileExists(file))
+            read = files_.readFile(file);
+    }
+    if (!read) {
         showFolderMessage("Incorrect DirectX path specified: DirectMusic.pas not found!");
         return false;
     }
     // Only the kit's fixed edition of the headers declares this parameter with its own type.
-    const Result<std::string> text = files_.readFile(file);
+    const Result<std::string>& text = *read;
     if (!text.ok || text.value.find("ppSegmentState: PIDirectMusicSegmentState") == std::string::npos) {
         showFolderMessage(
             "Incorrect DirectX path specified: Please make sure you point to the Vexil-fixed version of the JEDI "
@@ -245,12 +294,27 @@ bool InstallEngine::CheckDirectXPath(const std::string& Folder)
 
 void InstallEngine::RunInstall(bool Apply)
 {
+    wineStartedWhileWriting_ = false;
+    lateWine_.clear();
+    // Told once the run is over, with the running user's own identity again, also when an
+    // error ended it after its write.
+    auto tellLateWine = [this] {
+        app::Application& application = app::Application::instance();
+        for (const registry::WineStartedWhileSaving& late : std::exchange(lateWine_, {}))
+            application.messageBox({lateWineMessage(late), application.title(), app::MessageIcon::warning,
+                                    app::MessageButtons::ok, nullptr});
+    };
     // The error box shows what the store says in the installer's words.
     try {
         runInstall(Apply);
     } catch (const registry::RegistryStoreError& error) {
+        tellLateWine();
         throw registry::RegistryStoreError(error.failure(), storeFailureMessage(error.failure()));
+    } catch (...) {
+        tellLateWine();
+        throw;
     }
+    tellLateWine();
 }
 
 void InstallEngine::runInstall(bool Apply)
@@ -267,6 +331,7 @@ void InstallEngine::runInstall(bool Apply)
     }
 
     BusyCursor busy(host_);
+    const files::OwnerIdentity asOwner = actAsPrefixOwner(prefix_);
     // Opened before the log is cleared: a registry that cannot be used (no prefix, Wine
     // running, a broken file) stops the run with the log as it was.
     registry::StoreResult<std::unique_ptr<registry::RegistryStore>> opened =
@@ -276,8 +341,11 @@ void InstallEngine::runInstall(bool Apply)
     const std::unique_ptr<registry::RegistryStore> store = std::move(opened.value);
     registry::RegistryTransaction transaction(*store);
     RunScope scope(store_, &transaction, lookups_, probed_, pendingDeletes_, pendingHostDeletes_);
+    leftOutside_.clear();
+    ownDrives_.reset();
     host_.clearLog();
 
+    bool anyFound = false;
     try {
         registry::Registry reg(transaction);
         reg.setRootKey(registry::RootKey::localMachine);
@@ -286,6 +354,7 @@ void InstallEngine::runInstall(bool Apply)
                 continue;
             std::string rootDir = reg.readString("RootDir");
             delphiRootDirs_[i] = rootDir;
+            anyFound = true;
             std::string line = "Delphi " + std::to_string(kFirstVersion + i) + " installation found in ";
             Log(line + rootDir);
             reg.closeKey();
@@ -299,7 +368,15 @@ void InstallEngine::runInstall(bool Apply)
         throw;
     }
     commitRun(transaction);
+    for (const std::string& file : leftOutside_)
+        Log(formatLine(Apply ? "The package file \"%s\" lies outside the prefix's own drives and was left where it is."
+                             : "The package file \"%s\" lies outside the prefix's own drives and would be left where "
+                               "it is.",
+                       file));
+    leftOutside_.clear();
     Log("All done.");
+    if (!anyFound)
+        Log(kNothingFound);
 }
 
 void InstallEngine::commitRun(registry::RegistryTransaction& transaction)
@@ -318,10 +395,8 @@ void InstallEngine::commitRun(registry::RegistryTransaction& transaction)
     for (const std::string& file : pendingDeletes_)
         (void)(keep ? files_.moveFileInto(file, *keep) : files_.deleteFile(file));
     pendingDeletes_.clear();
-    app::Application& application = app::Application::instance();
-    for (const registry::WineStartedWhileSaving& late : transaction.wineStartedWhileSaving())
-        application.messageBox(
-            {lateWineMessage(late), application.title(), app::MessageIcon::warning, app::MessageButtons::ok, nullptr});
+    lateWine_ = transaction.wineStartedWhileSaving();
+    wineStartedWhileWriting_ = !lateWine_.empty();
 }
 
 InstallEngine::ProbeHits InstallEngine::probeFolder(const std::string& folder)
@@ -355,13 +430,22 @@ InstallEngine::ProbeHits InstallEngine::probeFolder(const std::string& folder)
 
 void InstallEngine::deletePackageFileLater(const std::string& path)
 {
+    const std::optional<fs::path> host = files_.paths().toHost(path, lookups_.get());
+    std::error_code ec;
+    const bool isFile = host && fs::is_regular_file(fs::symlink_status(*host, ec));
+    // A value may name any file of the machine; only those of the prefix's own drives are
+    // the prefix's to take away. A name that names nothing has nothing to leave.
+    if (isFile && !ownDrives_)
+        ownDrives_ = files_.paths().ownDrives();
+    if (isFile && !files::PathMapper::onOwnDrive(*ownDrives_, path, *host)) {
+        if (std::find(leftOutside_.begin(), leftOutside_.end(), path) == leftOutside_.end())
+            leftOutside_.push_back(path);
+        return;
+    }
     pendingDeletes_.push_back(path);
     // Gone for the rest of the run, as if deleted now: a later probe must not find it.
-    if (std::optional<fs::path> host = files_.paths().toHost(path, lookups_.get())) {
-        std::error_code ec;
-        if (fs::is_regular_file(fs::symlink_status(*host, ec)))
-            pendingHostDeletes_.insert(*host);
-    }
+    if (isFile)
+        pendingHostDeletes_.insert(*host);
 }
 
 void InstallEngine::ProcessDelphiVersion(const std::string& Key, const std::string& RootDir, bool Apply)
@@ -436,9 +520,10 @@ void InstallEngine::cleanValues(registry::Registry& reg, const std::string& key,
             if (mode == RunMode::apply) {
                 // Neither deletion is checked: a value met a second time is already gone.
                 reg.deleteValue(*name);
-                if (step.deletesFiles)
-                    deletePackageFileLater(ExpandDelphiMacro(*name, rootDir));
             }
+            // A preview goes through the same files, so that it finds what an apply run finds.
+            if (step.deletesFiles)
+                deletePackageFileLater(ExpandDelphiMacro(*name, rootDir));
             Log(formatLine((*wording)[mode], step.quotesName ? *name : data));
         }
     }

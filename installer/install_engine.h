@@ -3,6 +3,7 @@
 #include "engine_host.h"
 
 #include <vexil/files/file_system.h>
+#include <vexil/files/owner_identity.h>
 #include <vexil/registry/registry.h>
 
 #include <array>
@@ -21,11 +22,19 @@ namespace vexil::installer {
 std::string noPrefixMessage(const std::filesystem::path& prefix);
 std::string wineRunningMessage(const std::filesystem::path& prefix);
 std::string storeFailureMessage(const registry::StoreFailure& failure);
+std::string busyMessage(const std::filesystem::path& prefix);
 // A write that Wine, started in the moment before the rename, may undo.
 std::string lateWineMessage(const registry::WineStartedWhileSaving& late);
 // The log's last line when the run's write was refused: that nothing (or not everything) was
 // changed, and why.
 std::string notWrittenLine(const registry::StoreFailure& failure, bool anyWritten);
+
+// Root working on another user's prefix: this thread's file operations as the prefix's owner
+// while the object lives (files::OwnerIdentity); nothing changes elsewhere or for an empty
+// prefix. Throws std::runtime_error, changing nothing, when the identity cannot be taken.
+files::OwnerIdentity actAsPrefixOwner(const std::filesystem::path& prefix);
+// The same for a file that lies inside the prefix; a file elsewhere is the running user's.
+files::OwnerIdentity actAsPrefixOwnerFor(const std::filesystem::path& file, const std::filesystem::path& prefix);
 
 // Opens the registry for one run: read-only for a preview, read-write for an apply run.
 using RegistryOpener = std::function<registry::StoreResult<std::unique_ptr<registry::RegistryStore>>(registry::Access)>;
@@ -53,9 +62,17 @@ struct ProbedFolders {
     std::vector<ProbeHosts> found;
 };
 
+//
+// Run by root on a prefix of another user, everything from the folder checks to the last file
+// taken away is done with the prefix owner's file-system identity (files::OwnerIdentity). A
+// package file is only taken away from the prefix's own drives (PathMapper::onOwnDrive); the
+// log names each one that is left.
 class InstallEngine {
 public:
-    InstallEngine(EngineHost& host, const files::FileSystem& files, RegistryOpener openRegistry);
+    // `prefix`: the Wine prefix the run works on, whose owner it works as; empty: the one the
+    // files are mapped through.
+    InstallEngine(EngineHost& host, const files::FileSystem& files, RegistryOpener openRegistry,
+                  std::filesystem::path prefix = {});
 
     void RunInstall(bool Apply);
     void ProcessDelphiVersion(const std::string& Key, const std::string& RootDir, bool Apply);
@@ -70,6 +87,10 @@ public:
     // The version keys (filled at construction) and the root folders found by the last run.
     const std::array<std::string, kVersionCount>& DelphiKeys() const { return delphiKeys_; }
     const std::array<std::string, kVersionCount>& DelphiRootDirs() const { return delphiRootDirs_; }
+    // Whether Wine started in the prefix while the last run wrote a hive, so that it may undo it.
+    bool wineStartedWhileWriting() const { return wineStartedWhileWriting_; }
+
+    static constexpr const char* kNothingFound = "No Delphi 5, 6 or 7 was found in this prefix; nothing to do.";
 
 private:
     struct Wording;
@@ -98,9 +119,14 @@ private:
     std::unique_ptr<files::LookupCache> lookups_;
     ProbedFolders probed_;
     std::vector<std::string> pendingDeletes_;
+    std::vector<std::string> leftOutside_;                // package files of the run that lie on no own drive
+    std::optional<std::vector<files::Drive>> ownDrives_;  // the prefix's, once a run asks
     std::set<std::filesystem::path> pendingHostDeletes_;
     std::array<std::string, kVersionCount> delphiKeys_;
     std::array<std::string, kVersionCount> delphiRootDirs_;
+    std::filesystem::path prefix_;
+    bool wineStartedWhileWriting_ = false;
+    std::vector<registry::WineStartedWhileSaving> lateWine_;  // of the run, told once it is over
 };
 
 }  // namespace vexil::installer

@@ -16,6 +16,8 @@
 
 namespace vexil::installer {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 const QString optionPreview = QStringLiteral("preview");
@@ -112,8 +114,10 @@ void declareScriptOptions(app::CommandLine& commandLine)
     commandLine.addExitCode(scriptDone, "the window was closed, or the run is done");
     commandLine.addExitCode(scriptFailed, "no display, or the run failed (folder check, registry file)");
     commandLine.addExitCode(app::badArgumentsExitCode, "a bad option or value");
-    commandLine.addExitCode(scriptWineRunning, "Wine runs in the prefix: nothing was changed");
+    commandLine.addExitCode(scriptWineRunning,
+                            "Wine runs in the prefix: nothing was changed (or it started as the change was written)");
     commandLine.addExitCode(scriptNotConfirmed, "the apply run was not confirmed: nothing was changed");
+    commandLine.addExitCode(scriptBusy, "another run is working on this prefix: nothing was changed");
 }
 
 ScriptConsole terminalConsole()
@@ -156,9 +160,23 @@ std::optional<int> runFromCommandLine(const app::CommandLine& commandLine,
     if (commandLine.isSet(optionPrefix))
         prefix = commandLine.pathValue(optionPrefix);
     const Services services = servicesFor(prefix);
+    // A prefix that is not there is named first: the folders would be looked for in it.
+    std::error_code ec;
+    if (!services.prefix.empty() &&
+        (!fs::is_directory(services.prefix, ec) || !fs::is_regular_file(services.prefix / "system.reg", ec))) {
+        writeLine(console.messages, noPrefixMessage(services.prefix));
+        return scriptFailed;
+    }
     // The folders as the window starts with them; the settings file is only read.
-    Folders folders =
-        readFolders(settingsFileFor(services.files.programFile(), services.settingsPlaces), services.files);
+    const fs::path settings = settingsFileFor(services.files.programFile(), services.settingsPlaces);
+    Folders folders;
+    try {
+        const files::OwnerIdentity asOwner = actAsPrefixOwnerFor(settings, services.prefix);
+        folders = readFolders(settings, services.files);
+    } catch (const std::exception& error) {
+        writeLine(console.messages, error.what());
+        return scriptFailed;
+    }
     if (commandLine.isSet(optionKitFolder))
         folders.vexil = commandLine.pathValue(optionKitFolder);
     if (commandLine.isSet(optionHeadersFolder))
@@ -167,24 +185,48 @@ std::optional<int> runFromCommandLine(const app::CommandLine& commandLine,
     ConsoleHost host(folders, console.log);
     auto messages = std::make_shared<ConsoleMessages>(commandLine.isSet(optionYes), console);
     PresenterScope scope(messages);
-    InstallEngine engine(host, services.files, services.openRegistry);
-    // Checked here as well, so that a refused folder gives its exit code (the run checks again
-    // and passes).
-    if (!engine.CheckVexilPath(folders.vexil) || !engine.CheckDirectXPath(folders.directX))
-        return scriptFailed;
+    InstallEngine engine(host, services.files, services.openRegistry, services.prefix);
     try {
+        // Checked here as well, so that a refused folder gives its exit code (the run checks
+        // again and passes).
+        if (!engine.CheckVexilPath(folders.vexil) || !engine.CheckDirectXPath(folders.directX))
+            return scriptFailed;
         engine.RunInstall(apply);
     } catch (const registry::RegistryStoreError& error) {
         writeLine(console.messages, error.what());
-        return error.failure().kind == registry::StoreFailureKind::wineRunning ? scriptWineRunning : scriptFailed;
+        switch (error.failure().kind) {
+        case registry::StoreFailureKind::wineRunning:
+            return scriptWineRunning;
+        case registry::StoreFailureKind::busy:
+            return scriptBusy;
+        case registry::StoreFailureKind::noPrefix:
+        case registry::StoreFailureKind::readOnly:
+        case registry::StoreFailureKind::unreadableFile:
+        case registry::StoreFailureKind::unparsableFile:
+        case registry::StoreFailureKind::unwritableFile:
+            return scriptFailed;
+        }
+        return scriptFailed;
     } catch (const std::exception& error) {
         writeLine(console.messages, error.what());
         return scriptFailed;
     }
     if (messages->declined())
         return scriptNotConfirmed;
-    if (apply && commandLine.isSet(optionCopyLibraries) && librariesAvailable(services.files))
-        copyLibraries(services.files);
+    // Written, but a Wine that started in that moment may write its old copy back: the
+    // message above says so, and a script must not take it for success.
+    if (engine.wineStartedWhileWriting())
+        return scriptWineRunning;
+    if (apply && commandLine.isSet(optionCopyLibraries)) {
+        try {
+            const files::OwnerIdentity asOwner = actAsPrefixOwner(services.prefix);
+            for (const LibraryCopy& copy : copyLibraries(services.files))
+                writeLine(console.log, libraryLogLine(copy));
+        } catch (const std::exception& error) {
+            writeLine(console.messages, error.what());
+            return scriptFailed;
+        }
+    }
     return scriptDone;
 }
 

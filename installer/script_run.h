@@ -20,6 +20,7 @@ enum ScriptExitCode : int {
     scriptFailed = 1,  // the folder check, or a registry that cannot be read or written
     scriptWineRunning = 3,
     scriptNotConfirmed = 4,
+    scriptBusy = 5,  // another run is working on this prefix
 };
 
 void declareScriptOptions(app::CommandLine& commandLine);

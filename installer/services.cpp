@@ -19,7 +19,8 @@ Services programServices(const fs::path& programFile, const fs::path& chosenPref
         files::FileSystem(std::move(paths), programFile),
         [prefix](registry::Access access) -> registry::StoreResult<std::unique_ptr<registry::RegistryStore>> {
             return registry::WinePrefixStore::open(prefix, access);
-        }};
+        },
+        SettingsPlaces{}, prefix};
 }
 
 }  // namespace vexil::installer

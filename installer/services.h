@@ -15,6 +15,8 @@ struct Services {
     files::FileSystem files;
     RegistryOpener openRegistry;
     SettingsPlaces settingsPlaces{};
+    // The Wine prefix worked on (its owner's identity is used by root); empty: none named.
+    std::filesystem::path prefix{};
 };
 
 // The environment of the real program: the Wine prefix `prefix`, or when empty the one from

@@ -653,7 +653,7 @@ TEST(EngineWords, EveryRegistryStoreFailureIsWordedForTheUser)
     EXPECT_EQ(wineRunningMessage(prefix), cases[1].text);
 }
 
-TEST(EngineVersions, NoInstalledVersionLogsOnlyAllDone)
+TEST(EngineVersions, NoInstalledVersionSaysSoAtTheEndOfTheLog)
 {
     ScriptedMessages messages;
     TestPrefix prefix;
@@ -673,7 +673,8 @@ TEST(EngineVersions, NoInstalledVersionLogsOnlyAllDone)
     EXPECT_EQ(engine.DelphiKeys()[2], "SOFTWARE\\Borland\\Delphi\\7.0");
     for (bool apply : {false, true}) {
         engine.RunInstall(apply);
-        EXPECT_EQ(host.log, std::vector<std::string>{"All done."});
+        EXPECT_EQ(host.log, (std::vector<std::string>{"All done.",
+                                                      "No Delphi 5, 6 or 7 was found in this prefix; nothing to do."}));
     }
     EXPECT_EQ(host.clears, 2);
     EXPECT_EQ(host.busyCalls, 4);

@@ -4,6 +4,8 @@
 #include <vexil/files/new_file.h>
 #include <vexil/files/write_target.h>
 
+#include "path_walk.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -97,7 +99,7 @@ Result<void> makeFolders(const fs::path& folder)
             return Result<void>::success();
         return systemFailure(error);
     }
-    if (::geteuid() == 0) {
+    if (fileSystemUser() == 0) {
         // A folder that stays root's is still made; the fortified lchown must not be ignored by a cast.
         [[maybe_unused]] const int owned = ::lchown(folder.c_str(), parent.st_uid, parent.st_gid);
     }

@@ -301,6 +301,42 @@ std::vector<Drive> PathMapper::drives() const
     return result;
 }
 
+std::vector<Drive> PathMapper::ownDrives() const
+{
+    std::vector<Drive> result;
+    struct stat prefixStatus {};
+    if (!prefix_ || ::stat(prefix_->c_str(), &prefixStatus) != 0)
+        return result;
+    std::error_code ec;
+    const fs::path driveC = fs::canonical(*prefix_ / "drive_c", ec);
+    for (const Drive& drive : drives()) {
+        const fs::path entry = *prefix_ / "dosdevices" / std::string{static_cast<char>(drive.letter - 'A' + 'a'), ':'};
+        struct stat link {};
+        const bool made = ::lstat(entry.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+                          link.st_uid == prefixStatus.st_uid;
+        if (made || (!driveC.empty() && drive.target == driveC))
+            result.push_back(drive);
+    }
+    return result;
+}
+
+bool PathMapper::onOwnDrive(const std::vector<Drive>& own, std::string_view windowsPath, const fs::path& host)
+{
+    if (windowsPath.size() < 2 || windowsPath[1] != ':' || !isDriveLetter(windowsPath[0]))
+        return false;
+    const char letter = upperAscii(windowsPath[0]);
+    if (std::none_of(own.begin(), own.end(), [&](const Drive& drive) { return drive.letter == letter; }))
+        return false;
+    std::error_code ec;
+    const fs::path folder = fs::canonical(host.parent_path(), ec);
+    if (ec)
+        return false;
+    return std::any_of(own.begin(), own.end(), [&](const Drive& drive) {
+        return std::mismatch(drive.target.begin(), drive.target.end(), folder.begin(), folder.end()).first ==
+               drive.target.end();
+    });
+}
+
 std::optional<fs::path> PathMapper::toHost(std::string_view windowsPath, LookupCache* cache) const
 {
     std::optional<Lookup> found = lookUp(windowsPath, cache);

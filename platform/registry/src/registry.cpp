@@ -42,6 +42,8 @@ std::string describeStoreFailure(const StoreFailure& failure)
     case StoreFailureKind::unwritableFile:
         return "Cannot write the registry file \"" + failure.path.string() + "\" (" + failure.failedFile.string() +
                ": " + failure.problem + ")";
+    case StoreFailureKind::busy:
+        return "Another run is working on the prefix \"" + failure.path.string() + "\"";
     }
     return {};
 }

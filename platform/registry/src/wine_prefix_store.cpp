@@ -55,14 +55,17 @@ WinePrefixStore::WinePrefixStore(fs::path prefix, Access access, WineServerPlace
 }
 
 StoreResult<std::unique_ptr<WinePrefixStore>> WinePrefixStore::open(const fs::path& prefix, Access access,
-                                                                    WineServerPlaces places)
+                                                                    WineServerPlaces places,
+                                                                    std::chrono::milliseconds lockWait)
 {
     std::error_code ec;
     if (!fs::is_directory(prefix, ec))
         return Failure<StoreFailure>{{.kind = StoreFailureKind::noPrefix, .path = prefix}};
     std::unique_ptr<WinePrefixStore> store(new WinePrefixStore(prefix, access, std::move(places)));
-    if (access == Access::readWrite)
+    if (access == Access::readWrite) {
+        VEXIL_TRY_ASSIGN(store->lock_, PrefixLock::take(prefix, store->fileOf(RootKey::currentUser), lockWait));
         VEXIL_TRY(store->refuseWhileWineRuns());
+    }
     VEXIL_TRY_ASSIGN(store->machine_,
                      loadHive(store->fileOf(RootKey::localMachine), true, prefix, store->machineAsRead_));
     VEXIL_TRY_ASSIGN(store->user_, loadHive(store->fileOf(RootKey::currentUser), false, prefix, store->userAsRead_));

@@ -326,7 +326,9 @@ TEST_F(WinePrefixTest, UnwritableBackupLeavesTheHiveAlone)
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(readFile(prefix / "user.reg"), kUser);
-    EXPECT_EQ(std::distance(fs::directory_iterator(prefix), {}), 2) << "no partial backup or temporary file left";
+    // The two hives, and the lock file the open store holds.
+    EXPECT_EQ(std::distance(fs::directory_iterator(prefix), {}), 3) << "no partial backup or temporary file left";
+    EXPECT_TRUE(fs::exists(prefix / PrefixLock::fileName));
 }
 
 // Root working on a user's prefix: user.reg and its backup stay the user's, with their mode, so

@@ -55,6 +55,15 @@ public:
 
     // The prefix's drives in letter order; empty without a prefix.
     std::vector<Drive> drives() const;
+    // The prefix's own drives, targets with links resolved: drive_c, and the drive links in
+    // dosdevices that the prefix's owner made (a link of anyone else may lead anywhere). Empty
+    // without a prefix.
+    std::vector<Drive> ownDrives() const;
+    // Whether a Windows path names a file of the prefix's own drives `own` (ownDrives(), asked
+    // once for many paths): its drive letter is one of them, and the host file `host` it names
+    // (the links of its folders resolved) lies in one.
+    static bool onOwnDrive(const std::vector<Drive>& own, std::string_view windowsPath,
+                           const std::filesystem::path& host);
 
     // The host path a Windows path names. Drive letters and path components are found without
     // regard to case where the exact spelling does not exist; "." and ".." are resolved within

@@ -32,6 +32,7 @@ enum class StoreFailureKind {
     unreadableFile,  // the registry file `path` cannot be read: `problem` says why
     unparsableFile,  // the registry file `path` is broken at `line`: `problem`
     unwritableFile,  // the registry file `path` cannot be written: `failedFile` and `problem` say why
+    busy,            // another run holds the lock of the prefix at `path` and did not end in time
 };
 
 // What stopped a store, as data: a program words it for its users.

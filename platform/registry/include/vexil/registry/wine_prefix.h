@@ -1,8 +1,10 @@
 #pragma once
 
 #include <vexil/files/path_mapper.h>
+#include <vexil/registry/prefix_lock.h>
 #include <vexil/registry/registry.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -59,12 +61,18 @@ std::vector<int> wineServerProcesses(const std::filesystem::path& prefix, const 
 // owner, group and permission bits; a backup is never overwritten, and is removed again only
 // when the write it was made for did not happen. Right after a write the store looks for Wine
 // once more, and reports a Wine that started in between (wineStartedWhileSaving).
+// A read-write store holds the prefix's lock (PrefixLock) from before its first read until it
+// is destroyed, so that two writing runs on one prefix follow each other.
 class WinePrefixStore : public RegistryStore {
 public:
-    // Refused: no prefix there, Wine running (read-write), a file that cannot be read or parsed.
+    static constexpr std::chrono::milliseconds defaultLockWait{10'000};
+
+    // Refused: no prefix there, another run holding the lock for longer than `lockWait`
+    // (read-write), Wine running (read-write), a file that cannot be read or parsed.
     static StoreResult<std::unique_ptr<WinePrefixStore>>
     open(const std::filesystem::path& prefix, Access access,
-         WineServerPlaces places = WineServerPlaces::forThisProcess());
+         WineServerPlaces places = WineServerPlaces::forThisProcess(),
+         std::chrono::milliseconds lockWait = defaultLockWait);
 
     Hive& hive(RootKey root) override;
     StoreResult<void> save(RootKey root) override;
@@ -102,6 +110,7 @@ private:
 
     std::filesystem::path prefix_;
     Access access_;
+    PrefixLock lock_;
     WineServerPlaces places_;
     std::time_t runTime_;
     Hive machine_, user_;
