@@ -376,6 +376,17 @@ TEST(PictureLimits, PicturesTheirBytesCanDescribeStillLoad)
     // Exactly half of a judged picture described is still a picture.
     const Result<PictureSize> half = checkPicture(gifOnScreen(8192, 4096, 8192, 2048));
     EXPECT_TRUE(half.ok) << half.error;
+    // A GIF is the size of its screen, also where its first frame is smaller (Qt's reader names
+    // the frame's size but delivers the screen).
+    const Bytes small = gifOnScreen(4, 3);
+    const Result<PictureSize> checked = checkPicture(small);
+    const DecodeResult decoded = decodePicture(small);
+    ASSERT_TRUE(checked.ok) << checked.error;
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(checked.value.width, 4);
+    EXPECT_EQ(checked.value.height, 3);
+    EXPECT_EQ(decoded.value.width, 4);
+    EXPECT_EQ(decoded.value.height, 3);
 }
 
 TEST(PictureLimits, OneTableNamesEveryFormatForTheDialogAndTheGraphicsLayer)
