@@ -335,6 +335,8 @@ void TForm1::sheetLoaded(kit::TextureJobResult& result, const std::string& fileN
     // The transparency controls changed while the sheet loaded.
     if (item.ColorKey() != colorKey)
         rebuildTexture();
+    if (starting && services_.startSheetShown)
+        services_.startSheetShown(*this);
     if (starting)
         startTimer();
     // The new sheet is shown as soon as its texture is ready, not only at the timer's next tick.

@@ -14,6 +14,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,7 @@ class TForm1;
 
 namespace vexil::viewer {
 
+class TForm1;
 class Anchors;
 class PanelFunctions;
 class SheetLoader;
@@ -36,6 +38,7 @@ struct Services {
     d3d::Direct3DApi& direct3d;       // the screen's and the image list's
     app::Clock& clock;                // the frame timer's
     std::string startFile{};          // loaded at start-up in place of the first open dialog; empty: none
+    std::function<void(TForm1&)> startSheetShown{};  // once the start-up's sheet is on show
 };
 
 class TForm1 : public QWidget {

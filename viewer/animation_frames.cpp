@@ -19,40 +19,54 @@ constexpr std::int64_t maxPixels = std::int64_t(1) << 28;
 
 AnimationFrames collectFrames(kit::TImageListItem& item, const FrameLayout& layout, int frameCount, int zoom, int rate)
 {
-    AnimationFrames result;
     IDirect3DTexture8* texture = item.Texture();
-    if (!texture || frameCount < 1 || zoom < 1)
-        return result;
-    std::vector<SheetFrame> sources;
-    sources.reserve(std::size_t(std::min(frameCount, 1 << 16)));
-    // Every frame on a canvas of the largest frame's size.
-    int canvasW = 0, canvasH = 0;
-    for (int index = 0; index < frameCount && index < (1 << 16); ++index) {
-        sources.push_back(layout.frame(item, index));
-        canvasW = std::max(canvasW, sources.back().width);
-        canvasH = std::max(canvasH, sources.back().height);
-    }
-    if (canvasW < 1 || canvasH < 1 || int(sources.size()) < frameCount)
-        return result;
-    const std::int64_t width = std::int64_t(canvasW) * zoom, height = std::int64_t(canvasH) * zoom;
-    if (width > 65535 || height > 65535 || width * height * frameCount > maxPixels)
-        return result;
     D3DSURFACE_DESC desc{};
     D3DLOCKED_RECT locked{};
-    if (FAILED(texture->GetLevelDesc(0, &desc)) || FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
-        return result;
+    if (!texture || FAILED(texture->GetLevelDesc(0, &desc)))
+        return {};
+    if (FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+        return {};
     // The picture's part of the texture: a texture may be larger than its picture.
-    const int texW = std::min<int>(int(desc.Width), item.ImageWidth());
-    const int texH = std::min<int>(int(desc.Height), item.ImageHeight());
+    const SheetView sheet{static_cast<const std::uint32_t*>(locked.pBits),
+                          std::min<int>(int(desc.Width), item.ImageWidth()),
+                          std::min<int>(int(desc.Height), item.ImageHeight()), locked.Pitch / 4};
+    AnimationFrames result = collectFrames(sheet, layout, item.TileWidth(), item.TileHeight(), frameCount, zoom, rate);
+    texture->UnlockRect(0);
+    return result;
+}
+
+AnimationFrames collectFrames(const SheetView& sheet, const FrameLayout& layout, int tileWidth, int tileHeight,
+                              int frameCount, int zoom, int rate)
+{
+    AnimationFrames result;
+    if (!sheet.pixels || tileWidth < 1 || tileHeight < 1 || frameCount < 1 || zoom < 1 || frameCount > (1 << 16))
+        return result;
+    std::vector<SheetFrame> sources;
+    sources.reserve(std::size_t(frameCount));
+    // Every frame on a canvas of the largest frame's size.
+    int canvasW = 0, canvasH = 0;
+    for (int index = 0; index < frameCount; ++index) {
+        sources.push_back(layout.frame(sheet.width, tileWidth, tileHeight, index));
+        canvasW = std::max(canvasW, sources.back().width);
+        canvasH = std::max(canvasH, sources.back().height);
+        if (sources.back().durationMs > 0)
+            result.durationsMs.push_back(sources.back().durationMs);
+    }
+    if (result.durationsMs.size() != sources.size())
+        result.durationsMs.clear();
+    if (canvasW < 1 || canvasH < 1)
+        return {};
+    const std::int64_t width = std::int64_t(canvasW) * zoom, height = std::int64_t(canvasH) * zoom;
+    if (width > 65535 || height > 65535 || width * height * frameCount > maxPixels)
+        return {};
     result.width = int(width);
     result.height = int(height);
     result.rate = std::max(1, rate);
     result.frames.reserve(std::size_t(frameCount));
     const auto texel = [&](std::int64_t tx, std::int64_t ty) -> std::uint32_t {
-        if (tx < 0 || ty < 0 || tx >= texW || ty >= texH)
+        if (tx < 0 || ty < 0 || tx >= sheet.width || ty >= sheet.height)
             return 0u;
-        return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.pBits) +
-                                                      ty * std::int64_t(locked.Pitch))[tx];
+        return sheet.pixels[ty * sheet.stride + tx];
     };
     for (const SheetFrame& source : sources) {
         std::vector<std::uint32_t> frame(std::size_t(width * height), 0u);
@@ -76,8 +90,18 @@ AnimationFrames collectFrames(kit::TImageListItem& item, const FrameLayout& layo
         }
         result.frames.push_back(std::move(frame));
     }
-    texture->UnlockRect(0);
     return result;
+}
+
+void playBackAndForth(AnimationFrames& animation)
+{
+    const std::size_t n = animation.frames.size();
+    const bool timed = animation.durationsMs.size() == n;
+    for (std::size_t i = n >= 2 ? n - 2 : 0; i >= 1 && i < n; --i) {
+        animation.frames.push_back(animation.frames[i]);
+        if (timed)
+            animation.durationsMs.push_back(animation.durationsMs[i]);
+    }
 }
 
 std::vector<double> frameEnds(const AnimationFrames& animation)

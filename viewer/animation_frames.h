@@ -22,12 +22,26 @@ struct AnimationFrames {
     int rate = 20;  // frames per second
     // How long each frame stays, in milliseconds, where the sheet says so; empty: the rate.
     std::vector<int> durationsMs;
+    bool playOnce = false;  // else the animation loops forever
 };
+
+// Frames 0, 1, ..., n-1 followed by n-2, ..., 1, as back-and-forth play shows them.
+void playBackAndForth(AnimationFrames& animation);
 
 // Frames 0 to frameCount - 1 of the item's texture (the colour key already applied) where `layout`
 // puts them, each texel a zoom x zoom square; what lies beyond the texture is transparent. Empty
 // when the item has no texture or the frames would be unreasonably large.
 AnimationFrames collectFrames(kit::TImageListItem& item, const FrameLayout& layout, int frameCount, int zoom, int rate);
+
+// A sheet's pixels (A8R8G8B8, the colour key applied), `stride` pixels from row to row.
+struct SheetView {
+    const std::uint32_t* pixels = nullptr;
+    int width = 0, height = 0;
+    std::int64_t stride = 0;
+};
+// The same from pixels in memory, with tiles of tileWidth x tileHeight.
+AnimationFrames collectFrames(const SheetView& sheet, const FrameLayout& layout, int tileWidth, int tileHeight,
+                              int frameCount, int zoom, int rate);
 
 // When each frame ends, in milliseconds from the start: from the durations, else the rate.
 std::vector<double> frameEnds(const AnimationFrames& animation);

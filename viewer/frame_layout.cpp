@@ -44,14 +44,19 @@ void FrameLayout::setGrid(int margin, int spacing)
 
 SheetFrame FrameLayout::frame(const kit::TImageListItem& item, std::int32_t index) const
 {
+    return frame(item.ImageWidth(), item.TileWidth(), item.TileHeight(), index);
+}
+
+SheetFrame FrameLayout::frame(int imageWidth, int tileWidth, int tileHeight, std::int32_t index) const
+{
     if (!frames_.empty()) {
         // Frames beyond the metadata's show its last.
         return frames_[std::size_t(std::clamp<std::int64_t>(index, 0, std::int64_t(frames_.size()) - 1))];
     }
     SheetFrame frame;
-    frame.source = gridTileRect(item.ImageWidth(), item.TileWidth(), item.TileHeight(), margin_, spacing_, index);
-    frame.width = item.TileWidth();
-    frame.height = item.TileHeight();
+    frame.source = gridTileRect(imageWidth, tileWidth, tileHeight, margin_, spacing_, index);
+    frame.width = tileWidth;
+    frame.height = tileHeight;
     return frame;
 }
 

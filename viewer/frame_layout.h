@@ -50,6 +50,8 @@ public:
     bool plain() const { return margin_ == 0 && spacing_ == 0 && frames_.empty(); }
     // Frame `index` of the item, with its tile size from the window's fields.
     SheetFrame frame(const kit::TImageListItem& item, std::int32_t index) const;
+    // The same for a sheet `imageWidth` wide with tiles of `tileWidth` x `tileHeight`.
+    SheetFrame frame(int imageWidth, int tileWidth, int tileHeight, std::int32_t index) const;
 
 private:
     int margin_ = 0;

@@ -95,9 +95,11 @@ EncodedAnimation encodeGif(const AnimationFrames& animation, const ExportProgres
     // Loop forever.
     static const GifByteType netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
     static const GifByteType loop[] = {1, 0, 0};
-    if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-        EGifPutExtensionBlock(gif, sizeof netscape, netscape) == GIF_ERROR ||
-        EGifPutExtensionBlock(gif, sizeof loop, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif) == GIF_ERROR)
+    // Played once: no loop block, which players take for a single pass.
+    if (!animation.playOnce &&
+        (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+         EGifPutExtensionBlock(gif, sizeof netscape, netscape) == GIF_ERROR ||
+         EGifPutExtensionBlock(gif, sizeof loop, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif) == GIF_ERROR))
         return fail("The GIF's loop could not be written");
 
     const GifTiming timing = gifTiming(frameEnds(animation));

@@ -21,7 +21,7 @@ EncodedAnimation encodeWebp(const AnimationFrames& animation, const ExportProgre
         out.error = "The WebP encoder does not match its library";
         return out;
     }
-    options.anim_params.loop_count = 0;  // forever
+    options.anim_params.loop_count = animation.playOnce ? 1 : 0;  // 0: forever
     config.lossless = 1;
     config.exact = 1;  // the colour under a transparent pixel is kept too
     std::unique_ptr<WebPAnimEncoder, decltype(&WebPAnimEncoderDelete)> encoder(

@@ -9,7 +9,24 @@ _vexil_toolset()
     local options
     case ${COMP_WORDS[0]##*/} in
     VexilAnimationViewer)
-        options="--help --version"
+        options="--help --version --tile --frames --fps --position --key --background --zoom --play --grid --export"
+        case $prev in
+        --export)
+            COMPREPLY=($(compgen -f -X '!*.@(gif|GIF|webp|WEBP)' -- "$cur") $(compgen -d -- "$cur"))
+            return
+            ;;
+        --zoom)
+            COMPREPLY=($(compgen -W "1 2 3 4 6 8 12 16" -- "$cur"))
+            return
+            ;;
+        --play)
+            COMPREPLY=($(compgen -W "once loop pingpong" -- "$cur"))
+            return
+            ;;
+        --tile | --frames | --fps | --position | --key | --background | --grid)
+            return
+            ;;
+        esac
         ;;
     GlowSmith)
         options="--help --version --output --size --p1 --p2 --invert --background --alpha --colour"

@@ -1,0 +1,233 @@
+#include "command_options.h"
+
+#include "Form1.h"
+#include "headless_export.h"
+#include "panel_functions.h"
+#include "sheet_functions.h"
+#include "ui_Form1.h"
+#include "zoom.h"
+
+#include <vexil/app/display_check.h>
+#include <vexil/app/path_text.h>
+
+#include <QAction>
+#include <QColor>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace vexil::viewer {
+
+namespace {
+
+const QString optionTile = QStringLiteral("tile");
+const QString optionFrames = QStringLiteral("frames");
+const QString optionFps = QStringLiteral("fps");
+const QString optionPosition = QStringLiteral("position");
+const QString optionKey = QStringLiteral("key");
+const QString optionBackground = QStringLiteral("background");
+const QString optionZoom = QStringLiteral("zoom");
+const QString optionPlay = QStringLiteral("play");
+const QString optionGrid = QStringLiteral("grid");
+const QString optionExport = QStringLiteral("export");
+
+// The window's fields take 1 (0 for the position) to 99999.
+constexpr int fieldMaximum = 99999;
+
+std::optional<int> number(const QString& text, int minimum)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok || value < minimum || value > fieldMaximum)
+        return std::nullopt;
+    return value;
+}
+
+// Two numbers joined by `separator`: "64x64", "5,5".
+std::optional<std::pair<int, int>> pair(const QString& text, const QString& separator, int minimum)
+{
+    const QRegularExpression form(QStringLiteral("^\\s*(\\d+)\\s*(?:%1)\\s*(\\d+)\\s*$").arg(separator));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const std::optional<int> a = number(match.captured(1), minimum), b = number(match.captured(2), minimum);
+    if (!a || !b)
+        return std::nullopt;
+    return std::pair{*a, *b};
+}
+
+// "#rrggbb" or a colour name Qt knows.
+std::optional<app::Color> color(const QString& text)
+{
+    if (text.startsWith('#') && text.size() != 7)
+        return std::nullopt;
+    if (!QColor::isValidColorName(text))
+        return std::nullopt;
+    return app::Color::fromQColor(QColor::fromString(text));
+}
+
+std::string path(const QString& text)
+{
+    return app::encodePath(text);
+}
+
+}  // namespace
+
+void declareViewerOptions(app::CommandLine& commandLine)
+{
+    commandLine.addPositionalArgument("file", "The sprite sheet to show at start-up (otherwise the open dialog asks).",
+                                      "[FILE]");
+    commandLine.setMaxPositionalArguments(1);
+    commandLine.addOption({optionTile, "Tile width and height, as 64x64.", "WxH"});
+    commandLine.addOption({optionFrames, "Number of frames, 1 to 99999.", "N"});
+    commandLine.addOption({optionFps, "Frames per second, 1 to 99999.", "R"});
+    commandLine.addOption({optionPosition, "Where the frame's top-left corner is drawn, as 5,5.", "X,Y"});
+    commandLine.addOption(
+        {optionKey, "The transparent colour, #rrggbb or a name, or none (default magenta).", "COLOUR"});
+    commandLine.addOption({optionBackground, "The background colour, #rrggbb or a name (default black).", "COLOUR"});
+    commandLine.addOption({optionZoom, "Magnification: 1, 2, 3, 4, 6, 8, 12 or 16.", "N"});
+    commandLine.addOption({optionPlay, "Play once, loop, or pingpong (back and forth).", "MODE"});
+    commandLine.addOption(
+        {optionGrid, "Margin before the first tile and spacing between tiles, as 1,2.", "MARGIN,SPACING"});
+    commandLine.addOption(
+        {optionExport, "Write the animation to FILE (.gif or .webp) without a window, and exit.", "FILE"});
+    commandLine.addExitCode(0, "the window was closed, or the export was written");
+    static_assert(exportFailedExitCode == app::noDisplayExitCode);
+    commandLine.addExitCode(exportFailedExitCode, "no display, or the export could not be made or written");
+    commandLine.addExitCode(app::badArgumentsExitCode, "a bad option or value");
+}
+
+OptionsReading readViewerOptions(const app::CommandLine& commandLine)
+{
+    OptionsReading reading;
+    ViewerOptions& o = reading.options;
+    const auto bad = [&](const QString& option, const QString& why) {
+        reading.refusal = QStringLiteral("--%1: '%2' %3").arg(option, commandLine.value(option), why);
+        return reading;
+    };
+    if (!commandLine.positionalArguments().isEmpty())
+        o.sheet = path(commandLine.positionalArguments().first());
+    if (commandLine.isSet(optionTile)) {
+        const auto tile = pair(commandLine.value(optionTile), QStringLiteral("x|X"), 1);
+        if (!tile)
+            return bad(optionTile, QStringLiteral("is not WIDTHxHEIGHT with both from 1 to 99999"));
+        o.tileWidth = tile->first;
+        o.tileHeight = tile->second;
+    }
+    if (commandLine.isSet(optionFrames) && !(o.frames = number(commandLine.value(optionFrames), 1)))
+        return bad(optionFrames, QStringLiteral("is not a number of frames from 1 to 99999"));
+    if (commandLine.isSet(optionFps) && !(o.fps = number(commandLine.value(optionFps), 1)))
+        return bad(optionFps, QStringLiteral("is not a rate from 1 to 99999 frames a second"));
+    if (commandLine.isSet(optionPosition)) {
+        const auto at = pair(commandLine.value(optionPosition), QStringLiteral(","), 0);
+        if (!at)
+            return bad(optionPosition, QStringLiteral("is not X,Y with both from 0 to 99999"));
+        o.x = at->first;
+        o.y = at->second;
+    }
+    if (commandLine.isSet(optionKey)) {
+        o.keyGiven = true;
+        if (commandLine.value(optionKey) != QStringLiteral("none") && !(o.key = color(commandLine.value(optionKey))))
+            return bad(optionKey, QStringLiteral("is not #rrggbb, a colour name or none"));
+    }
+    if (commandLine.isSet(optionBackground) && !(o.background = color(commandLine.value(optionBackground))))
+        return bad(optionBackground, QStringLiteral("is not #rrggbb or a colour name"));
+    if (commandLine.isSet(optionZoom)) {
+        const std::optional<int> zoom = number(commandLine.value(optionZoom), 1);
+        if (!zoom || std::find(Zoom::steps.begin(), Zoom::steps.end(), *zoom) == Zoom::steps.end())
+            return bad(optionZoom, QStringLiteral("is not one of 1, 2, 3, 4, 6, 8, 12 and 16"));
+        o.zoom = zoom;
+    }
+    if (commandLine.isSet(optionPlay)) {
+        const QString play = commandLine.value(optionPlay);
+        if (play == QStringLiteral("once"))
+            o.play = PlayMode::once;
+        else if (play == QStringLiteral("loop"))
+            o.play = PlayMode::loop;
+        else if (play == QStringLiteral("pingpong"))
+            o.play = PlayMode::pingpong;
+        else
+            return bad(optionPlay, QStringLiteral("is not once, loop or pingpong"));
+    }
+    if (commandLine.isSet(optionGrid)) {
+        const auto grid = pair(commandLine.value(optionGrid), QStringLiteral(","), 0);
+        if (!grid)
+            return bad(optionGrid, QStringLiteral("is not MARGIN,SPACING with both from 0 to 99999"));
+        o.margin = grid->first;
+        o.spacing = grid->second;
+    }
+    if (commandLine.isSet(optionExport)) {
+        const QString file = commandLine.value(optionExport);
+        if (!file.endsWith(QStringLiteral(".gif"), Qt::CaseInsensitive) &&
+            !file.endsWith(QStringLiteral(".webp"), Qt::CaseInsensitive))
+            return bad(optionExport, QStringLiteral("does not end in .gif or .webp"));
+        if (o.sheet.empty())
+            return bad(optionExport, QStringLiteral("needs a sheet: name the FILE"));
+        o.exportFile = path(file);
+    }
+    return reading;
+}
+
+std::optional<int> runViewerCommandLine(const app::CommandLine& commandLine)
+{
+    const OptionsReading reading = readViewerOptions(commandLine);
+    if (!reading.refusal.isEmpty())
+        return commandLine.refuse(reading.refusal);
+    if (!reading.options.exportFile)
+        return std::nullopt;
+    return exportWithoutWindow(reading.options, commandLine);
+}
+
+void applyBeforeStart(TForm1& form, const ViewerOptions& o)
+{
+    Ui::TForm1& u = form.ui();
+    if (o.keyGiven) {
+        u.CheckBox1->setChecked(o.key.has_value());
+        if (o.key)
+            u.Panel3->setColor(o.key->toQColor());
+    }
+    if (o.background)
+        u.Panel2->setColor(o.background->toQColor());
+    if (o.frames)
+        u.SpinEdit3->setValue(*o.frames);
+    if (o.fps)
+        u.SpinEdit4->setValue(*o.fps);
+    if (o.x)
+        u.SpinEdit5->setValue(*o.x);
+    if (o.y)
+        u.SpinEdit6->setValue(*o.y);
+    if (o.zoom) {
+        // Through the menu's own items, so that they stay enabled as they should.
+        PanelFunctions& functions = form.Functions();
+        functions.actualSizeAction()->trigger();
+        while (functions.zoom().factor() < *o.zoom && functions.zoomInAction()->isEnabled())
+            functions.zoomInAction()->trigger();
+    }
+}
+
+void applyOnStartSheet(TForm1& form, const ViewerOptions& o)
+{
+    Ui::TForm1& u = form.ui();
+    PanelFunctions& functions = form.Functions();
+    if (o.tileWidth || o.margin) {
+        const SheetFunctions& sheet = functions.sheetFunctions();
+        functions.sheetFunctions().applyGrid(
+            o.tileWidth.value_or(u.SpinEdit1->value()), o.tileHeight.value_or(u.SpinEdit2->value()),
+            o.margin.value_or(sheet.layout().margin()), o.spacing.value_or(sheet.layout().spacing()));
+    }
+    if (!o.play)
+        return;
+    switch (*o.play) {
+    case PlayMode::once:
+        u.Button2->click();
+        break;
+    case PlayMode::loop:
+        u.CheckBox2->setChecked(true);
+        break;
+    case PlayMode::pingpong:
+        functions.backAndForthAction()->setChecked(true);
+        break;
+    }
+}
+
+}  // namespace vexil::viewer
