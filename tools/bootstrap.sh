@@ -16,6 +16,10 @@ format=(clang-format git)
 # 64-bit program under Wine (64-bit only) on a virtual X server (installed for `test` below).
 windows=(g++-mingw-w64-x86-64 g++-mingw-w64-i686)
 wine=(wine wine64 xvfb xauth)
+# On a machine that also runs 32-bit programs (dpkg --add-architecture i386), the 32-bit Wine with
+# its OpenGL driver and X libraries lets the tests run the 32-bit program too.
+wine32=(wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libxrender1:i386 libxrandr2:i386 libxi6:i386
+        libxcursor1:i386 libxcomposite1:i386 libxinerama1:i386 libxxf86vm1:i386)
 # `make test` also checks the layout of the C++ files.
 test=(googletest libgtest-dev libgmock-dev libvulkan1 mesa-vulkan-drivers "${validators[@]}" "${format[@]}")
 # `make run` without a display takes screenshots of the virtual screen with ImageMagick's import.
@@ -41,19 +45,23 @@ case "${1:-build}" in
 esac
 
 # The packages among the arguments that are not installed. A machine with a second architecture
-# (i386 for a 32-bit Wine) knows a package once per architecture: only the instance of this
-# machine's own architecture counts, or the one for all architectures (fonts, headers), which
-# dpkg does not find by "name:amd64".
+# (i386 for a 32-bit Wine) knows a package once per architecture: a plain name counts as installed
+# for this machine's own architecture or for all (fonts, headers; dpkg does not find those by
+# "name:amd64"), and "name:arch" for that architecture.
 missing_of() {
   local native pkg arch status
   local -A installed=()
   native=$(dpkg --print-architecture)
   while read -r pkg arch status; do
     # Abbreviated status: wanted, state, error; "ii", "hi" (held) and the like are installed.
-    [[ "$status" =~ ^[a-z]i$ && ("$arch" == "$native" || "$arch" == all) ]] && installed[$pkg]=1
-  done < <(dpkg-query -W -f='${Package} ${Architecture} ${db:Status-Abbrev}\n' "$@" 2>/dev/null || true)
+    [[ "$status" =~ ^[a-z]i$ ]] && installed[$pkg:$arch]=1
+  done < <(dpkg-query -W -f='${Package} ${Architecture} ${db:Status-Abbrev}\n' "${@%%:*}" 2>/dev/null || true)
   for pkg in "$@"; do
-    [[ -n "${installed[$pkg]:-}" ]] || echo "$pkg"
+    if [[ "$pkg" == *:* ]]; then
+      [[ -n "${installed[$pkg]:-}" ]] || echo "$pkg"
+    else
+      [[ -n "${installed[$pkg:$native]:-}${installed[$pkg:all]:-}" ]] || echo "$pkg"
+    fi
   done
 }
 
@@ -70,7 +78,9 @@ mapfile -t missing < <(missing_of "${wanted[@]}")
 # The Windows build and Wine are wanted by the tests but not needed by them: where they cannot be
 # installed, the tests that use them skip and say so.
 if [[ "${1:-build}" == test ]]; then
-  mapfile -t missing < <(missing_of "${windows[@]}" "${wine[@]}")
+  optional=("${windows[@]}" "${wine[@]}")
+  [[ $'\n'"$(dpkg --print-foreign-architectures)"$'\n' == *$'\n'i386$'\n'* ]] && optional+=("${wine32[@]}")
+  mapfile -t missing < <(missing_of "${optional[@]}")
   if ((${#missing[@]} > 0)) && ! install "${missing[@]}"; then
     echo "bootstrap: could not install ${missing[*]}: the tests of AdapterSheet for Windows are skipped" >&2
   fi

@@ -6,20 +6,14 @@ app=$2
 top=$(realpath "$(dirname "$0")/..")
 
 # Windowed programs need an X server; without one, they run on a virtual screen, and a
-# screenshot of it is written every two seconds so that one can see what they show.
+# screenshot of it is written every two seconds so that one can see what they show. Ctrl+C
+# stops the program and then the screen, quietly, and the run ends with 0 (virtual_screen.sh).
 gui() {
   if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then exec "$@"; fi
   echo "No display found: the program runs on a virtual screen (Xvfb)."
   echo "A screenshot of that screen is written to $shot every two seconds."
   echo "Press Ctrl+C to stop it."
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    "$@" & program=$!
-    trap "kill $program 2>/dev/null; wait $program; exit 130" INT TERM
-    while kill -0 "$program" 2>/dev/null; do
-      import -window root "$shot.part.png" 2>/dev/null && mv -f "$shot.part.png" "$shot"
-      sleep 2
-    done
-    wait "$program"' bash "$@"
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$top/tools/virtual_screen.sh" "$@"
 }
 
 export shot=$build/run-screenshot.png

@@ -57,6 +57,7 @@ echo "\$*" >>"$work/apt.log"
 for pkg in "\$@"; do
   case "\$pkg" in
     install|-*) continue ;;
+    *:*) arch=\${pkg#*:} pkg=\${pkg%%:*} multi=\$'Multi-Arch: same\\n' ;;
     googletest|fonts-*) arch=all multi="" ;;
     *) arch=$native multi=\$'Multi-Arch: same\\n' ;;
   esac
@@ -73,9 +74,11 @@ else
       "(dpkg --add-architecture i386) shows it"
     exit 77
   fi
+  # Records what it is asked, installs nothing and fails as apt-get does when it cannot install.
   cat >"$work/bin/apt-get" <<STUB
 #!/bin/sh
 echo "\$*" >>"$work/apt.log"
+[ "\$1" = update ] && exit 0
 exit 100
 STUB
 fi
@@ -102,7 +105,7 @@ run
 if [[ -n "$asked" && "$mode" == machine ]]; then
   # Skip only when every package asked for is really missing here; asking for one that dpkg says is
   # installed for this architecture (or all) is the fault.
-  for pkg in $(sed 's/\<install\>//; s/ -[^ ]*//g; /^update/d' "$work/apt.log"); do
+  for pkg in $(sed -n 's/^install //p' "$work/apt.log" | tr ' ' '\n' | grep -v '^-'); do
     if dpkg-query -W -f='${db:Status-Abbrev}' "$pkg:$native" 2>/dev/null | grep -q '^.i' ||
       dpkg-query -W -f='${db:Status-Abbrev}' "$pkg:all" 2>/dev/null | grep -q '^.i'; then
       fail "asked apt for $pkg, which is installed: $out"
