@@ -2,45 +2,30 @@
 // "DeviceCaps.html" in the current directory, or where --output says, as HTML or JSON.
 
 #include "report_driver.h"
-#include "report_json.h"
+#include "sheet_command_line.h"
 #include "standard_output.h"
 
-#include <vexil/app/command_line.h>
-
 #include <csignal>
+#include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
     using namespace vexil::adaptersheet;
-    vexil::app::CommandLine commandLine(
-        "AdapterSheet", "Writes the identity and capabilities of every display adapter (Direct3D 8 HAL) as a report.");
-    commandLine.addOption(
-        {"output", "Write the report to FILE instead of DeviceCaps.html; - for standard output.", "FILE"});
-    commandLine.addOption({"json", "Write the records as one JSON document (to standard output without --output)."});
-    commandLine.addExitCode(exitReportWritten, "the report was written");
-    commandLine.addExitCode(vexil::app::badArgumentsExitCode, "a bad option or value");
-    commandLine.addExitCode(256 + exitNoDirect3D, "no Direct3D object (-1)");
-    commandLine.addExitCode(256 + exitCapsFailed, "the capabilities of an adapter could not be read (-2)");
-    commandLine.addExitCode(256 + exitIdentifierFailed, "the identity of an adapter could not be read (-3)");
-    commandLine.addExitCode(256 + exitReportNotWritten, "the report could not be written (-4)");
-    if (const std::optional<int> exitCode = commandLine.parse(argc, argv))
-        return *exitCode;
-
-    ReportRequest request;
-    request.json = commandLine.isSet("json") ? reportJson : nullptr;
-    if (commandLine.isSet("output")) {
-        const QString output = commandLine.value("output");
-        if (output.isEmpty())
-            return commandLine.refuse("Bad value '' for --output: give a file name, or - for standard output.");
-        request.output = commandLine.pathValue("output");
-        request.chosenOutput = true;
-        // Standard output by another name is standard output: the messages go elsewhere.
-        if (request.output != "-" && namesStandardOutput(request.output))
-            request.output = "-";
-    } else if (request.json) {
-        request.output = "-";
+    // File names are the bytes as given, and messages name them with those bytes.
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const CommandLineOutcome commandLine = readCommandLine(arguments, ExitCodeForm::linuxStatus);
+    if (commandLine.exitCode) {
+        std::fputs(commandLine.out.c_str(), stdout);
+        std::fputs(commandLine.err.c_str(), stderr);
+        return *commandLine.exitCode;
     }
+    ReportRequest request = commandLine.request;
+    // Standard output by another name is standard output: the messages go elsewhere.
+    if (request.chosenOutput && request.output != "-" && namesStandardOutput(request.output))
+        request.output = "-";
 
     // Standard output may be a pipe that nobody reads any more; the report is written all the
     // same, and the exit code is the run's.

@@ -3,7 +3,6 @@
 
 #include "line_file.h"
 
-#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -36,11 +35,17 @@ bool toStandardOutput(const ReportRequest& request)
     return request.output == "-";
 }
 
-// "error.txt" in the report's folder.
+// "error.txt" in the report's folder: the name up to its last separator (on Windows also a
+// backslash, or the colon of "C:caps.html"). Kept to the bytes, as a path's narrow form on Windows
+// depends on the code page.
 std::string errorFileBeside(const std::string& report)
 {
-    const std::filesystem::path folder = std::filesystem::path(report).parent_path();
-    return folder.empty() ? std::string(errorFileName) : (folder / errorFileName).string();
+#ifdef _WIN32
+    const std::size_t end = report.find_last_of("/\\:");
+#else
+    const std::size_t end = report.rfind('/');
+#endif
+    return end == std::string::npos ? std::string(errorFileName) : report.substr(0, end + 1) + errorFileName;
 }
 
 }  // namespace

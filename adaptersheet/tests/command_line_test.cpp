@@ -15,10 +15,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +93,19 @@ std::string shown(const QJsonValue& value, bool real)
     return text;
 }
 
+// "6d657361-3232-2e33-2e36-000000000000" as the report's cell writes the GUID:
+// "{1835365217-12850-11827-3329848974487060480}"; "" when it is not in the 8-4-4-4-12 form.
+std::string uuidAsReportCell(const std::string& uuid)
+{
+    static const std::regex form("([0-9a-f]{8})-([0-9a-f]{4})-([0-9a-f]{4})-([0-9a-f]{4})-([0-9a-f]{12})");
+    std::smatch part;
+    if (!std::regex_match(uuid, part, form))
+        return "";
+    const auto number = [&](int i) { return std::stoull(part[i].str(), nullptr, 16); };
+    return "{" + std::to_string(number(1)) + "-" + std::to_string(number(2)) + "-" + std::to_string(number(3)) + "-" +
+           std::to_string(number(4) << 48 | number(5)) + "}";
+}
+
 TEST_F(CommandLineTest, JsonHoldsTheRecordsOfTheHtmlReportFieldByField)
 {
     ASSERT_EQ(program({}).code, 0);
@@ -104,6 +119,7 @@ TEST_F(CommandLineTest, JsonHoldsTheRecordsOfTheHtmlReportFieldByField)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(document["format"].toString(), "vexil-adapters/1");
     EXPECT_EQ(document["program"].toString(), "AdapterSheet");
     const QJsonArray adapters = document["adapters"].toArray();
     ASSERT_GT(adapters.size(), 0);
@@ -120,7 +136,8 @@ TEST_F(CommandLineTest, JsonHoldsTheRecordsOfTheHtmlReportFieldByField)
         for (const auto& [table, count] :
              {std::pair{"identity", identityRows}, std::pair{"capabilities", capabilityRows}}) {
             const QJsonObject fields = adapter[table].toObject();
-            EXPECT_EQ(std::size_t(fields.size()), count) << table;
+            // The identity adds the driver version's parts and the identifier as a UUID.
+            EXPECT_EQ(std::size_t(fields.size()), count + (table == std::string("identity") ? 2 : 0)) << table;
             for (std::size_t i = 0; i < count; ++i, ++row) {
                 const testing::Row& cell = html.values[row];
                 SCOPED_TRACE(cell.name);
@@ -129,15 +146,32 @@ TEST_F(CommandLineTest, JsonHoldsTheRecordsOfTheHtmlReportFieldByField)
                 EXPECT_EQ("<td>" + shown(fields[QString::fromStdString(cell.name)], real) + "</td>", cell.cell);
             }
         }
+        const QJsonObject identity = adapter["identity"].toObject();
+        QStringList parts;
+        for (const QJsonValue& part : identity["DriverVersionParts"].toArray()) {
+            EXPECT_TRUE(part.isDouble());
+            EXPECT_LE(part.toDouble(), 0xFFFF);
+            parts << QString::number(part.toInteger());
+        }
+        EXPECT_EQ(parts.size(), 4);
+        EXPECT_EQ(parts.join('.'), identity["DriverVersion"].toString());
+        EXPECT_EQ(uuidAsReportCell(identity["DeviceIdentifierUuid"].toString().toStdString()),
+                  identity["DeviceIdentifier"].toString().toStdString());
+
         const QJsonArray words = adapter["capabilityWords"].toArray();
         ASSERT_EQ(std::size_t(words.size()), sectionsPerAdapter);
         for (const QJsonValue& wordValue : words) {
             const testing::Section& flags = html.sections[section++];
             EXPECT_EQ(wordValue["name"].toString().toStdString(), flags.name);
             std::vector<std::string> set, listed;
+            const QJsonObject every = wordValue["flagsSet"].toObject();
+            EXPECT_EQ(std::size_t(every.size()), flags.rows.size()) << flags.name << ": every named flag";
             for (const testing::Row& flag : flags.rows) {
                 if (flag.cell == "<td>Yes</td>")
                     set.push_back(flag.name);
+                const QJsonValue state = every[QString::fromStdString(flag.name)];
+                EXPECT_TRUE(state.isBool()) << flag.name;
+                EXPECT_EQ(state.toBool(), flag.cell == "<td>Yes</td>") << flags.name << " " << flag.name;
             }
             for (const QJsonValue& name : wordValue["flags"].toArray())
                 listed.push_back(name.toString().toStdString());

@@ -2,20 +2,30 @@
 // scratch prefix (made once for the whole suite) on the X display this process was started on
 // (CTest starts it under xvfb-run). Its report must hold what adapter_probe.exe, a second test
 // program of ours, reads from the same d3d8.dll; with d3d8.dll disabled it must fail as the
-// program does when there is no Direct3D object. Skips where Wine, the display or the Windows
-// build (mingw-w64) is missing.
+// program does when there is no Direct3D object. It takes the Linux program's options, and is
+// shipped stripped with its version and manifest. The 32-bit .exe must do as the 64-bit one
+// where Wine runs 32-bit programs. Skips where Wine, the display or the Windows build (mingw-w64)
+// is missing.
 
 #include "flag_sections.h"
+#include "sheet_command_line.h"
+
+#include <vexil_version.h>
 
 #include <vexil/testing/temp_dir.h>
 
 #include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,10 +45,13 @@ namespace fs = std::filesystem;
 
 const std::string sheetProgram = ADAPTERSHEET_WINDOWS_PROGRAM;
 const std::string probeProgram = ADAPTERSHEET_WINDOWS_PROBE;
+const std::string sheetProgram32 = ADAPTERSHEET_WINDOWS_PROGRAM_32;
+const std::string probeProgram32 = ADAPTERSHEET_WINDOWS_PROBE_32;
 
 struct Finished {
     int status = -1;  // the Linux exit status, or -1 when the process did not end normally
     std::string output;
+    std::string errors;  // standard error, where asked for
 };
 
 // The full path of `name` found on PATH, or empty.
@@ -54,10 +67,10 @@ std::string onPath(const std::string& name)
     return {};
 }
 
-// Runs `arguments` in `folder` with `environment` added to ours; collects standard output and
-// drops Wine's own messages on standard error.
+// Runs `arguments` in `folder` with `environment` added to ours; collects standard output, and
+// standard error into `errorFile` (else it drops it with Wine's own messages).
 Finished run(const std::vector<std::string>& arguments, const fs::path& folder,
-             const std::map<std::string, std::string>& environment)
+             const std::map<std::string, std::string>& environment, const fs::path& errorFile = "/dev/null")
 {
     std::vector<std::string> variables;
     for (char** variable = environ; *variable; ++variable) {
@@ -84,7 +97,7 @@ Finished run(const std::vector<std::string>& arguments, const fs::path& folder,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t child = -1;
     const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -97,6 +110,8 @@ Finished run(const std::vector<std::string>& arguments, const fs::path& folder,
         int status = 0;
         if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
             finished.status = WEXITSTATUS(status);
+        if (errorFile != "/dev/null")
+            finished.errors = vexil::testing::readFile(errorFile);
     }
     ::close(pipeEnds[0]);
     return finished;
@@ -238,11 +253,21 @@ protected:
         return more;
     }
 
-    // Runs a Windows program under Wine in the test's own folder.
+    // Runs a Windows program under Wine in the test's own folder; its standard error is kept
+    // outside that folder.
     Finished runWindows(std::vector<std::string> arguments, std::map<std::string, std::string> environment = {})
     {
         arguments.insert(arguments.begin(), wine_);
-        return run(arguments, folder_.path(), wineEnvironment(std::move(environment)));
+        return run(arguments, folder_.path(), wineEnvironment(std::move(environment)), errors_.path() / "stderr");
+    }
+
+    std::vector<std::string> folderContent() const
+    {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_.path()))
+            names.push_back(fs::relative(entry.path(), folder_.path()).string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     // The Windows name of a file of the Linux build (Wine's drive Z: is the root).
@@ -272,6 +297,7 @@ protected:
     }
 
     vexil::testing::TempDir folder_;
+    vexil::testing::TempDir errors_;
     static inline std::string wine_;
     static inline std::string absent_;
     static inline std::unique_ptr<vexil::testing::TempDir> prefix_;
@@ -377,6 +403,124 @@ TEST_F(WineReportTest, WithoutD3d8TheProgramReportsNoDirect3DObject)
     EXPECT_TRUE(parent.output.ends_with(message + "exit code -1\r\n")) << parent.output;
     EXPECT_EQ(vexil::testing::readFile(folder_.path() / "error.txt"), message);
     EXPECT_FALSE(fs::exists(folder_.path() / "DeviceCaps.html"));
+}
+
+std::string withCrLf(const std::string& text)
+{
+    std::string result;
+    for (char c : text) {
+        if (c == '\n')
+            result += '\r';
+        result += c;
+    }
+    return result;
+}
+
+// The options and exit codes of the Linux program; the console's line breaks are CR LF, a
+// document on standard output is the same bytes as the file.
+TEST_F(WineReportTest, TheOptionsAreTheLinuxProgramsOptions)
+{
+    const std::string banner = "AdapterSheet 1.0\r\n\r\n";
+    const Finished help = runWindows({sheetProgram, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output, withCrLf(helpText(ExitCodeForm::windowsCode)));
+    EXPECT_NE(help.output.find("\r\n  -4  the report could not be written\r\n"), std::string::npos) << help.output;
+    const Finished version = runWindows({sheetProgram, "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "AdapterSheet " VEXIL_VERSION_STRING "\r\n");
+    const Finished bad = runWindows({sheetProgram, "--jsn"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.output, "");
+    EXPECT_EQ(bad.errors, "AdapterSheet: Unknown option 'jsn'.\r\nTry 'AdapterSheet --help'.\r\n");
+    EXPECT_EQ(folderContent(), std::vector<std::string>{}) << "--help, --version and a bad option write nothing";
+
+    // A folder of its own, in the Windows way of writing it, and a name beyond the code page.
+    fs::create_directory(folder_.path() / "ro");
+    const Finished elsewhere = runWindows({sheetProgram, "--output", "ro\\x.html"});
+    EXPECT_EQ(elsewhere.status, 0);
+    EXPECT_EQ(elsewhere.output, banner + "ro\\x.html has been created.\r\n\r\n");
+    const std::string report = vexil::testing::readFile(folder_.path() / "ro/x.html");
+    EXPECT_TRUE(report.starts_with("<html>\r\n<head>\r\n")) << report.substr(0, 40);
+    const std::string unicodeName = "R\xC3\xA9sultat \xCE\xB1\xE2\x82\xAC.html";
+    const Finished unicode = runWindows({sheetProgram, "--output", unicodeName});
+    EXPECT_EQ(unicode.status, 0);
+    EXPECT_EQ(vexil::testing::readFile(folder_.path() / unicodeName), report);
+
+    const Finished toStandardOutput = runWindows({sheetProgram, "--output", "-"});
+    EXPECT_EQ(toStandardOutput.status, 0);
+    EXPECT_EQ(toStandardOutput.output, report) << "the report's own CR LF, nothing added";
+    EXPECT_EQ(toStandardOutput.errors, banner);
+
+    const Finished json = runWindows({sheetProgram, "--json"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.errors, banner);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json.output), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(document["format"].toString(), "vexil-adapters/1");
+    EXPECT_EQ(document["version"].toString(), VEXIL_VERSION_STRING);
+    EXPECT_FALSE(document["adapters"].toArray().isEmpty());
+    EXPECT_EQ(folderContent(), (std::vector<std::string>{unicodeName, "ro", "ro/x.html"}));
+
+    // The error file goes beside a report that cannot be written.
+    const Finished failed = runWindows({sheetProgram, "--output", "ro\\x.html"}, {{"WINEDLLOVERRIDES", "d3d8="}});
+    EXPECT_EQ(failed.status, 255);
+    EXPECT_TRUE(fs::exists(folder_.path() / "ro/error.txt"));
+    EXPECT_FALSE(fs::exists(folder_.path() / "ro/x.html"));
+}
+
+// What `make windows` ships: no debug sections, and the version and manifest Windows reads.
+TEST_F(WineReportTest, BothProgramsAreStrippedWithTheirVersionAndManifest)
+{
+    for (const std::string& program : {sheetProgram, sheetProgram32}) {
+        SCOPED_TRACE(program);
+        if (!fs::exists(program)) {
+            ADD_FAILURE() << "not built";
+            continue;
+        }
+        const bool is32 = program == sheetProgram32;
+        const std::string objdump = onPath(is32 ? "i686-w64-mingw32-objdump" : "x86_64-w64-mingw32-objdump");
+        if (!objdump.empty()) {
+            const Finished sections = run({objdump, "-h", program}, folder_.path(), {});
+            EXPECT_EQ(sections.status, 0);
+            EXPECT_NE(sections.output.find(" .rsrc "), std::string::npos) << sections.output;
+            EXPECT_EQ(sections.output.find(".debug"), std::string::npos) << sections.output;
+        }
+        const Finished resources = runWindows({probeProgram, "resources", windowsPath(program)});
+        EXPECT_EQ(resources.status, 0) << resources.output;
+        for (const std::string line :
+             {"FileVersion " VEXIL_VERSION_STRING, "ProductName Vexil tool set", "ProductVersion " VEXIL_VERSION_STRING,
+              "FileVersionText " VEXIL_VERSION_STRING,
+              "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>", ">UTF-8</activeCodePage>"})
+            EXPECT_NE(resources.output.find(line), std::string::npos) << line << " in:\n" << resources.output;
+    }
+}
+
+// The program the tool was made for, where Wine runs 32-bit programs (Debian's wine32 on a machine
+// with the i386 architecture added): the same report, document and failure as the 64-bit one.
+TEST_F(WineReportTest, The32BitProgramDoesAsThe64BitOne)
+{
+    const Finished probe = runWindows({probeProgram32});
+    if (probe.status != 0 && probe.output.empty())
+        GTEST_SKIP() << "this Wine runs no 32-bit programs (Debian's wine32, with the i386 architecture added)";
+    if (probe.output.starts_with("no Direct3D object"))
+        GTEST_SKIP() << "the 32-bit Wine has no Direct3D 8 here (its OpenGL driver: libgl1-mesa-dri:i386)";
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--output", "caps.html"},
+                                                    std::vector<std::string>{"--json", "--output", "caps.json"}}) {
+        SCOPED_TRACE(options[0]);
+        std::vector<std::string> arguments64{sheetProgram}, arguments32{sheetProgram32};
+        arguments64.insert(arguments64.end(), options.begin(), options.end());
+        arguments32.insert(arguments32.end(), options.begin(), options.end());
+        ASSERT_EQ(runWindows(arguments64).status, 0);
+        const std::string document64 = vexil::testing::readFile(folder_.path() / options.back());
+        const Finished run32 = runWindows(arguments32);
+        EXPECT_EQ(run32.status, 0);
+        EXPECT_EQ(run32.output, "AdapterSheet 1.0\r\n\r\n" + options.back() + " has been created.\r\n\r\n");
+        EXPECT_EQ(vexil::testing::readFile(folder_.path() / options.back()), document64);
+    }
+    const Finished noD3d8 = runWindows({sheetProgram32}, {{"WINEDLLOVERRIDES", "d3d8="}});
+    EXPECT_EQ(noD3d8.status, 255);
+    EXPECT_TRUE(vexil::testing::readFile(folder_.path() / "error.txt").starts_with("Error creating Direct3D8 object."));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 # The Windows build inside the Linux test build: both .exe files of `make windows` (i686 and
-# x86_64) and the probe, cross-built with mingw-w64 as projects of their own, and the suite that
-# runs the 64-bit ones under Wine. Included from adaptersheet/CMakeLists.txt.
+# x86_64) and the probes, cross-built with mingw-w64 as projects of their own, and the suite that
+# runs them under Wine (the 32-bit ones where Wine runs 32-bit programs). Included from
+# adaptersheet/CMakeLists.txt.
 #
 # The ASan build leaves it out: the .exe files are not sanitised, and the release build already
 # builds and runs them.
@@ -36,13 +37,18 @@ endforeach()
 # One CTest test for the whole suite: it makes one Wine prefix and runs every case in it, on one
 # virtual X server.
 add_executable(adaptersheet_wine_test tests/wine_report_test.cpp)
-target_link_libraries(adaptersheet_wine_test PRIVATE vexil_adaptersheet vexil_test_support GTest::gtest GTest::gtest_main)
+target_link_libraries(adaptersheet_wine_test PRIVATE vexil_adaptersheet vexil_version vexil_test_support Qt6::Core
+                      GTest::gtest GTest::gtest_main)
 target_compile_definitions(adaptersheet_wine_test PRIVATE
   ADAPTERSHEET_WINDOWS_PROGRAM="${windows_build}/x86_64/AdapterSheet-x86_64.exe"
-  ADAPTERSHEET_WINDOWS_PROBE="${windows_build}/x86_64/adapter_probe.exe")
-if(TARGET adaptersheet_windows_x86_64)
-  add_dependencies(adaptersheet_wine_test adaptersheet_windows_x86_64)
-endif()
+  ADAPTERSHEET_WINDOWS_PROBE="${windows_build}/x86_64/adapter_probe.exe"
+  ADAPTERSHEET_WINDOWS_PROGRAM_32="${windows_build}/i686/AdapterSheet-i686.exe"
+  ADAPTERSHEET_WINDOWS_PROBE_32="${windows_build}/i686/adapter_probe.exe")
+foreach(arch x86_64 i686)
+  if(TARGET adaptersheet_windows_${arch})
+    add_dependencies(adaptersheet_wine_test adaptersheet_windows_${arch})
+  endif()
+endforeach()
 find_program(VEXIL_XVFB_RUN xvfb-run)
 if(VEXIL_XVFB_RUN)
   set(wine_test_command ${VEXIL_XVFB_RUN} -a $<TARGET_FILE:adaptersheet_wine_test>)

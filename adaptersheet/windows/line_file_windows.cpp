@@ -7,15 +7,33 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace vexil::adaptersheet {
 namespace {
+
+// File names are UTF-8 (from the UTF-16 command line): the wide calls take them whatever the
+// code page.
+std::wstring wide(const char* path)
+{
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
+    if (size <= 1)
+        return {};
+    std::wstring text(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, path, -1, text.data(), size);
+    text.pop_back();  // the terminator
+    return text;
+}
 
 // Only files on disk are written: a name that leads to a device, pipe or console is refused. A
 // file with the read-only attribute cannot be opened for writing, so it is left as it is.
 HANDLE openDiskFile(const char* path, DWORD access, DWORD disposition)
 {
+    const std::wstring name = wide(path);
+    if (name.empty())
+        return INVALID_HANDLE_VALUE;
     const HANDLE file =
-        ::CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ::CreateFileW(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE && ::GetFileType(file) != FILE_TYPE_DISK) {
         ::CloseHandle(file);
         return INVALID_HANDLE_VALUE;
@@ -27,9 +45,12 @@ HANDLE openDiskFile(const char* path, DWORD access, DWORD disposition)
 // was when anything fails, a read-only one included.
 WriteResult replaceWhole(const char* path, std::string_view bytes)
 {
-    const std::string part = std::string(path) + ".part";
+    const std::wstring target = wide(path);
+    if (target.empty())
+        return WriteResult::notOpened;
+    const std::wstring part = target + L".part";
     const HANDLE file =
-        ::CreateFileA(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ::CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return WriteResult::notOpened;
     bool written = true;
@@ -41,9 +62,9 @@ WriteResult replaceWhole(const char* path, std::string_view bytes)
     }
     written = ::FlushFileBuffers(file) && written;
     written = ::CloseHandle(file) && written;
-    if (written && ::MoveFileExA(part.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (written && ::MoveFileExW(part.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return WriteResult::written;
-    ::DeleteFileA(part.c_str());
+    ::DeleteFileW(part.c_str());
     return WriteResult::notOpened;
 }
 
@@ -80,8 +101,9 @@ WriteResult writeFile(const char* path, std::string_view bytes, WriteMode mode)
 
 bool deleteFile(const char* path)
 {
-    // DeleteFileA refuses a folder of that name, as unlink does.
-    return ::DeleteFileA(path) != 0;
+    // DeleteFileW refuses a folder of that name, as unlink does.
+    const std::wstring name = wide(path);
+    return !name.empty() && ::DeleteFileW(name.c_str()) != 0;
 }
 
 }  // namespace vexil::adaptersheet

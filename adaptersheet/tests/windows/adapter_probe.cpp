@@ -5,6 +5,10 @@
 //                            nine digits, text as it comes
 //   adapter_probe run PROG   runs PROG and prints its exit code as the signed 32-bit number a
 //                            Windows process returns, on a last line "exit code N"
+//   adapter_probe resources PROG
+//                            prints PROG's version resource as Windows reads it ("FileVersion
+//                            a.b.c.d", then "ProductName", "ProductVersion" and "FileVersionText"
+//                            from its strings) and the text of its application manifest
 
 #include <windows.h>
 
@@ -12,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -150,11 +155,53 @@ int printExitCode(const char* program)
     return 0;
 }
 
+void printVersionString(const std::vector<char>& block, const char* name, const char* shownAs)
+{
+    char path[128];
+    std::snprintf(path, sizeof path, "\\StringFileInfo\\040904B0\\%s", name);
+    char* text = nullptr;
+    UINT length = 0;
+    if (::VerQueryValueA(block.data(), path, reinterpret_cast<void**>(&text), &length) && length > 0)
+        std::printf("%s %s\n", shownAs, text);
+}
+
+int printResources(const char* program)
+{
+    DWORD ignored = 0;
+    const DWORD size = ::GetFileVersionInfoSizeA(program, &ignored);
+    std::vector<char> block(size);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (size == 0 || !::GetFileVersionInfoA(program, 0, size, block.data()) ||
+        !::VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length)) {
+        std::printf("no version resource\n");
+        return 1;
+    }
+    std::printf("FileVersion %lu.%lu.%lu.%lu\n", fixed->dwFileVersionMS >> 16, fixed->dwFileVersionMS & 0xFFFF,
+                fixed->dwFileVersionLS >> 16, fixed->dwFileVersionLS & 0xFFFF);
+    printVersionString(block, "ProductName", "ProductName");
+    printVersionString(block, "ProductVersion", "ProductVersion");
+    printVersionString(block, "FileVersion", "FileVersionText");
+
+    const HMODULE module = ::LoadLibraryExA(program, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    const HRSRC manifest = module ? ::FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)) : nullptr;
+    const HGLOBAL loaded = manifest ? ::LoadResource(module, manifest) : nullptr;
+    if (!loaded) {
+        std::printf("no manifest\n");
+        return 1;
+    }
+    std::fwrite(::LockResource(loaded), 1, ::SizeofResource(module, manifest), stdout);
+    std::printf("\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "run") == 0)
         return printExitCode(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "resources") == 0)
+        return printResources(argv[2]);
     return printAdapters();
 }
