@@ -34,6 +34,8 @@ TEST(SheetCommandLineTest, OptionsMakeTheRequest)
         EXPECT_EQ(outcome.out + outcome.err, "");
         EXPECT_EQ(outcome.request.output, c.output);
         EXPECT_EQ(outcome.request.json == reportJson, c.json);
+        EXPECT_EQ(outcome.request.chosenOutput, !c.arguments.empty() && c.arguments[0] != "--json")
+            << "a file the user names is replaced whole";
     }
 }
 

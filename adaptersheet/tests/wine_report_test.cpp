@@ -462,11 +462,11 @@ TEST_F(WineReportTest, TheOptionsAreTheLinuxProgramsOptions)
     EXPECT_FALSE(document["adapters"].toArray().isEmpty());
     EXPECT_EQ(folderContent(), (std::vector<std::string>{unicodeName, "ro", "ro/x.html"}));
 
-    // The error file goes beside a report that cannot be written.
+    // The error file goes beside the file named with a backslash.
     const Finished failed = runWindows({sheetProgram, "--output", "ro\\x.html"}, {{"WINEDLLOVERRIDES", "d3d8="}});
     EXPECT_EQ(failed.status, 255);
-    EXPECT_TRUE(fs::exists(folder_.path() / "ro/error.txt"));
-    EXPECT_FALSE(fs::exists(folder_.path() / "ro/x.html"));
+    EXPECT_TRUE(vexil::testing::readFile(folder_.path() / "ro/error.txt").starts_with("Error creating Direct3D8"));
+    EXPECT_FALSE(fs::exists(folder_.path() / "error.txt"));
 }
 
 // What `make windows` ships: no debug sections, and the version and manifest Windows reads.

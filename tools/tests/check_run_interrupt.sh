@@ -29,7 +29,7 @@ press_ctrl_c() {
   done
   sleep 1
   printf '\003'
-  sleep 30
+  sleep 8
 }
 out=$(timeout 60 script -qfec "env -u DISPLAY -u WAYLAND_DISPLAY bash $(printf %q "$run_sh") $(printf %q "$scratch") glowsmith" \
   /dev/null < <(press_ctrl_c) 2>&1)
