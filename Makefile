@@ -92,7 +92,8 @@ package:
 	@ls vexil-toolset_*_amd64.deb
 
 # AdapterSheet for Windows, cross-built with mingw-w64: dist/windows/AdapterSheet-i686.exe (the
-# 32-bit program) and AdapterSheet-x86_64.exe (for a 64-bit Wine), each statically linked.
+# 32-bit program) and AdapterSheet-x86_64.exe (for a 64-bit Wine), each statically linked and
+# stripped, with its version resource and manifest.
 WINDOWS_BUILD := build-windows
 windows:
 	@tools/bootstrap.sh windows

@@ -33,8 +33,8 @@ using DocumentWriter = std::string (*)(std::span<const AdapterRecord> adapters);
 
 struct ReportRequest {
     std::string output = reportFileName;  // a file, or "-" for standard output
-    // The JSON document's writer (reportJson, report_json.h) when JSON is asked for; the driver
-    // does not link it itself, so a build without Qt (Windows) leaves JSON out.
+    // The JSON document's writer (reportJson, report_json.h) when JSON is asked for; the command
+    // line sets it, so that the driver's tests can hand in another.
     DocumentWriter json = nullptr;
     // The user named the file (--output): the document is written whole and renamed over the old
     // file, so a run that fails leaves that as it was. The report's own file is written line by
