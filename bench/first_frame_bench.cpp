@@ -54,8 +54,6 @@
 namespace {
 
 using vexil::bench::FileCache;
-using vexil::bench::sheetFloorCold;
-using vexil::bench::sheetFloorWarm;
 
 // A 64 x 64 24-bit sheet that the window starts on, so that "Load Image" replaces a sheet on show.
 const std::filesystem::path& startSheet()
@@ -218,24 +216,10 @@ void firstFrameWarm(benchmark::State& state)
 
 void registerAll()
 {
-    using vexil::bench::FloorPass;
     using vexil::bench::repeatMore;
     // A first frame spreads widely from run to run: more repetitions, for every side.
-    repeatMore(
-        benchmark::RegisterBenchmark("first_frame_8192_cold/floor", sheetFloorCold, FileCache::kept, FloorPass::scalar))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    repeatMore(benchmark::RegisterBenchmark("first_frame_8192_cold/simd_floor", sheetFloorCold, FileCache::kept,
-                                            FloorPass::vectorBands))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    vexil::bench::registerSheetFloors("first_frame_8192_cold", FileCache::kept, "first_frame_8192_warm");
     repeatMore(benchmark::RegisterBenchmark("first_frame_8192_cold/ours", firstFrameCold))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    repeatMore(benchmark::RegisterBenchmark("first_frame_8192_warm/floor", sheetFloorWarm, FloorPass::scalar))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    repeatMore(benchmark::RegisterBenchmark("first_frame_8192_warm/simd_floor", sheetFloorWarm, FloorPass::vectorBands))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     repeatMore(benchmark::RegisterBenchmark("first_frame_8192_warm/ours", firstFrameWarm))

@@ -134,8 +134,10 @@ namespace {
 std::string formatFigure(double rate, double seconds)
 {
     char text[32];
-    if (rate > 0)
+    if (rate >= 10)
         std::snprintf(text, sizeof text, "%.0f Mpix/s", rate);
+    else if (rate > 0)
+        std::snprintf(text, sizeof text, "%.3g Mpix/s", rate);
     else if (seconds >= 1)
         std::snprintf(text, sizeof text, "%.3f s", seconds);
     else if (seconds >= 1e-3)

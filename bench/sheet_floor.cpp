@@ -1,6 +1,7 @@
 #include "sheet_floor.h"
 
 #include "bands.h"
+#include "peer_ratio_reporter.h"
 
 #include <vexil/bitmap/bmp_writer.h>
 #include <vexil/bitmap/large_buffer.h>
@@ -262,6 +263,19 @@ void sheetFloorCold(benchmark::State& state, FileCache cache, FloorPass pass)
         }
     }
     setSheetPixels(state);
+}
+
+void registerSheetFloors(const std::string& coldCase, FileCache cache, const std::string& warmCase)
+{
+    for (const auto& [side, pass] :
+         {std::pair{"/floor", FloorPass::scalar}, std::pair{"/simd_floor", FloorPass::vectorBands}}) {
+        repeatMore(benchmark::RegisterBenchmark((coldCase + side).c_str(), sheetFloorCold, cache, pass))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        repeatMore(benchmark::RegisterBenchmark((warmCase + side).c_str(), sheetFloorWarm, pass))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
 }
 
 }  // namespace vexil::bench

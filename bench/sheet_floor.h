@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace vexil::bench {
 
@@ -38,5 +39,9 @@ enum class FileCache { dropped, kept };
 // them (with 4 KiB pages, faulting them in costs more than the rest), from a file that is either
 // read from the disk or still in the page cache.
 void sheetFloorCold(benchmark::State& state, FileCache cache, FloorPass pass = FloorPass::scalar);
+
+// Registers both floors ("floor" and "simd_floor") of a cold and a warm case, repeated more, as
+// the widely spread cases they stand beside.
+void registerSheetFloors(const std::string& coldCase, FileCache cache, const std::string& warmCase);
 
 }  // namespace vexil::bench

@@ -33,8 +33,6 @@ namespace {
 using vexil::bench::bigSheet;
 using vexil::bench::FileCache;
 using vexil::bench::setSheetPixels;
-using vexil::bench::sheetFloorCold;
-using vexil::bench::sheetFloorWarm;
 
 // A windowed device on a headless window, as the viewer's screen makes one.
 struct Device {
@@ -112,27 +110,13 @@ void toggleColorKey(benchmark::State& state)
 
 namespace {
 
-using vexil::bench::FloorPass;
 using vexil::bench::repeatMore;
 
 void registerAll()
 {
-    // Cold loads spread widely from run to run: more repetitions, for both sides.
-    repeatMore(benchmark::RegisterBenchmark("sheet_load_8192_cold/floor", sheetFloorCold, FileCache::dropped,
-                                            FloorPass::scalar))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    repeatMore(benchmark::RegisterBenchmark("sheet_load_8192_cold/simd_floor", sheetFloorCold, FileCache::dropped,
-                                            FloorPass::vectorBands))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    // Cold loads spread widely from run to run: more repetitions, for every side.
+    vexil::bench::registerSheetFloors("sheet_load_8192_cold", FileCache::dropped, "sheet_load_8192_warm");
     repeatMore(benchmark::RegisterBenchmark("sheet_load_8192_cold/ours", loadCold))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    repeatMore(benchmark::RegisterBenchmark("sheet_load_8192_warm/floor", sheetFloorWarm, FloorPass::scalar))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    repeatMore(benchmark::RegisterBenchmark("sheet_load_8192_warm/simd_floor", sheetFloorWarm, FloorPass::vectorBands))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     repeatMore(benchmark::RegisterBenchmark("sheet_load_8192_warm/ours", loadWarm))
