@@ -4,8 +4,7 @@
 // and writing no pixels. From 1024 pixels ours shares the blocks of the quadrant out over every
 // core the process may use, so beside the floor stand:
 // - one_core: ours held to one thread (what the threads gain: ours / one_core);
-// - per_core: the floor's rate times the threads ours uses, so that its ratio is ours per thread
-//   against the floor;
+// - per_core: ours per thread (divided by the threads it uses) against the floor;
 // - memset: one memset of the picture, the least that writing its pixels costs.
 // flare_per_pixel holds one core of ours at 16384 against one core at 512: the cost of a pixel
 // should not grow with the picture. Peer: ImageMagick's per-pixel expression (-fx) computing the
@@ -82,16 +81,6 @@ void profileFloor(benchmark::State& state, int size)
     countPixels(state, size);
 }
 
-// The floor, counted as if each of the threads ours uses ran one.
-void perCoreFloor(benchmark::State& state, int size)
-{
-    profileFloor(state, size);
-    const int threads = flareThreads(size);
-    state.counters["Mpix/s"] =
-        benchmark::Counter(double(size) * size / 1e6 * threads, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["threads"] = threads;
-}
-
 void memsetPicture(benchmark::State& state, int size)
 {
     vexil::bitmap::Dib dib(size, size);
@@ -140,7 +129,6 @@ void registerAll()
             benchmark::RegisterBenchmark((name + "/memset").c_str(), memsetPicture, size)};
         if (parallel) {
             runs.push_back(benchmark::RegisterBenchmark((name + "/one_core").c_str(), generateFlareOneCore, size));
-            runs.push_back(benchmark::RegisterBenchmark((name + "/per_core").c_str(), perCoreFloor, size));
         }
         for (benchmark::internal::Benchmark* run : runs) {
             run->Unit(benchmark::kMicrosecond);
@@ -154,6 +142,7 @@ void registerAll()
         } else {
             // Per thread as fast as the floor's one, nearly; the threads gain 0.85 of their count
             // (3.4 on four cores).
+            vexil::bench::setPerThread(name, "floor", flareThreads(size), "per_core");
             vexil::bench::setGoal(name, 0.8, "per_core");
             vexil::bench::setGoal(name, 0.85 * flareThreads(size), "one_core");
         }
