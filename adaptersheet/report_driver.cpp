@@ -64,10 +64,14 @@ int ReportDriver::run()
 {
     say(banner);
 
+    // A document written whole puts nothing into its file before the write: a failure before
+    // that, Direct3D's own included, leaves an earlier file of that name alone.
+    const bool whole = request_.json || request_.chosenOutput || toStandardOutput(request_);
+    nothingWritten_ = whole;
     direct3D_ = d3d::ComPtr<IDirect3D8>::adopt(direct3d_.Direct3DCreate8(sdkVersion));
     if (!direct3D_)
         return ReportFailure(noDirect3DMessage, exitNoDirect3D);
-    return request_.json || request_.chosenOutput || toStandardOutput(request_) ? runWhole() : runIntoFile();
+    return whole ? runWhole() : runIntoFile();
 }
 
 int ReportDriver::runIntoFile()
@@ -111,9 +115,6 @@ int ReportDriver::runIntoFile()
 
 int ReportDriver::runWhole()
 {
-    // Nothing of this run is in the file until the document is written whole: a failure before
-    // that leaves whatever is there alone, and has nothing to delete.
-    nothingWritten_ = true;
     std::vector<AdapterRecord> adapters(direct3D_->GetAdapterCount());
     for (UINT adapter = 0; adapter < adapters.size(); ++adapter) {
         if (direct3D_->GetAdapterIdentifier(adapter, 0, &adapters[adapter].identifier) != D3D_OK)

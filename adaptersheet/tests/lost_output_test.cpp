@@ -5,6 +5,7 @@
 #include "report_test_support.h"
 
 #include "report_driver.h"
+#include "report_json.h"
 #include "report_writer.h"
 
 #include <csignal>
@@ -263,6 +264,27 @@ std::string bigDocument(std::span<const AdapterRecord>)
 
 // A document of the user's file that the disk cannot hold is not written at all: the old file
 // stays byte for byte, the error file beside it says so, and nothing else is left.
+TEST_F(LostOutputTest, WithoutDirect3DAChosenFileKeepsItsOldContent)
+{
+    // The default report is deleted on every failure; a file named with --output is only ever
+    // replaced by a whole document, so a run that never got as far as one leaves it alone.
+    FakeDirect3D fake(std::nullopt);
+    for (const bool json : {true, false}) {
+        SCOPED_TRACE(json ? "json" : "html");
+        const std::string old = "{\"the\": \"old document\"}\n";
+        vexil::testing::writeFile("caps.out", old);
+        std::filesystem::remove(errorFileName);
+        ReportRequest request{"caps.out", json ? reportJson : nullptr};
+        request.chosenOutput = true;
+        std::ostringstream console;
+        EXPECT_EQ(runAdapterSheet(console, fake.api(), request), -1);
+        EXPECT_EQ(console.str(), banner + noObject);
+        EXPECT_EQ(vexil::testing::readFile("caps.out"), old);
+        EXPECT_EQ(vexil::testing::readFile(errorFileName),
+                  "Error creating Direct3D8 object. You need to have DirectX 8 installed!\r\n\r\n");
+    }
+}
+
 TEST_F(LostOutputTest, OnAFullDiskAChosenFileKeepsItsOldContent)
 {
     FakeDirect3D fake(FakeAdapters{});
