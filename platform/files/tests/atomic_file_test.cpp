@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <iterator>
 #include <new>
 
@@ -41,6 +42,23 @@ mode_t modeOf(const fs::path& file)
 long entries(const fs::path& folder)
 {
     return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+}
+
+// The wait status of a child process that runs `body` (its exit code) with room for files of at
+// most 4 KiB; a longer write raises SIGXFSZ, which `onTooLarge` handles (SIG_DFL: it kills).
+int statusWithTinyFiles(void (*onTooLarge)(int), const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit tiny{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+        std::signal(SIGXFSZ, onTooLarge);
+        ::_exit(body());
+    }
+    int status = 0;
+    EXPECT_GE(child, 0);
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return status;
 }
 
 TEST(AtomicFile, ReplacesAWritableFileAndKeepsItsMode)
@@ -288,20 +306,13 @@ TEST(AtomicFile, ASaveKilledWhileWritingLeavesNothingBehind)
     TempDir tmp;
     const fs::path file = tmp / "user.reg";
     writeFile(file, "old");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        rlimit tiny{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &tiny);
-        std::signal(SIGXFSZ, SIG_DFL);
+    const int status = statusWithTinyFiles(SIG_DFL, [&] {
         try {
             writeFileAtomically(file, std::string(1 << 20, 'x'));
         } catch (...) {
         }
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+        return 0;
+    });
     ASSERT_TRUE(WIFSIGNALED(status)) << "the write was to be killed";
     EXPECT_EQ(readFile(file), "old");
     EXPECT_EQ(entries(tmp.path()), 1) << "nothing but the old file";
@@ -376,22 +387,14 @@ TEST(AtomicContent, AFileThatCannotBeMadeNamesTheSystemsReason)
     // where the producer returns a reason of its own.
     const fs::path file = tmp / "big.bmp";
     writeFile(file, "old");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        rlimit tiny{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &tiny);
-        std::signal(SIGXFSZ, SIG_IGN);
+    const int status = statusWithTinyFiles(SIG_IGN, [&] {
         const Result<void, FileFailure> big = writeFileAtomically(file, [](ContentSink& sink) -> Result<void> {
             if (!sink.write(std::string(8192, 'x')).ok)
                 return Result<void>::failure("a reason of the producer's");
             return Result<void>::success();
         });
-        const bool named = !big.ok && big.error.part == FileFailure::Part::file && big.error.reason == "File too large";
-        ::_exit(named ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+        return !big.ok && big.error.part == FileFailure::Part::file && big.error.reason == "File too large" ? 0 : 1;
+    });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(readFile(file), "old");
     EXPECT_EQ(entries(tmp.path()), 1) << "nothing but the old file";
