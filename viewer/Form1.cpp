@@ -271,8 +271,16 @@ D3DCOLOR TForm1::requestedColorKey() const
     return app::Color(std::uint32_t(toTColor(ui_->Panel3->color()))).toD3D(0xFF);
 }
 
-void TForm1::loadSheet(const std::string& fileName, LoadOrigin origin)
+void TForm1::loadSheet(const std::string& requested, LoadOrigin origin)
 {
+    // A sheet's metadata file loads the sheet it names.
+    std::string fileName = requested;
+    if (const std::optional<std::string> refused = functions_->sheetFunctions().resolveSheet(fileName)) {
+        app::Application::instance().showException(*refused);
+        if (origin != LoadOrigin::button)
+            askForStartSheet();
+        return;
+    }
     ui_->Edit1->setText(QString::fromStdString(fileName));
     kit::TextureJob job;
     job.fileName = fileName;

@@ -49,6 +49,8 @@ SheetFrame FrameLayout::frame(const kit::TImageListItem& item, std::int32_t inde
 
 SheetFrame FrameLayout::frame(int imageWidth, int tileWidth, int tileHeight, std::int32_t index) const
 {
+    if (!sequence_.empty())
+        index = sequence_[std::size_t(std::clamp<std::int64_t>(index, 0, std::int64_t(sequence_.size()) - 1))];
     if (!frames_.empty()) {
         // Frames beyond the metadata's show its last.
         return frames_[std::size_t(std::clamp<std::int64_t>(index, 0, std::int64_t(frames_.size()) - 1))];

@@ -46,8 +46,12 @@ public:
     const std::vector<SheetFrame>& frames() const { return frames_; }
     bool fromMetadata() const { return !frames_.empty(); }
 
-    // The window's own drawing does (no margin, no spacing, no metadata).
-    bool plain() const { return margin_ == 0 && spacing_ == 0 && frames_.empty(); }
+    // The frames played, in order (a tag's, or a range of the grid); empty: every frame in turn.
+    void setSequence(std::vector<int> sequence) { sequence_ = std::move(sequence); }
+    const std::vector<int>& sequence() const { return sequence_; }
+
+    // The window's own drawing does (no margin, no spacing, no metadata, no sequence).
+    bool plain() const { return margin_ == 0 && spacing_ == 0 && frames_.empty() && sequence_.empty(); }
     // Frame `index` of the item, with its tile size from the window's fields.
     SheetFrame frame(const kit::TImageListItem& item, std::int32_t index) const;
     // The same for a sheet `imageWidth` wide with tiles of `tileWidth` x `tileHeight`.
@@ -57,6 +61,7 @@ private:
     int margin_ = 0;
     int spacing_ = 0;
     std::vector<SheetFrame> frames_;
+    std::vector<int> sequence_;
 };
 
 // How a frame is drawn besides its place: its opacity (the sprite's alpha modulation) and its

@@ -108,6 +108,9 @@ void PanelFunctions::backAndForthEnded()
 
 bool PanelFunctions::tick(Playback& playback, std::int32_t frameCount)
 {
+    // With the sheet's durations a frame stays until its time is up; the ticks between only draw.
+    if (sheet_->holdFrame(playback))
+        return true;
     const bool wasOn = backAndForth_.on;
     const bool handled = backAndForth_.tick(playback, frameCount);
     if (wasOn && !handled)
@@ -137,6 +140,7 @@ StatusFacts PanelFunctions::statusFacts(std::int32_t frameIndex) const
     facts.margin = sheet_->layout().margin();
     facts.spacing = sheet_->layout().spacing();
     facts.note = note_;
+    facts.selection = sheet_->selection();
     return facts;
 }
 
@@ -154,7 +158,7 @@ void PanelFunctions::refreshStatus()
 void PanelFunctions::sheetShown(const std::string& path)
 {
     path_ = path;
-    sheet_->sheetShown();
+    sheet_->sheetShown(path);
     liveReload_.watch(QString::fromStdString(path));
 }
 
@@ -224,12 +228,15 @@ void PanelFunctions::exportAnimation()
         return;
     exportFolder_ = std::filesystem::path(chosen->fileName).parent_path().string();
     const AnimationFormat format = formatOfFilterEntry(chosen->filter);
-    if (const std::optional<std::string> refused = refusedExportTarget(chosen->fileName, format, {path_})) {
+    if (const std::optional<std::string> refused =
+            refusedExportTarget(chosen->fileName, format, {path_, sheet_->metadataFile()})) {
         app::Application::instance().showException(*refused);
         return;
     }
     AnimationFrames frames = collectFrames(*items.Items(0), sheet_->layout(), form_.ui().SpinEdit3->value(),
                                            zoom_.factor(), form_.ui().SpinEdit4->value());
+    if (!sheet_->durationsActive())
+        frames.durationsMs.clear();
     flipFrames(frames, closeLook_.flipHorizontal, closeLook_.flipVertical);
     vexil::viewer::exportAnimation(frames, chosen->fileName, format, &form_);
 }

@@ -23,6 +23,8 @@ QString statusText(const StatusFacts& f, double measuredRate)
                        .arg(f.tileHeight);
     if (f.margin > 0 || f.spacing > 0)
         text += QStringLiteral(", margin %1, spacing %2").arg(f.margin).arg(f.spacing);
+    if (!f.selection.isEmpty())
+        text += QStringLiteral(" · ") + f.selection;
     if (!f.note.isEmpty())
         text += QStringLiteral(" · ") + f.note;
     return text;

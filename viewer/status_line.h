@@ -18,6 +18,7 @@ struct StatusFacts {
     int sheetWidth = 0, sheetHeight = 0;
     int tileWidth = 0, tileHeight = 0;
     int margin = 0, spacing = 0;
+    QString selection;  // the tag or range played
     QString note;
 };
 
