@@ -68,12 +68,7 @@ int openToReplace(const files::WriteTarget& target)
 WriteResult writeFile(const char* path, std::string_view bytes, WriteMode mode)
 {
     if (mode == WriteMode::ReplaceWhole) {
-        try {
-            files::writeFileAtomically(path, bytes);
-            return WriteResult::written;
-        } catch (const files::FileWriteError&) {
-            return WriteResult::notOpened;
-        }
+        return files::writeFileAtomically(path, bytes).ok ? WriteResult::written : WriteResult::notOpened;
     }
     const Result<files::WriteTarget> target = files::resolveWriteTarget(path);
     if (!target.ok)

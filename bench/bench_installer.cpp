@@ -213,14 +213,20 @@ void Floor(benchmark::State& state, FloorWrites writes)
             return;
         }
         const auto& store = opened.value;
-        if (writes == FloorWrites::hivesAndBackup &&
-            !files::writeNewFile(backup, prefix.userText(), hive.st_mode & 0777,
-                                 files::FileOwner{hive.st_uid, hive.st_gid})) {
-            state.SkipWithError("the backup's name is taken");
-            break;
+        if (writes == FloorWrites::hivesAndBackup) {
+            const auto made = files::writeNewFile(backup, prefix.userText(), hive.st_mode & 0777,
+                                                  files::FileOwner{hive.st_uid, hive.st_gid});
+            if (!made.ok || made.value != files::NewFile::written) {
+                state.SkipWithError(made.ok ? "the backup's name is taken" : made.error.text().c_str());
+                break;
+            }
         }
         for (registry::RootKey root : {registry::RootKey::localMachine, registry::RootKey::currentUser})
-            files::writeFileAtomically(store->fileOf(root), store->hive(root).serialize());
+            if (const auto written = files::writeFileAtomically(store->fileOf(root), store->hive(root).serialize());
+                !written.ok) {
+                state.SkipWithError(written.error.text().c_str());
+                return;
+            }
         if (writes == FloorWrites::hivesAndBackup) {
             state.PauseTiming();
             fs::remove(backup);

@@ -196,7 +196,10 @@ void gifExport(benchmark::State& state)
             state.SkipWithError(encoded.error.c_str());
             break;
         }
-        vexil::files::writeFileAtomically(file, encoded.bytes);
+        if (const auto written = vexil::files::writeFileAtomically(file, encoded.bytes); !written.ok) {
+            state.SkipWithError(written.error.text().c_str());
+            break;
+        }
     }
     std::filesystem::remove(file);
 }

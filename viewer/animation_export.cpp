@@ -49,11 +49,9 @@ WriteOutcome writeAnimation(const AnimationFrames& animation, const std::string&
         return outcome;
     }
     outcome.droppedFrames = encoded.droppedFrames;
-    try {
-        files::writeFileAtomically(fileName, encoded.bytes);
-    } catch (const files::FileWriteError& error) {
-        outcome.error = error.what();
-    }
+    if (const Result<void, files::FileFailure> written = files::writeFileAtomically(fileName, encoded.bytes);
+        !written.ok)
+        outcome.error = written.error.text();
     return outcome;
 }
 

@@ -43,11 +43,10 @@ Result<void, D3DXFailure> saveSurfaceToFile(const char* file, D3DXIMAGE_FILEFORM
         raster::rowToArgb(pixels.row(int(area.top) + y) + std::size_t(area.left) * pixelBytes, pixels.format(),
                           picture.pixels.data() + std::size_t(y) * std::size_t(width), width);
     const std::vector<std::uint8_t> bytes = bitmap::encodeBmp24(picture);
-    try {
-        files::writeFileAtomically(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    } catch (const files::FileWriteError& error) {
-        return Saved::failure({E_FAIL, "Cannot write " + std::string(file) + ": " + error.reason()});
-    }
+    if (const auto written =
+            files::writeFileAtomically(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        !written.ok)
+        return Saved::failure({E_FAIL, "Cannot write " + std::string(file) + ": " + written.error.reason});
     return Saved::success();
 }
 

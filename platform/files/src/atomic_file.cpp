@@ -15,16 +15,16 @@ namespace vexil::files {
 
 namespace fs = std::filesystem;
 
-FileWriteError::FileWriteError(fs::path file, std::string reason)
-    : std::runtime_error(file.string() + ": " + reason), file_(std::move(file)), reason_(std::move(reason))
-{
-}
-
 namespace {
 
 std::string errnoText(int error)
 {
     return std::strerror(error);
+}
+
+Failure<std::string> systemFailure(int error)
+{
+    return {errnoText(error)};
 }
 
 int openRetrying(int folder, const char* path, int flags, mode_t mode = 0)
@@ -42,36 +42,37 @@ int openRetrying(int folder, const char* path, int flags, mode_t mode = 0)
 // writing (without truncating or creating) succeeds exactly when the user may overwrite it, except
 // for root, and the mode must hold a write bit (a read-only file is read-only for root too). Only
 // regular files are replaced: a device, a pipe or a folder is not ours to turn into a file.
-// Errors name `shown`, the name the caller asked for.
-std::optional<struct stat> replaceableFile(const WriteTarget& target, const fs::path& shown)
+// The status of the old file, if there is one.
+using OldFile = std::optional<struct stat>;
+Result<OldFile> replaceableFile(const WriteTarget& target)
 {
     struct stat named {};
     if (::fstatat(target.folder.fd(), target.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
-            return std::nullopt;
-        throw FileWriteError(shown, errnoText(errno));
+            return Result<OldFile>::success(std::nullopt);
+        return systemFailure(errno);
     }
     if (S_ISLNK(named.st_mode))
-        throw FileWriteError(shown, "it was replaced by a link while it was written");
+        return Failure<std::string>{"it was replaced by a link while it was written"};
     if (std::string reason = notAFileReason(named.st_mode); !reason.empty())
-        throw FileWriteError(shown, reason);
+        return Failure<std::string>{std::move(reason)};
 
     const int fd = openRetrying(target.folder.fd(), target.name.c_str(),
                                 O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        throw FileWriteError(shown,
-                             errno == ELOOP ? "it was replaced by a link while it was written" : errnoText(errno));
+        return Failure<std::string>{errno == ELOOP ? "it was replaced by a link while it was written"
+                                                   : errnoText(errno)};
     struct stat opened {};
     const bool known = ::fstat(fd, &opened) == 0;
     const int error = errno;
     ::close(fd);
     if (!known)
-        throw FileWriteError(shown, errnoText(error));
+        return systemFailure(error);
     if (!S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
-        throw FileWriteError(shown, "it was replaced while it was written");
+        return Failure<std::string>{"it was replaced while it was written"};
     if ((opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        throw FileWriteError(shown, "the file is read-only");
-    return opened;
+        return Failure<std::string>{"the file is read-only"};
+    return Result<OldFile>::success(opened);
 }
 
 // ".<name>.XXXXXX" beside the target, with six random letters and digits.
@@ -174,15 +175,16 @@ private:
 // The old file's owner, group and permission bits for the new one; set-ID and sticky bits are
 // never copied. A file whose owner cannot be kept is not replaced: a user.reg that root gave to
 // root would be unreadable for the Wine of its owner.
-void keepOwnerAndMode(int fd, const struct stat& old, const fs::path& shown)
+Result<void> keepOwnerAndMode(int fd, const struct stat& old)
 {
     struct stat now {};
     if (::fstat(fd, &now) != 0)
-        throw FileWriteError(shown, errnoText(errno));
+        return systemFailure(errno);
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
-        throw FileWriteError(shown, "its owner and group cannot be kept (" + errnoText(errno) + ")");
+        return Failure<std::string>{"its owner and group cannot be kept (" + errnoText(errno) + ")"};
     if (::fchmod(fd, old.st_mode & 0777) != 0)
-        throw FileWriteError(shown, errnoText(errno));
+        return systemFailure(errno);
+    return Result<void>::success();
 }
 
 // So that the rename itself survives a crash too. The path-only folder descriptor cannot be
@@ -196,15 +198,13 @@ void syncFolder(const WriteTarget& target)
     }
 }
 
-// The replacement, with the content written by `writeContent`: 0, or the errno of its failure.
-void replaceAtomically(const fs::path& requested, const std::function<int(int fd)>& writeContent)
+// The replacement, with the content written by `writeContent` (which returns 0, or the errno of
+// its failure); the reason when the file was not replaced.
+Result<void> replaceAtomically(const fs::path& requested, const std::function<int(int fd)>& writeContent)
 {
-    Result<WriteTarget> walked = resolveWriteTarget(requested);
-    if (!walked.ok)
-        throw FileWriteError(requested, walked.error);
-    const WriteTarget& target = walked.value;
+    VEXIL_TRY_ASSIGN(const WriteTarget target, resolveWriteTarget(requested));
     // Checked before anything is written, so a refused file leaves nothing behind.
-    const std::optional<struct stat> old = replaceableFile(target, requested);
+    VEXIL_TRY_ASSIGN(const OldFile old, replaceableFile(target));
     // A new file gets what open() would give it: all read and write bits the umask leaves. The
     // new content of an old file is private until it has the old file's owner and mode.
     const mode_t mode = old ? 0600 : 0666;
@@ -212,35 +212,39 @@ void replaceAtomically(const fs::path& requested, const std::function<int(int fd
     for (PendingFile::Kind kind : {PendingFile::Kind::unnamed, PendingFile::Kind::named}) {
         PendingFile pending(target, kind, mode);
         if (pending.fd() < 0)
-            throw FileWriteError(requested, errnoText(errno));
+            return systemFailure(errno);
         if (old)
-            keepOwnerAndMode(pending.fd(), *old, requested);
+            VEXIL_TRY(keepOwnerAndMode(pending.fd(), *old));
         if (const int error = writeContent(pending.fd()))
-            throw FileWriteError(requested, errnoText(error));
+            return systemFailure(error);
         if (::fsync(pending.fd()) != 0)
-            throw FileWriteError(requested, errnoText(errno));
+            return systemFailure(errno);
         if (const int error = pending.giveName()) {
             if (error == ENOENT && kind == PendingFile::Kind::unnamed)
                 continue;  // no way to name an unnamed file here: write a named one
-            throw FileWriteError(requested, errnoText(error));
+            return systemFailure(error);
         }
         if (const int error = pending.close())
-            throw FileWriteError(requested, errnoText(error));
+            return systemFailure(error);
         // Once more right before the rename: the old file may have been made read-only, or put
         // in place, while the new one was written.
-        (void)replaceableFile(target, requested);
+        VEXIL_TRY(replaceableFile(target));
         if (const int error = pending.renameOverTarget())
-            throw FileWriteError(requested, errnoText(error));
+            return systemFailure(error);
         syncFolder(target);
-        return;
+        return Result<void>::success();
     }
+    return Result<void>::success();  // not reached: a named file never asks for another kind
 }
 
 }  // namespace
 
-void writeFileAtomically(const fs::path& requested, std::string_view bytes)
+Result<void, FileFailure> writeFileAtomically(const fs::path& requested, std::string_view bytes)
 {
-    replaceAtomically(requested, [bytes](int fd) { return writeAll(fd, bytes); });
+    Result<void> replaced = replaceAtomically(requested, [bytes](int fd) { return writeAll(fd, bytes); });
+    if (!replaced.ok)
+        return Failure<FileFailure>{{requested, std::move(replaced.error), FileFailure::Part::file}};
+    return Result<void, FileFailure>::success();
 }
 
 Result<void> ContentSink::write(std::string_view bytes)
@@ -256,21 +260,19 @@ Result<void, FileFailure> writeFileAtomically(const fs::path& requested,
                                               const std::function<Result<void>(ContentSink&)>& produce)
 {
     std::optional<std::string> contentFailure;
-    try {
-        replaceAtomically(requested, [&](int fd) {
-            ContentSink sink(fd);
-            Result<void> made = produce(sink);
-            if (made.ok || sink.error() != 0)
-                return sink.error();
-            contentFailure = std::move(made.error);
-            return ECANCELED;
-        });
-    } catch (const FileWriteError& error) {
-        if (contentFailure)
-            return Failure<FileFailure>{{requested, *contentFailure, FileFailure::Part::content}};
-        return Failure<FileFailure>{{requested, error.reason(), FileFailure::Part::file}};
-    }
-    return Result<void, FileFailure>::success();
+    Result<void> replaced = replaceAtomically(requested, [&](int fd) {
+        ContentSink sink(fd);
+        Result<void> made = produce(sink);
+        if (made.ok || sink.error() != 0)
+            return sink.error();
+        contentFailure = std::move(made.error);
+        return ECANCELED;
+    });
+    if (replaced.ok)
+        return Result<void, FileFailure>::success();
+    if (contentFailure)
+        return Failure<FileFailure>{{requested, std::move(*contentFailure), FileFailure::Part::content}};
+    return Failure<FileFailure>{{requested, std::move(replaced.error), FileFailure::Part::file}};
 }
 
 namespace {

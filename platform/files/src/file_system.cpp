@@ -141,12 +141,12 @@ Result<void> FileSystem::moveFileInto(std::string_view path, const fs::path& kee
         return systemFailure(errno);
     // Another file system: a copy with the file's owner and mode, then the original goes.
     VEXIL_TRY_ASSIGN(const std::string bytes, readHostFile(host));
-    try {
-        if (!writeNewFile(target, bytes, st.st_mode & 0777, FileOwner{st.st_uid, st.st_gid}))
-            return systemFailure(EEXIST);
-    } catch (const FileWriteError& error) {
-        return Result<void>::failure(error.reason());
-    }
+    const Result<NewFile, FileFailure> copied =
+        writeNewFile(target, bytes, st.st_mode & 0777, FileOwner{st.st_uid, st.st_gid});
+    if (!copied.ok)
+        return Result<void>::failure(copied.error.reason);
+    if (copied.value == NewFile::nameTaken)
+        return systemFailure(EEXIST);
     if (::unlink(host.c_str()) != 0)
         return systemFailure(errno);
     return Result<void>::success();
@@ -157,11 +157,8 @@ Result<void> FileSystem::copyFile(std::string_view from, std::string_view to) co
     VEXIL_TRY_ASSIGN(const fs::path source, hostOf(paths_, from));
     VEXIL_TRY_ASSIGN(const fs::path target, hostOf(paths_, to));
     VEXIL_TRY_ASSIGN(const std::string bytes, readHostFile(source));
-    try {
-        writeFileAtomically(target, bytes);
-    } catch (const FileWriteError& error) {
-        return Result<void>::failure(error.reason());
-    }
+    if (const Result<void, FileFailure> written = writeFileAtomically(target, bytes); !written.ok)
+        return Result<void>::failure(written.error.reason);
     return Result<void>::success();
 }
 

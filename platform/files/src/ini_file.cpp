@@ -106,8 +106,8 @@ Location locate(const std::vector<Line>& lines, const std::string& section, cons
 
 }  // namespace
 
-IniWriteError::IniWriteError(const std::filesystem::path& file)
-    : std::runtime_error("Unable to write to " + file.string())
+IniWriteError::IniWriteError(const std::filesystem::path& file, std::string reason)
+    : std::runtime_error("Unable to write to " + file.string()), reason_(std::move(reason))
 {
 }
 
@@ -132,7 +132,7 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
     std::string content;
     const FileRead read = readWholeFile(file_, content);
     if (!read.ok() && read.error != ENOENT)
-        throw IniWriteError(file_);
+        throw IniWriteError(file_, "it cannot be read (" + read.reason() + ")");
     std::vector<Line> lines = splitLines(content);
     // New lines take the file's own line end; a new file gets the Windows one.
     std::string_view newline = "\r\n";
@@ -171,11 +171,8 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
         appendLine(key + "=" + value, newline);
     }
 
-    try {
-        writeFileAtomically(file_, result);
-    } catch (const FileWriteError&) {
-        throw IniWriteError(file_);
-    }
+    if (Result<void, FileFailure> written = writeFileAtomically(file_, result); !written.ok)
+        throw IniWriteError(file_, std::move(written.error.reason));
 }
 
 }  // namespace vexil::files

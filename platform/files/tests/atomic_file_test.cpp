@@ -71,7 +71,7 @@ TEST(AtomicFile, ReplacesAWritableFileAndKeepsItsMode)
         ASSERT_EQ(::chmod(file.c_str(), mode), 0);
         if (::geteuid() != 0 && (mode & S_IWUSR) == 0)
             continue;  // only root may overwrite a file whose write bits are for others
-        writeFileAtomically(file, "new content");
+        ASSERT_TRUE(writeFileAtomically(file, "new content").ok);
         EXPECT_EQ(readFile(file), "new content");
         EXPECT_EQ(modeOf(file), mode);
         EXPECT_EQ(entries(tmp.path()), 1) << "no temporary file left behind";
@@ -89,11 +89,11 @@ TEST(AtomicFile, ANewFileGetsTheUmasksModeAndAnOldOneKeepsItsOwn)
         SCOPED_TRACE(mask);
         ::umask(mask);
         const fs::path file = tmp / "glow.bmp";
-        writeFileAtomically(file, "fresh");
+        ASSERT_TRUE(writeFileAtomically(file, "fresh").ok);
         EXPECT_EQ(readFile(file), "fresh");
         EXPECT_EQ(modeOf(file), mode);
         ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
-        writeFileAtomically(file, "again");
+        ASSERT_TRUE(writeFileAtomically(file, "again").ok);
         EXPECT_EQ(modeOf(file), 0604u) << "a replaced file keeps its mode";
         fs::remove(file);
     }
@@ -111,13 +111,10 @@ TEST(AtomicFile, RefusesAFileWithoutWriteBitsAndKeepsItByteForByte)
         SCOPED_TRACE(mode);
         writeFile(file, old);
         ASSERT_EQ(::chmod(file.c_str(), mode), 0);
-        try {
-            writeFileAtomically(file, "replacement");
-            ADD_FAILURE() << "a read-only file was replaced";
-        } catch (const FileWriteError& error) {
-            EXPECT_EQ(error.file(), file);
-            EXPECT_FALSE(error.reason().empty());
-        }
+        const Result<void, FileFailure> refused = writeFileAtomically(file, "replacement");
+        ASSERT_FALSE(refused.ok) << "a read-only file was replaced";
+        EXPECT_EQ(refused.error.file, file);
+        EXPECT_EQ(refused.error.reason, ::geteuid() == 0 ? "the file is read-only" : "Permission denied");
         ::chmod(file.c_str(), 0600);  // so that root and everyone else can read it back
         EXPECT_EQ(readFile(file), old);
         EXPECT_EQ(entries(tmp.path()), 1) << "no temporary file left behind";
@@ -147,16 +144,10 @@ TEST(AtomicFile, RefusesAnotherUsersFileInASharedFolder)
         // Another user: nobody's ids. Exit codes say which step went wrong.
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(10);
-        try {
-            writeFileAtomically(theirs, "mine now");
+        if (writeFileAtomically(theirs, "mine now").ok)
             ::_exit(11);
-        } catch (const FileWriteError&) {
-        }
-        try {
-            writeFileAtomically(mine, "a new file of my own");
-        } catch (const FileWriteError&) {
+        if (!writeFileAtomically(mine, "a new file of my own").ok)
             ::_exit(12);
-        }
         ::_exit(0);
     }
     int status = 0;
@@ -172,9 +163,12 @@ TEST(AtomicFile, RefusesAFolderOrAMissingFolder)
 {
     TempDir tmp;
     fs::create_directory(tmp / "taken");
-    for (const fs::path& file : {tmp / "taken", tmp / "missing" / "file"}) {
+    for (const auto& [file, reason] : {std::pair<fs::path, std::string>{tmp / "taken", "a folder is in the way"},
+                                       {tmp / "missing" / "file", "No such file or directory"}}) {
         SCOPED_TRACE(file);
-        EXPECT_THROW(writeFileAtomically(file, "x"), FileWriteError);
+        const Result<void, FileFailure> refused = writeFileAtomically(file, "x");
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.error.text(), file.string() + ": " + reason);
     }
     EXPECT_TRUE(fs::is_directory(tmp / "taken"));
     EXPECT_EQ(entries(tmp.path()), 1);
@@ -183,12 +177,8 @@ TEST(AtomicFile, RefusesAFolderOrAMissingFolder)
 // The refusal's reason, or "written" when the write went through.
 std::string outcome(const fs::path& file, std::string_view bytes)
 {
-    try {
-        writeFileAtomically(file, bytes);
-        return "written";
-    } catch (const FileWriteError& error) {
-        return error.reason();
-    }
+    const Result<void, FileFailure> written = writeFileAtomically(file, bytes);
+    return written.ok ? "written" : written.error.reason;
 }
 
 struct stat statusOf(const fs::path& file)
@@ -212,7 +202,7 @@ TEST(AtomicFile, KeepsOwnerGroupAndModeButNeverSetIdBits)
         writeFile(file, "old");
         ASSERT_EQ(::chown(file.c_str(), nobodyId, nobodyId), 0);
         ASSERT_EQ(::chmod(file.c_str(), mode), 0);
-        writeFileAtomically(file, "new");
+        ASSERT_TRUE(writeFileAtomically(file, "new").ok);
         const struct stat st = statusOf(file);
         EXPECT_EQ(st.st_uid, nobodyId);
         EXPECT_EQ(st.st_gid, nobodyId);
@@ -236,12 +226,14 @@ TEST(AtomicFile, RefusesAFileWhoseOwnerCannotBeKept)
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
     EXPECT_EQ(runAsUser(nobodyId,
                         [&] {
-                            try {
-                                writeFileAtomically(file, "mine now");
+                            const Result<void, FileFailure> written = writeFileAtomically(file, "mine now");
+                            if (written.ok)
                                 return 1;
-                            } catch (const FileWriteError& error) {
-                                return error.reason().find("owner") != std::string::npos ? 0 : 2;
-                            }
+                            return written.error.reason ==
+                                           "its owner and group cannot be kept (Operation not "
+                                           "permitted)"
+                                       ? 0
+                                       : 2;
                         }),
               0)
         << "1: replaced it, 2: refused for another reason";
@@ -307,10 +299,7 @@ TEST(AtomicFile, ASaveKilledWhileWritingLeavesNothingBehind)
     const fs::path file = tmp / "user.reg";
     writeFile(file, "old");
     const int status = statusWithTinyFiles(SIG_DFL, [&] {
-        try {
-            writeFileAtomically(file, std::string(1 << 20, 'x'));
-        } catch (...) {
-        }
+        (void)writeFileAtomically(file, std::string(1 << 20, 'x'));
         return 0;
     });
     ASSERT_TRUE(WIFSIGNALED(status)) << "the write was to be killed";
@@ -324,12 +313,14 @@ TEST(NewFile, GetsTheOwnerItIsGiven)
         GTEST_SKIP() << "needs root to give a file to another user";
     TempDir tmp;
     const fs::path file = tmp / "user.reg.bak";
-    ASSERT_TRUE(writeNewFile(file, "copy", 0640, FileOwner{nobodyId, nobodyId}));
+    const Result<NewFile, FileFailure> made = writeNewFile(file, "copy", 0640, FileOwner{nobodyId, nobodyId});
+    ASSERT_TRUE(made.ok && made.value == NewFile::written) << made.error.reason;
     const struct stat st = statusOf(file);
     EXPECT_EQ(st.st_uid, nobodyId);
     EXPECT_EQ(st.st_gid, nobodyId);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_FALSE(writeNewFile(file, "again", 0640, FileOwner{nobodyId, nobodyId})) << "never replaced";
+    const Result<NewFile, FileFailure> again = writeNewFile(file, "again", 0640, FileOwner{nobodyId, nobodyId});
+    EXPECT_TRUE(again.ok && again.value == NewFile::nameTaken) << "never replaced";
     EXPECT_EQ(readFile(file), "copy");
 }
 

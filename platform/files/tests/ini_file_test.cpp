@@ -80,13 +80,21 @@ TEST(IniFileWrite, UnwritableFileIsReportedAndLeftAlone)
     TempDir tmp;
     fs::create_directories(tmp / "VexilInstaller.ini");  // a folder where the file should be
     writeFile(tmp / "VexilInstaller.ini/inside", "keep");
-    for (fs::path file : {tmp / "VexilInstaller.ini", tmp / "missing/VexilInstaller.ini"}) {
+    const struct {
+        fs::path file;
+        std::string reason;
+    } cases[] = {
+        {tmp / "VexilInstaller.ini", "it cannot be read (a folder is in the way)"},
+        {tmp / "missing/VexilInstaller.ini", "No such file or directory"},
+    };
+    for (const auto& [file, reason] : cases) {
         IniFile ini(file);
         try {
             ini.writeString("Paths", "Vexil", "x");
             ADD_FAILURE() << "no error for " << file;
         } catch (const IniWriteError& error) {
             EXPECT_EQ(std::string(error.what()), "Unable to write to " + file.string());
+            EXPECT_EQ(error.reason(), reason);
         }
     }
     EXPECT_EQ(readFile(tmp / "VexilInstaller.ini/inside"), "keep");
@@ -111,8 +119,8 @@ TEST(IniFileWrite, UnreadableFileIsReportedAndLeftAlone)
         try {
             IniFile(file).writeString("Paths", "Vexil", "x");
             return 1;
-        } catch (const IniWriteError&) {
-            return 0;
+        } catch (const IniWriteError& error) {
+            return error.reason() == "it cannot be read (Permission denied)" ? 0 : 2;
         }
     });
     EXPECT_EQ(refused, 0);

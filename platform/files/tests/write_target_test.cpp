@@ -30,22 +30,21 @@ namespace {
 // The refusal's reason, or "written".
 std::string atomicOutcome(const fs::path& file)
 {
-    try {
-        writeFileAtomically(file, "planted");
+    const Result<void, FileFailure> written = writeFileAtomically(file, "planted");
+    if (written.ok)
         return "written";
-    } catch (const FileWriteError& error) {
-        EXPECT_EQ(std::string(error.what()), file.string() + ": " + error.reason()) << "the message names the path";
-        return error.reason();
-    }
+    EXPECT_EQ(written.error.file, file) << "the failure names the path";
+    return written.error.reason;
 }
 
 std::string newFileOutcome(const fs::path& file)
 {
-    try {
-        return writeNewFile(file, "planted", 0644) ? "written" : "taken";
-    } catch (const FileWriteError& error) {
-        return error.reason();
+    const Result<NewFile, FileFailure> made = writeNewFile(file, "planted", 0644);
+    if (!made.ok) {
+        EXPECT_EQ(made.error.file, file) << "the failure names the path";
+        return made.error.reason;
     }
+    return made.value == NewFile::written ? "written" : "taken";
 }
 
 // What a file is, to the byte and owner.
@@ -224,7 +223,7 @@ TEST(WriteTarget, WalksDotsAndLinksAsTheKernelDoes)
     for (const fs::path& file : {tmp / "to-b" / ".." / "x.txt", tmp / "absolute" / "." / "x.txt",
                                  tmp / "a" / "b" / ".." / ".." / "a" / "x.txt", tmp / "absolute//x.txt"}) {
         SCOPED_TRACE(file);
-        writeFileAtomically(file, file.string());
+        ASSERT_TRUE(writeFileAtomically(file, file.string()).ok);
         EXPECT_EQ(readFile(tmp / "a" / "x.txt"), file.string());
     }
     EXPECT_EQ(entries(tmp / "a"), 2);

@@ -98,11 +98,12 @@ std::string WinePrefixStore::backupStamp() const
     return stamp;
 }
 
-std::optional<fs::path> WinePrefixStore::backUp(const fs::path& file, AsRead& asRead)
+Result<std::optional<fs::path>, files::FileFailure> WinePrefixStore::backUp(const fs::path& file, AsRead& asRead)
 {
+    using Backup = Result<std::optional<fs::path>, files::FileFailure>;
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0)
-        return std::nullopt;  // a hive that did not exist yet has nothing to keep
+        return Backup::success(std::nullopt);  // a hive that did not exist yet has nothing to keep
     // The file as it is now: the text read at opening when nothing has touched it since.
     std::string old;
     if (asRead.kept && S_ISREG(st.st_mode) && sameFile(st, asRead.identity)) {
@@ -110,7 +111,7 @@ std::optional<fs::path> WinePrefixStore::backUp(const fs::path& file, AsRead& as
     } else {
         const files::FileRead read = files::readWholeFile(file, old);
         if (!read.ok())
-            throw files::FileWriteError(file, "the old file cannot be read for its backup: " + read.reason());
+            return Failure<files::FileFailure>{{file, "the old file cannot be read for its backup: " + read.reason()}};
     }
     asRead = AsRead{};
 
@@ -119,12 +120,14 @@ std::optional<fs::path> WinePrefixStore::backUp(const fs::path& file, AsRead& as
     // the hive may read its backup, and nobody else.
     for (int counter = 1; counter < 10000; ++counter) {
         fs::path backup = base + (counter == 1 ? "" : "-" + std::to_string(counter)) + ".bak";
-        if (files::writeNewFile(backup, old, st.st_mode & 0777, files::FileOwner{st.st_uid, st.st_gid})) {
+        VEXIL_TRY_ASSIGN(const files::NewFile made,
+                         files::writeNewFile(backup, old, st.st_mode & 0777, files::FileOwner{st.st_uid, st.st_gid}));
+        if (made == files::NewFile::written) {
             backups_.push_back(backup);
-            return backup;
+            return Backup::success(std::move(backup));
         }
     }
-    throw files::FileWriteError(base + ".bak", "every backup name of this second is taken");
+    return Failure<files::FileFailure>{{base + ".bak", "every backup name of this second is taken"}};
 }
 
 std::optional<fs::path> WinePrefixStore::removedFilesFolder() const
@@ -151,15 +154,23 @@ StoreResult<void> WinePrefixStore::save(RootKey root)
     bool& backedUp = root == RootKey::localMachine ? machineBackedUp_ : userBackedUp_;
     std::optional<fs::path>& backup = root == RootKey::localMachine ? machineBackup_ : userBackup_;
     const bool firstWrite = !backedUp;
-    try {
-        if (firstWrite) {
-            backup = backUp(file, root == RootKey::localMachine ? machineAsRead_ : userAsRead_);
-            backedUp = true;
-        }
-        if (beforeWrite_)
-            beforeWrite_();
-        files::writeFileAtomically(file, changed.serialize());
-    } catch (const files::FileWriteError& error) {
+    auto unwritable = [&](const files::FileFailure& failure) {
+        return StoreResult<void>::failure({.kind = StoreFailureKind::unwritableFile,
+                                           .path = file,
+                                           .failedFile = failure.file,
+                                           .problem = failure.reason});
+    };
+    if (firstWrite) {
+        auto made = backUp(file, root == RootKey::localMachine ? machineAsRead_ : userAsRead_);
+        if (!made.ok)
+            return unwritable(made.error);
+        backup = std::move(made.value);
+        backedUp = true;
+    }
+    if (beforeWrite_)
+        beforeWrite_();
+    if (const Result<void, files::FileFailure> written = files::writeFileAtomically(file, changed.serialize());
+        !written.ok) {
         // A backup of a file that stays as it was keeps nothing worth keeping.
         if (firstWrite && backup) {
             ::unlink(backup->c_str());
@@ -167,10 +178,7 @@ StoreResult<void> WinePrefixStore::save(RootKey root)
             backup.reset();
             backedUp = false;
         }
-        return StoreResult<void>::failure({.kind = StoreFailureKind::unwritableFile,
-                                           .path = file,
-                                           .failedFile = error.file(),
-                                           .problem = error.reason()});
+        return unwritable(written.error);
     }
     changed.markSaved();
     // A Wine that started between the look above and the rename has the old hive in memory.

@@ -8,7 +8,6 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -16,16 +15,17 @@
 
 namespace vexil::files {
 
-// A file could not be written; the old file, if any, is untouched.
-class FileWriteError : public std::runtime_error {
-public:
-    FileWriteError(std::filesystem::path file, std::string reason);
-    const std::filesystem::path& file() const { return file_; }
-    const std::string& reason() const { return reason_; }
+// Why a file was not written: the file as the caller named it, the reason for a person, and
+// whether the file failed or the producer of its content (then the reason is the producer's).
+// The old file, if any, is untouched.
+struct FileFailure {
+    enum class Part { file, content };
+    std::filesystem::path file;
+    std::string reason;
+    Part part = Part::file;
 
-private:
-    std::filesystem::path file_;
-    std::string reason_;
+    // "<file>: <reason>".
+    std::string text() const { return file.string() + ": " + reason; }
 };
 
 // Replaces `file` with `bytes`: written to an unnamed file in the same folder, flushed to disk,
@@ -37,18 +37,8 @@ private:
 // (write_target.h), and the file is made and renamed in the folder that was checked. Refused,
 // leaving everything as it is: a link of another user in any place of the path, anything but a
 // regular file (a folder, a device, a pipe), a file the user has no write permission for, and one
-// without any write bit in its mode (read-only, for root as well). Throws FileWriteError naming
-// `file`.
-void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
-
-// Why a file was not written: the file as the caller named it, the reason for a person, and
-// whether the file failed or the producer of its content (then the reason is the producer's).
-struct FileFailure {
-    enum class Part { file, content };
-    std::filesystem::path file;
-    std::string reason;
-    Part part = Part::file;
-};
+// without any write bit in its mode (read-only, for root as well). The failure names `file`.
+[[nodiscard]] Result<void, FileFailure> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
 // Where the producer of a file's content writes it, in pieces (made by writeFileAtomically).
 class ContentSink {

@@ -6,10 +6,15 @@
 
 namespace vexil::files {
 
-// "Unable to write to %s": the settings file could not be written; the old one is intact.
+// "Unable to write to %s": the settings file could not be written; the old one is intact. The
+// message is the program's own; the reason the system gave is kept beside it.
 class IniWriteError : public std::runtime_error {
 public:
-    explicit IniWriteError(const std::filesystem::path& file);
+    IniWriteError(const std::filesystem::path& file, std::string reason);
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 // A Windows private profile (ini) file: "[section]" lines and "key=value" lines, sections and

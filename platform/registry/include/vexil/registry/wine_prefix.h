@@ -1,5 +1,6 @@
 #pragma once
 
+#include <vexil/files/atomic_file.h>
 #include <vexil/files/path_mapper.h>
 #include <vexil/registry/prefix_lock.h>
 #include <vexil/registry/registry.h>
@@ -105,7 +106,8 @@ private:
     WinePrefixStore(std::filesystem::path prefix, Access access, WineServerPlaces places);
     StoreResult<void> refuseWhileWineRuns() const;
     // Makes the backup of `file` and returns its name, or nothing when there is no file yet.
-    std::optional<std::filesystem::path> backUp(const std::filesystem::path& file, AsRead& asRead);
+    Result<std::optional<std::filesystem::path>, files::FileFailure> backUp(const std::filesystem::path& file,
+                                                                            AsRead& asRead);
     std::string backupStamp() const;
 
     std::filesystem::path prefix_;
