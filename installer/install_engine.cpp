@@ -97,8 +97,8 @@ std::string noPrefixMessage(const std::filesystem::path& prefix)
 
 std::string wineRunningMessage(const std::filesystem::path& prefix)
 {
-    return "Wine is running in the prefix \"" + prefix.string() +
-           "\" and would undo any change to its registry. Close all Windows programs of that prefix, "
+    return registry::describeStoreFailure({.kind = registry::StoreFailureKind::wineRunning, .path = prefix}) +
+           " and would undo any change to its registry. Close all Windows programs of that prefix, "
            "stop Wine with \"wineserver -k\" and try again. Nothing was changed.";
 }
 
@@ -164,7 +164,7 @@ std::string notWrittenLine(const registry::StoreFailure& failure, bool anyWritte
     std::string why;
     switch (failure.kind) {
     case registry::StoreFailureKind::wineRunning:
-        why = "Wine is running in the prefix \"" + failure.path.string() + "\".";
+        why = registry::describeStoreFailure(failure) + ".";
         break;
     case registry::StoreFailureKind::unwritableFile:
         why = "the registry file \"" + failure.path.string() + "\" cannot be written (" + failure.problem + ").";

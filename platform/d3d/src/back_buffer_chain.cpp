@@ -15,10 +15,10 @@ HRESULT BackBufferChain::create(vexil::d3d::Unknown& owner, DeviceServices& devi
     for (UINT i = 0; i < count; ++i) {
         auto pixels = PixelBuffer::create(int(parameters.BackBufferWidth), int(parameters.BackBufferHeight),
                                           parameters.BackBufferFormat, kMaxSurfaceSize);
-        std::unique_ptr<SoftwareSurface> buffer;
-        if (pixels)
-            buffer.reset(new (std::nothrow)
-                             SoftwareSurface(owner, device, std::move(pixels), D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT));
+        if (!pixels.ok)
+            return pixels.error;
+        std::unique_ptr<SoftwareSurface> buffer(new (std::nothrow) SoftwareSurface(
+            owner, device, std::move(pixels.value), D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT));
         if (!buffer)
             return E_OUTOFMEMORY;
         made.push_back(std::move(buffer));

@@ -24,12 +24,12 @@ bool isRenderTargetFormat(D3DFORMAT format)
     return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5;
 }
 
-std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, D3DFORMAT format, int maxSide,
-                                                 Contents contents)
+Result<std::shared_ptr<PixelBuffer>, HRESULT> PixelBuffer::create(int width, int height, D3DFORMAT format, int maxSide,
+                                                                  Contents contents)
 {
     const int bpp = bytesPerPixel(format);
     if (bpp == 0 || width < 1 || height < 1 || !sizeFits(UINT(width), UINT(height), maxSide))
-        return nullptr;
+        return Failure<HRESULT>{D3DERR_INVALIDCALL};
     // Rows start on 16 bytes so vector loops may read whole rows; sides are capped at 65,536 and
     // pixels at 4 bytes, so neither the pitch nor the size can overflow.
     const int pitch = (width * bpp + 15) & ~15;
@@ -39,7 +39,7 @@ std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, D3DFORMA
         bytes, contents == Contents::cleared ? bitmap::LargeBuffer::Contents::zeroed
                                              : bitmap::LargeBuffer::Contents::uninitialised);
     if (!memory)
-        return nullptr;
+        return Failure<HRESULT>{E_OUTOFMEMORY};
     if (contents == Contents::cleared && format == D3DFMT_X8R8G8B8) {
         // The X byte of every pixel is 0xFF from the start, as drawing keeps it.
         auto* pixels = reinterpret_cast<std::uint32_t*>(memory.data());
@@ -47,7 +47,7 @@ std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, D3DFORMA
     }
     std::shared_ptr<PixelBuffer> buffer(new (std::nothrow) PixelBuffer);
     if (!buffer)
-        return nullptr;
+        return Failure<HRESULT>{E_OUTOFMEMORY};
     buffer->width_ = width;
     buffer->height_ = height;
     buffer->format_ = format;
@@ -55,7 +55,7 @@ std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, D3DFORMA
     buffer->data_ = std::move(memory);
     static std::atomic<std::uint64_t> lastId{0};
     buffer->id_ = ++lastId;
-    return buffer;
+    return Result<std::shared_ptr<PixelBuffer>, HRESULT>::success(std::move(buffer));
 }
 
 namespace {

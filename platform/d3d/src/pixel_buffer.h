@@ -6,6 +6,7 @@
 
 #include <vexil/bitmap/large_buffer.h>
 #include <vexil/d3d/types.h>
+#include <vexil/result.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +39,10 @@ public:
     // who writes every one of them before anyone reads it.
     enum class Contents { cleared, uninitialised };
 
-    // nullptr for a size that does not fit (sizeFits), a format we cannot store, or no memory.
-    static std::shared_ptr<PixelBuffer> create(int width, int height, D3DFORMAT format, int maxSide,
-                                               Contents contents = Contents::cleared);
+    // Fails with the code a Direct3D call answers: D3DERR_INVALIDCALL for a size that does not
+    // fit (sizeFits) or a format we cannot store, E_OUTOFMEMORY when there is no memory for it.
+    static Result<std::shared_ptr<PixelBuffer>, HRESULT> create(int width, int height, D3DFORMAT format, int maxSide,
+                                                                Contents contents = Contents::cleared);
 
     int width() const { return width_; }
     int height() const { return height_; }

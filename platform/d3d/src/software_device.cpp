@@ -129,9 +129,12 @@ HRESULT SoftwareDevice::create(IDirect3D8* direct3d, UINT adapter, D3DDEVTYPE ty
     if (resolved.EnableAutoDepthStencil) {
         auto pixels = PixelBuffer::create(int(resolved.BackBufferWidth), int(resolved.BackBufferHeight), D3DFMT_D16,
                                           kMaxSurfaceSize);
-        if (pixels)
-            created->autoDepthStencil_.reset(new (std::nothrow) SoftwareSurface(
-                *created, *created, std::move(pixels), D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT));
+        if (!pixels.ok) {
+            created->Release();
+            return pixels.error;
+        }
+        created->autoDepthStencil_.reset(new (std::nothrow) SoftwareSurface(*created, *created, std::move(pixels.value),
+                                                                            D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT));
         if (!created->autoDepthStencil_) {
             created->Release();
             return E_OUTOFMEMORY;

@@ -36,9 +36,9 @@ HRESULT SoftwareSurface::createStandalone(DeviceServices& device, UINT width, UI
     if (bytesPerPixel(format) == 0 || format == D3DFMT_D16 || !sizeFits(width, height, kMaxSurfaceSize))
         return D3DERR_INVALIDCALL;
     auto pixels = PixelBuffer::create(int(width), int(height), format, kMaxSurfaceSize);
-    if (!pixels)
-        return E_OUTOFMEMORY;
-    auto* created = new (std::nothrow) SoftwareSurface(device, std::move(pixels), usage, pool);
+    if (!pixels.ok)
+        return pixels.error;
+    auto* created = new (std::nothrow) SoftwareSurface(device, std::move(pixels.value), usage, pool);
     if (!created)
         return E_OUTOFMEMORY;
     *surface = created;

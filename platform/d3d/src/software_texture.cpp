@@ -27,9 +27,10 @@ HRESULT SoftwareTexture::create(DeviceServices& device, UINT width, UINT height,
     *texture = nullptr;
     if (format != D3DFMT_A8R8G8B8 || !sizeFits(width, height, kMaxTextureSize))
         return D3DERR_INVALIDCALL;
-    auto pixels = PixelBuffer::create(int(width), int(height), format, kMaxTextureSize, contents);
-    if (!pixels)
-        return E_OUTOFMEMORY;
+    auto made = PixelBuffer::create(int(width), int(height), format, kMaxTextureSize, contents);
+    if (!made.ok)
+        return made.error;
+    std::shared_ptr<PixelBuffer> pixels = std::move(made.value);
     auto* created = new (std::nothrow) SoftwareTexture(device, pixels, usage, pool);
     if (!created)
         return E_OUTOFMEMORY;

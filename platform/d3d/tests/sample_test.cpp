@@ -16,8 +16,9 @@ namespace {
 TEST(SamplePointTest, EverySampleIsTheTexelUnderItsPositionClampedToTheRectangle)
 {
     constexpr int width = 12, height = 3;
-    auto texture = PixelBuffer::create(width, height, D3DFMT_A8R8G8B8, width);
-    ASSERT_TRUE(texture);
+    auto made = PixelBuffer::create(width, height, D3DFMT_A8R8G8B8, width);
+    ASSERT_TRUE(made.ok);
+    const std::shared_ptr<PixelBuffer> texture = made.value;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const std::uint32_t texel = 0xFF000000u | std::uint32_t(y) << 8 | std::uint32_t(x);
