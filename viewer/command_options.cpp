@@ -7,6 +7,7 @@
 #include "ui_Form1.h"
 #include "zoom.h"
 
+#include <vexil/app/application.h>
 #include <vexil/app/display_check.h>
 #include <vexil/app/path_text.h>
 
@@ -28,6 +29,8 @@ const QString optionKey = QStringLiteral("key");
 const QString optionBackground = QStringLiteral("background");
 const QString optionZoom = QStringLiteral("zoom");
 const QString optionPlay = QStringLiteral("play");
+const QString optionTag = QStringLiteral("tag");
+const QString optionJson = QStringLiteral("json");
 const QString optionGrid = QStringLiteral("grid");
 const QString optionExport = QStringLiteral("export");
 
@@ -66,6 +69,15 @@ std::optional<app::Color> color(const QString& text)
     return app::Color::fromQColor(QColor::fromString(text));
 }
 
+}  // namespace
+
+std::string startFileOf(const ViewerOptions& options)
+{
+    return options.sheet.empty() && options.json ? *options.json : options.sheet;
+}
+
+namespace {
+
 std::string path(const QString& text)
 {
     return app::encodePath(text);
@@ -87,6 +99,9 @@ void declareViewerOptions(app::CommandLine& commandLine)
     commandLine.addOption({optionBackground, "The background colour, #rrggbb or a name (default black).", "COLOUR"});
     commandLine.addOption({optionZoom, "Magnification: 1, 2, 3, 4, 6, 8, 12 or 16.", "N"});
     commandLine.addOption({optionPlay, "Play once, loop, or pingpong (back and forth).", "MODE"});
+    commandLine.addOption({optionTag, "Play only the frames of this tag of the sheet's metadata.", "NAME"});
+    commandLine.addOption(
+        {optionJson, "The sheet's frames from this metadata file (its meta.image is the sheet).", "FILE"});
     commandLine.addOption(
         {optionGrid, "Margin before the first tile and spacing between tiles, as 1,2.", "MARGIN,SPACING"});
     commandLine.addOption(
@@ -149,6 +164,13 @@ OptionsReading readViewerOptions(const app::CommandLine& commandLine)
         else
             return bad(optionPlay, QStringLiteral("is not once, loop or pingpong"));
     }
+    if (commandLine.isSet(optionTag)) {
+        if (commandLine.value(optionTag).isEmpty())
+            return bad(optionTag, QStringLiteral("is no tag name"));
+        o.tag = commandLine.value(optionTag).toStdString();
+    }
+    if (commandLine.isSet(optionJson))
+        o.json = path(commandLine.value(optionJson));
     if (commandLine.isSet(optionGrid)) {
         const auto grid = pair(commandLine.value(optionGrid), QStringLiteral(","), 0);
         if (!grid)
@@ -161,8 +183,8 @@ OptionsReading readViewerOptions(const app::CommandLine& commandLine)
         if (!file.endsWith(QStringLiteral(".gif"), Qt::CaseInsensitive) &&
             !file.endsWith(QStringLiteral(".webp"), Qt::CaseInsensitive))
             return bad(optionExport, QStringLiteral("does not end in .gif or .webp"));
-        if (o.sheet.empty())
-            return bad(optionExport, QStringLiteral("needs a sheet: name the FILE"));
+        if (o.sheet.empty() && !o.json)
+            return bad(optionExport, QStringLiteral("needs a sheet: name the FILE or give --json"));
         o.exportFile = path(file);
     }
     return reading;
@@ -181,6 +203,10 @@ std::optional<int> runViewerCommandLine(const app::CommandLine& commandLine)
 void applyBeforeStart(TForm1& form, const ViewerOptions& o)
 {
     Ui::TForm1& u = form.ui();
+    // A sheet named with its metadata takes its frames from there; a JSON file alone is opened as
+    // the start file and names its sheet.
+    if (o.json && !o.sheet.empty())
+        form.Functions().sheetFunctions().useMetadataFile(*o.json);
     if (o.keyGiven) {
         u.CheckBox1->setChecked(o.key.has_value());
         if (o.key)
@@ -215,6 +241,8 @@ void applyOnStartSheet(TForm1& form, const ViewerOptions& o)
             o.tileWidth.value_or(u.SpinEdit1->value()), o.tileHeight.value_or(u.SpinEdit2->value()),
             o.margin.value_or(sheet.layout().margin()), o.spacing.value_or(sheet.layout().spacing()));
     }
+    if (o.tag && !functions.sheetFunctions().chooseTag(*o.tag))
+        app::Application::instance().showException("--tag: '" + *o.tag + "' is not a tag of the sheet's metadata");
     if (!o.play)
         return;
     switch (*o.play) {

@@ -34,6 +34,9 @@ inline constexpr int exportFailedExitCode = 1;
 
 void declareViewerOptions(app::CommandLine& commandLine);
 
+// The file the window loads at start: the sheet, or the metadata file that names it.
+std::string startFileOf(const ViewerOptions& options);
+
 // The options as given; a bad value gives the one-line reason that names the option.
 struct OptionsReading {
     ViewerOptions options;

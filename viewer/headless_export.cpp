@@ -3,10 +3,12 @@
 #include "animation_export.h"
 #include "export_target.h"
 #include "frame_layout.h"
+#include "sheet_metadata.h"
 
 #include <vexil/bitmap/picture.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -28,7 +30,26 @@ int fail(const app::CommandLine& commandLine, const std::string& reason)
 
 int exportWithoutWindow(const ViewerOptions& o, const app::CommandLine& commandLine)
 {
-    const std::string& sheetFile = o.sheet;
+    // The metadata: --json, a JSON file named as the sheet, or NAME.json beside the sheet.
+    std::string sheetFile = o.sheet;
+    std::string jsonFile = o.json.value_or(std::string());
+    if (jsonFile.empty() && std::filesystem::path(sheetFile).extension() == ".json") {
+        jsonFile = sheetFile;
+        sheetFile.clear();
+    }
+    if (jsonFile.empty())
+        jsonFile = metadataBeside(sheetFile);
+    std::optional<SheetMetadata> metadata;
+    if (!jsonFile.empty()) {
+        MetadataReading reading = readSheetMetadataFile(jsonFile);
+        if (!reading.metadata)
+            return fail(commandLine, reading.error);
+        metadata = std::move(reading.metadata);
+        if (sheetFile.empty())
+            sheetFile = metadata->image;
+        if (sheetFile.empty())
+            return fail(commandLine, jsonFile + ": meta.image does not name the sheet");
+    }
     std::ifstream in(sheetFile, std::ios::binary);
     if (!in)
         return fail(commandLine, sheetFile + ": the file cannot be opened");
@@ -52,11 +73,30 @@ int exportWithoutWindow(const ViewerOptions& o, const app::CommandLine& commandL
 
     FrameLayout layout;
     layout.setGrid(o.margin.value_or(0), o.spacing.value_or(0));
+    int frameCount = o.frames.value_or(1);
+    if (metadata) {
+        if (const std::optional<std::string> outside = metadataDoesNotFit(jsonFile, *metadata, width, height))
+            return fail(commandLine, *outside);
+        layout.setFrames(metadata->frames);
+        frameCount = o.frames.value_or(int(metadata->frames.size()));
+    }
+    if (o.tag) {
+        const FrameTag* tag = nullptr;
+        for (const FrameTag& candidate : metadata ? metadata->tags : std::vector<FrameTag>{})
+            if (candidate.name == *o.tag && !tag)
+                tag = &candidate;
+        if (!tag)
+            return commandLine.refuse(QStringLiteral("--tag: '%1' is not a tag of %2")
+                                          .arg(QString::fromStdString(*o.tag),
+                                               QString::fromStdString(jsonFile.empty() ? "the sheet" : jsonFile)));
+        layout.setSequence(tagSequence(*tag));
+        frameCount = o.frames.value_or(int(layout.sequence().size()));
+    }
     const SheetView sheet{pixels.data(), width, height, width};
     // What the window shows for the same settings: the tile is the whole picture unless given,
     // and the fields keep their values at start.
     AnimationFrames frames = collectFrames(sheet, layout, o.tileWidth.value_or(width), o.tileHeight.value_or(height),
-                                           o.frames.value_or(1), o.zoom.value_or(1), o.fps.value_or(20));
+                                           frameCount, o.zoom.value_or(1), o.fps.value_or(20));
     if (frames.frames.empty())
         return fail(commandLine, *o.exportFile + ": the frames are too large to export");
     if (o.play == PlayMode::pingpong)
@@ -64,9 +104,7 @@ int exportWithoutWindow(const ViewerOptions& o, const app::CommandLine& commandL
     frames.playOnce = o.play == PlayMode::once;
 
     const AnimationFormat format = formatOf(*o.exportFile);
-    std::vector<std::string> protectedFiles{sheetFile};
-    if (o.json)
-        protectedFiles.push_back(*o.json);
+    const std::vector<std::string> protectedFiles{sheetFile, jsonFile};
     if (const std::optional<std::string> refused = refusedExportTarget(*o.exportFile, format, protectedFiles))
         return fail(commandLine, *refused);
     const WriteOutcome outcome = writeAnimation(frames, *o.exportFile, format, {});

@@ -13,7 +13,7 @@ std::unique_ptr<QWidget> makeWindow(vexil::app::Desktop& desktop, const vexil::a
     const vexil::viewer::ViewerOptions options = vexil::viewer::readViewerOptions(commandLine).options;
     vexil::viewer::Services services{desktop.openDialog,        desktop.colorDialog,
                                      desktop.saveDialog,        vexil::d3d::softwareDirect3D(),
-                                     vexil::app::systemClock(), options.sheet};
+                                     vexil::app::systemClock(), vexil::viewer::startFileOf(options)};
     services.startSheetShown = [options](vexil::viewer::TForm1& form) { applyOnStartSheet(form, options); };
     auto form = std::make_unique<vexil::viewer::TForm1>(services);
     applyBeforeStart(*form, options);

@@ -9,10 +9,14 @@ _vexil_toolset()
     local options
     case ${COMP_WORDS[0]##*/} in
     VexilAnimationViewer)
-        options="--help --version --tile --frames --fps --position --key --background --zoom --play --grid --export"
+        options="--help --version --tile --frames --fps --position --key --background --zoom --play --tag --json --grid --export"
         case $prev in
         --export)
             COMPREPLY=($(compgen -f -X '!*.@(gif|GIF|webp|WEBP)' -- "$cur") $(compgen -d -- "$cur"))
+            return
+            ;;
+        --json)
+            COMPREPLY=($(compgen -f -X '!*.@(json|JSON)' -- "$cur") $(compgen -d -- "$cur"))
             return
             ;;
         --zoom)
@@ -23,7 +27,7 @@ _vexil_toolset()
             COMPREPLY=($(compgen -W "once loop pingpong" -- "$cur"))
             return
             ;;
-        --tile | --frames | --fps | --position | --key | --background | --grid)
+        --tile | --frames | --fps | --position | --key | --background | --tag | --grid)
             return
             ;;
         esac

@@ -44,9 +44,10 @@ TEST_F(CommandLineTest, ABadValueIsOneLineNamingTheOptionAndExit2)
         {{"--background", "nocolour"}, "--background: 'nocolour' is not #rrggbb or a colour name"},
         {{"--zoom", "5"}, "--zoom: '5' is not one of 1, 2, 3, 4, 6, 8, 12 and 16"},
         {{"--play", "twice"}, "--play: 'twice' is not once, loop or pingpong"},
+        {{"--tag", ""}, "--tag: '' is no tag name"},
         {{"--grid", "1"}, "--grid: '1' is not MARGIN,SPACING with both from 0 to 99999"},
         {{sheet, "--export", "walk.png"}, "--export: 'walk.png' does not end in .gif or .webp"},
-        {{"--export", "walk.gif"}, "--export: 'walk.gif' needs a sheet: name the FILE"},
+        {{"--export", "walk.gif"}, "--export: 'walk.gif' needs a sheet: name the FILE or give --json"},
     };
     for (const auto& c : cases) {
         const vexil::testing::ProgramRun run = viewer(c.arguments);
@@ -117,6 +118,51 @@ TEST_F(CommandLineTest, ExportWritesTheAnimationWithoutADisplayFrameByFrame)
     EXPECT_EQ(delays, (std::vector<int>{2, 3, 2}));
 }
 
+TEST_F(CommandLineTest, ExportTakesTheFramesDurationsAndTagsOfTheMetadata)
+{
+    // Four 8 x 8 tiles; the metadata plays them d, a, b, c with durations, tag "mid" b and c back
+    // and forth.
+    fourTileSheet();
+    vexil::testing::writeFile(scratch / "four.json", R"({"frames": [
+        {"frame": {"x": 24, "y": 0, "w": 8, "h": 8}, "duration": 40},
+        {"frame": {"x": 0, "y": 0, "w": 8, "h": 8}, "duration": 100},
+        {"frame": {"x": 8, "y": 0, "w": 8, "h": 8}, "duration": 60},
+        {"frame": {"x": 16, "y": 0, "w": 8, "h": 8}, "duration": 30}],
+      "meta": {"image": "four.bmp", "frameTags": [{"name": "mid", "from": 1, "to": 3, "direction": "pingpong"}]}})");
+    const auto colorsAndDelays = [&](const std::string& file) {
+        int width = 0, height = 0, maps = 0;
+        std::vector<std::pair<std::uint32_t, int>> seen;
+        for (const DecodedFrame& frame : decodeGif(path(file.c_str()), width, height, maps))
+            seen.emplace_back(frame.argb[9] & 0xFFFFFF, frame.delay);
+        return seen;
+    };
+    // Beside the sheet, named with --json, or given as the file itself: the same frames.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"four.bmp", "--export", "a.gif"},
+          std::vector<std::string>{"--json", "four.json", "--export", "a.gif"},
+          std::vector<std::string>{"four.json", "--export", "a.gif"}}) {
+        const auto run = viewer(arguments);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(colorsAndDelays("a.gif"), (std::vector<std::pair<std::uint32_t, int>>{
+                                                {0xFFFFFF, 4}, {0xFF0000, 10}, {0x00FF00, 6}, {0x0000FF, 3}}))
+            << arguments[0];
+    }
+    auto run = viewer({"four.bmp", "--tag", "mid", "--export", "mid.gif"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(colorsAndDelays("mid.gif"), (std::vector<std::pair<std::uint32_t, int>>{
+                                              {0xFF0000, 10}, {0x00FF00, 6}, {0x0000FF, 3}, {0x00FF00, 6}}));
+    run = viewer({"four.bmp", "--tag", "walk", "--export", "none.gif"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(firstLine(run.err), "VexilAnimationViewer: --tag: 'walk' is not a tag of four.json");
+    vexil::testing::writeFile(scratch / "bad.json", "{\"frames\": [}");
+    run = viewer({"four.bmp", "--json", "bad.json", "--export", "none.gif"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err.rfind("VexilAnimationViewer: bad.json, line 1: ", 0), 0u) << run.err;
+    run = viewer({"four.bmp", "--export", "four.json"});
+    EXPECT_EQ(run.code, 2) << "not a GIF or WebP name";
+    EXPECT_FALSE(std::filesystem::exists(scratch / "none.gif"));
+}
+
 TEST_F(CommandLineTest, AFailedExportSaysWhyAndLeavesTheOldFileAndTheSheet)
 {
     const std::string sheet = fourTileSheet();
@@ -165,7 +211,8 @@ TEST_F(CommandLineTest, ThePresetOptionsAreTheWindowsFieldsAndPlayback)
     ASSERT_EQ(commandLine.parse(int(std::size(argv)), argv), std::nullopt);
     const vexil::viewer::OptionsReading reading = vexil::viewer::readViewerOptions(commandLine);
     ASSERT_TRUE(reading.refusal.isEmpty()) << reading.refusal.toStdString();
-    vexil::viewer::Services services{open, color, save, vexil::d3d::softwareDirect3D(), clock, sheet};
+    vexil::viewer::Services services{
+        open, color, save, vexil::d3d::softwareDirect3D(), clock, vexil::viewer::startFileOf(reading.options)};
     services.startSheetShown = [&](vexil::viewer::TForm1& f) { applyOnStartSheet(f, reading.options); };
     form = std::make_unique<vexil::viewer::TForm1>(services);
     applyBeforeStart(*form, reading.options);
@@ -191,6 +238,34 @@ TEST_F(CommandLineTest, ThePresetOptionsAreTheWindowsFieldsAndPlayback)
     EXPECT_EQ(shown(7 + 24, 9), 0x000080u) << "beyond the tile, 8 x 3 pixels wide: the background";
     EXPECT_EQ(shown(7 + 3, 9), 0x0000FFu) << "tile 2 at 3 times";
     EXPECT_EQ(shown(7, 9 + 3), 0x0000FFu);
+}
+
+TEST_F(CommandLineTest, JsonAndTagOpenTheWindowOnTheTagsFrames)
+{
+    fourTileSheet();
+    const std::string json = (scratch / "walk.json").string();
+    vexil::testing::writeFile(json, R"({"frames": [
+        {"frame": {"x": 0, "y": 0, "w": 8, "h": 8}}, {"frame": {"x": 8, "y": 0, "w": 8, "h": 8}},
+        {"frame": {"x": 16, "y": 0, "w": 8, "h": 8}}],
+      "meta": {"image": "four.bmp", "frameTags": [{"name": "back", "from": 0, "to": 2, "direction": "reverse"}]}})");
+    vexil::app::CommandLine commandLine("VexilAnimationViewer", "test");
+    vexil::viewer::declareViewerOptions(commandLine);
+    const char* argv[] = {"VexilAnimationViewer", "--json", json.c_str(), "--tag", "back"};
+    ASSERT_EQ(commandLine.parse(int(std::size(argv)), argv), std::nullopt);
+    const vexil::viewer::OptionsReading reading = vexil::viewer::readViewerOptions(commandLine);
+    vexil::viewer::Services services{
+        open, color, save, vexil::d3d::softwareDirect3D(), clock, vexil::viewer::startFileOf(reading.options)};
+    services.startSheetShown = [&](vexil::viewer::TForm1& f) { applyOnStartSheet(f, reading.options); };
+    form = std::make_unique<vexil::viewer::TForm1>(services);
+    applyBeforeStart(*form, reading.options);
+    form->show();
+    form->WaitForLoad();
+    EXPECT_EQ(ui().Edit1->text().toStdString(), (scratch / "four.bmp").string());
+    EXPECT_EQ(form->Functions().sheetFunctions().selection(), QStringLiteral("Tag back"));
+    EXPECT_EQ(ui().SpinEdit3->value(), 3);
+    tick();
+    EXPECT_EQ(shown(6, 6), 0x0000FFu) << "the tag's first frame is frame 2";
+    EXPECT_TRUE(messages->shown().empty());
 }
 
 }  // namespace
