@@ -26,11 +26,8 @@ const QString optionColor = QStringLiteral("colour");
 // "#rrggbb" or a colour name Qt knows.
 std::optional<QColor> parseColor(const QString& text)
 {
-    if (text.startsWith('#') && text.size() != 7)
-        return std::nullopt;
-    if (!QColor::isValidColorName(text))
-        return std::nullopt;
-    return QColor::fromString(text);
+    const std::optional<app::Color> color = app::Color::fromText(text);
+    return color ? std::optional<QColor>(color->toQColor()) : std::nullopt;
 }
 
 std::optional<int> parseNumber(const QString& text)

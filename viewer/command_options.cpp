@@ -12,7 +12,6 @@
 #include <vexil/app/path_text.h>
 
 #include <QAction>
-#include <QColor>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -59,14 +58,9 @@ std::optional<std::pair<int, int>> pair(const QString& text, const QString& sepa
     return std::pair{*a, *b};
 }
 
-// "#rrggbb" or a colour name Qt knows.
 std::optional<app::Color> color(const QString& text)
 {
-    if (text.startsWith('#') && text.size() != 7)
-        return std::nullopt;
-    if (!QColor::isValidColorName(text))
-        return std::nullopt;
-    return app::Color::fromQColor(QColor::fromString(text));
+    return app::Color::fromText(text);
 }
 
 }  // namespace

@@ -82,9 +82,11 @@ int exportWithoutWindow(const ViewerOptions& o, const app::CommandLine& commandL
     }
     if (o.tag) {
         const FrameTag* tag = nullptr;
-        for (const FrameTag& candidate : metadata ? metadata->tags : std::vector<FrameTag>{})
-            if (candidate.name == *o.tag && !tag)
-                tag = &candidate;
+        if (metadata) {
+            for (const FrameTag& candidate : metadata->tags)
+                if (candidate.name == *o.tag && !tag)
+                    tag = &candidate;
+        }
         if (!tag)
             return commandLine.refuse(QStringLiteral("--tag: '%1' is not a tag of %2")
                                           .arg(QString::fromStdString(*o.tag),

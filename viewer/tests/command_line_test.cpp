@@ -25,6 +25,26 @@ protected:
         return vexil::testing::runProgram(VIEWER_PROGRAM, arguments, scratch.path());
     }
     std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+    // The window as main() makes it for `arguments`, shown once its start sheet has loaded.
+    void openWindowWith(std::vector<const char*> arguments)
+    {
+        commandLine = std::make_unique<vexil::app::CommandLine>("VexilAnimationViewer", "test");
+        vexil::viewer::declareViewerOptions(*commandLine);
+        arguments.insert(arguments.begin(), "VexilAnimationViewer");
+        ASSERT_EQ(commandLine->parse(int(arguments.size()), arguments.data()), std::nullopt);
+        const vexil::viewer::OptionsReading reading = vexil::viewer::readViewerOptions(*commandLine);
+        ASSERT_TRUE(reading.refusal.isEmpty()) << reading.refusal.toStdString();
+        vexil::viewer::Services services{
+            open, color, save, vexil::d3d::softwareDirect3D(), clock, vexil::viewer::startFileOf(reading.options)};
+        services.startSheetShown = [options = reading.options](vexil::viewer::TForm1& f) {
+            applyOnStartSheet(f, options);
+        };
+        form = std::make_unique<vexil::viewer::TForm1>(services);
+        applyBeforeStart(*form, reading.options);
+        form->show();
+        form->WaitForLoad();
+    }
+    std::unique_ptr<vexil::app::CommandLine> commandLine;
     std::string path(const char* name) { return (scratch / name).string(); }
 };
 
@@ -185,39 +205,9 @@ TEST_F(CommandLineTest, AFailedExportSaysWhyAndLeavesTheOldFileAndTheSheet)
 
 TEST_F(CommandLineTest, ThePresetOptionsAreTheWindowsFieldsAndPlayback)
 {
-    vexil::app::CommandLine commandLine("VexilAnimationViewer", "test");
-    vexil::viewer::declareViewerOptions(commandLine);
     const std::string sheet = fourTileSheet();
-    const char* argv[] = {"VexilAnimationViewer",
-                          sheet.c_str(),
-                          "--tile",
-                          "8x8",
-                          "--frames",
-                          "3",
-                          "--fps",
-                          "12",
-                          "--position",
-                          "7,9",
-                          "--key",
-                          "#00ff00",
-                          "--background",
-                          "navy",
-                          "--zoom",
-                          "3",
-                          "--play",
-                          "loop",
-                          "--grid",
-                          "0,0"};
-    ASSERT_EQ(commandLine.parse(int(std::size(argv)), argv), std::nullopt);
-    const vexil::viewer::OptionsReading reading = vexil::viewer::readViewerOptions(commandLine);
-    ASSERT_TRUE(reading.refusal.isEmpty()) << reading.refusal.toStdString();
-    vexil::viewer::Services services{
-        open, color, save, vexil::d3d::softwareDirect3D(), clock, vexil::viewer::startFileOf(reading.options)};
-    services.startSheetShown = [&](vexil::viewer::TForm1& f) { applyOnStartSheet(f, reading.options); };
-    form = std::make_unique<vexil::viewer::TForm1>(services);
-    applyBeforeStart(*form, reading.options);
-    form->show();
-    form->WaitForLoad();
+    openWindowWith({sheet.c_str(), "--tile", "8x8", "--frames", "3", "--fps", "12", "--position", "7,9", "--key",
+                    "#00ff00", "--background", "navy", "--zoom", "3", "--play", "loop", "--grid", "0,0"});
     EXPECT_EQ(ui().SpinEdit1->value(), 8);
     EXPECT_EQ(ui().SpinEdit2->value(), 8);
     EXPECT_EQ(ui().SpinEdit3->value(), 3);
@@ -248,18 +238,7 @@ TEST_F(CommandLineTest, JsonAndTagOpenTheWindowOnTheTagsFrames)
         {"frame": {"x": 0, "y": 0, "w": 8, "h": 8}}, {"frame": {"x": 8, "y": 0, "w": 8, "h": 8}},
         {"frame": {"x": 16, "y": 0, "w": 8, "h": 8}}],
       "meta": {"image": "four.bmp", "frameTags": [{"name": "back", "from": 0, "to": 2, "direction": "reverse"}]}})");
-    vexil::app::CommandLine commandLine("VexilAnimationViewer", "test");
-    vexil::viewer::declareViewerOptions(commandLine);
-    const char* argv[] = {"VexilAnimationViewer", "--json", json.c_str(), "--tag", "back"};
-    ASSERT_EQ(commandLine.parse(int(std::size(argv)), argv), std::nullopt);
-    const vexil::viewer::OptionsReading reading = vexil::viewer::readViewerOptions(commandLine);
-    vexil::viewer::Services services{
-        open, color, save, vexil::d3d::softwareDirect3D(), clock, vexil::viewer::startFileOf(reading.options)};
-    services.startSheetShown = [&](vexil::viewer::TForm1& f) { applyOnStartSheet(f, reading.options); };
-    form = std::make_unique<vexil::viewer::TForm1>(services);
-    applyBeforeStart(*form, reading.options);
-    form->show();
-    form->WaitForLoad();
+    openWindowWith({"--json", json.c_str(), "--tag", "back"});
     EXPECT_EQ(ui().Edit1->text().toStdString(), (scratch / "four.bmp").string());
     EXPECT_EQ(form->Functions().sheetFunctions().selection(), QStringLiteral("Tag back"));
     EXPECT_EQ(ui().SpinEdit3->value(), 3);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QString>
 
 namespace vexil::app {
 
@@ -49,6 +50,13 @@ constexpr SystemColor systemColors[] = {
 };
 
 }  // namespace
+
+std::optional<Color> Color::fromText(const QString& text)
+{
+    if ((text.startsWith('#') && text.size() != 7) || !QColor::isValidColorName(text))
+        return std::nullopt;
+    return fromQColor(QColor::fromString(text));
+}
 
 Color Color::fromQColor(const QColor& color)
 {

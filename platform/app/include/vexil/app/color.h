@@ -5,8 +5,10 @@
 // them too; resolving a system colour and the QColor conversions are in the application library.
 
 #include <cstdint>
+#include <optional>
 
 class QColor;
+class QString;
 
 namespace vexil::app {
 
@@ -25,6 +27,8 @@ public:
     static constexpr Color system(std::uint8_t index) { return Color(systemFlag | index); }
     // Alpha is dropped: a platform colour has none.
     static Color fromQColor(const QColor& color);
+    // "#rrggbb" or a colour name Qt knows (a command line's value); nothing for anything else.
+    static std::optional<Color> fromText(const QString& text);
 
     constexpr std::uint32_t value() const { return value_; }
     constexpr bool isSystem() const { return (value_ & systemFlag) != 0; }
