@@ -109,6 +109,14 @@ bool SheetFunctions::loadMetadata(const std::string& jsonFile, bool reloading)
     durationsItem_->setEnabled(metadata_->hasDurations());
     framesItem_->setEnabled(false);
     rebuildTagMenu();
+    // The tile fields show the size every frame is drawn in: the largest frame's.
+    int width = 1, height = 1;
+    for (const SheetFrame& frame : metadata_->frames) {
+        width = std::max(width, frame.width);
+        height = std::max(height, frame.height);
+    }
+    form_.ui().SpinEdit1->setValue(width);
+    form_.ui().SpinEdit2->setValue(height);
     form_.ui().SpinEdit3->setValue(int(metadata_->frames.size()));
     Playback& playback = form_.playback();
     playback.FrameIndex = std::clamp(playback.FrameIndex, 0, int(metadata_->frames.size()) - 1);

@@ -128,6 +128,8 @@ TEST_F(SheetMetadataTest, ArrayFramesWithDurationsATrimmedAndARotatedFrame)
     start(sheet);
     EXPECT_EQ(sheetFunctions().metadataFile(), (scratch / "hero.json").string()) << "found beside the sheet";
     EXPECT_EQ(ui().SpinEdit3->value(), 3);
+    EXPECT_EQ(ui().SpinEdit1->value(), 4) << "the largest frame's size";
+    EXPECT_EQ(ui().SpinEdit2->value(), 4);
     EXPECT_TRUE(sheetFunctions().durationsAction()->isEnabled());
     EXPECT_EQ(drawnAfterTick(), red);
     ui().Button5->click();
