@@ -325,16 +325,17 @@ bool PathMapper::onOwnDrive(const std::vector<Drive>& own, std::string_view wind
     if (windowsPath.size() < 2 || windowsPath[1] != ':' || !isDriveLetter(windowsPath[0]))
         return false;
     const char letter = upperAscii(windowsPath[0]);
-    if (std::none_of(own.begin(), own.end(), [&](const Drive& drive) { return drive.letter == letter; }))
+    const auto drive = std::find_if(own.begin(), own.end(), [&](const Drive& d) { return d.letter == letter; });
+    if (drive == own.end())
         return false;
     std::error_code ec;
     const fs::path folder = fs::canonical(host.parent_path(), ec);
     if (ec)
         return false;
-    return std::any_of(own.begin(), own.end(), [&](const Drive& drive) {
-        return std::mismatch(drive.target.begin(), drive.target.end(), folder.begin(), folder.end()).first ==
-               drive.target.end();
-    });
+    // In the drive the path names: z: -> / holds every file of the machine, so "in any own
+    // drive" would let a folder link in drive_c lead anywhere.
+    return std::mismatch(drive->target.begin(), drive->target.end(), folder.begin(), folder.end()).first ==
+           drive->target.end();
 }
 
 std::optional<fs::path> PathMapper::toHost(std::string_view windowsPath, LookupCache* cache) const

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vexil::files;
 using vexil::testing::TempDir;
 using vexil::testing::writeFile;
@@ -95,6 +97,36 @@ TEST_F(PrefixFixture, MapsHostPathsBackUnderTheLongestMatchingDrive)
 
 // Through a cache, a folder below two others is found in its own folder's listing; every answer
 // (host path and whether it exists) must be the one a lookup in full gives, in either order.
+// Every prefix has z: -> /, so "in one of the own drives" would hold for any file: a package
+// named on C: counts only where it lies in drive_c itself, whatever folder link led there.
+TEST_F(PrefixFixture, AFileOfADriveLiesInThatDriveAfterItsLinks)
+{
+    fs::create_directories(tmp / "elsewhere");
+    writeFile(tmp / "elsewhere/x.bpl", "x");
+    writeFile(tmp / "data/y.bpl", "y");
+    fs::create_directory_symlink(tmp / "elsewhere", prefix / "drive_c/Link");
+    fs::create_directory_symlink(tmp / "data", prefix / "drive_c/ToD");
+    std::string onZ = "Z:" + (tmp / "elsewhere/x.bpl").string();
+    std::replace(onZ.begin(), onZ.end(), '/', '\\');
+    PathMapper mapper(prefix, PrefixArch::win32);
+    const std::vector<Drive> own = mapper.ownDrives();
+    struct Case {
+        std::string windows;
+        bool own;
+    } cases[] = {
+        {"C:\\Program Files\\Borland\\Delphi7\\Bin\\dclx70.bpl", true},
+        {"C:\\Link\\x.bpl", false},  // out of drive_c through a folder link
+        {"C:\\ToD\\y.bpl", false},   // into another drive: not the one named
+        {"D:\\y.bpl", true},
+        {onZ, true},  // the root drive holds everything: the caller's rights decide there
+    };
+    for (const Case& t : cases) {
+        const std::optional<fs::path> host = mapper.toHost(t.windows);
+        ASSERT_TRUE(host.has_value()) << t.windows;
+        EXPECT_EQ(PathMapper::onOwnDrive(own, t.windows, *host), t.own) << t.windows;
+    }
+}
+
 TEST_F(PrefixFixture, CachedLookupsOfDeepFoldersAnswerAsLookupsInFull)
 {
     const fs::path c = prefix / "drive_c";

@@ -61,7 +61,7 @@ public:
     std::vector<Drive> ownDrives() const;
     // Whether a Windows path names a file of the prefix's own drives `own` (ownDrives(), asked
     // once for many paths): its drive letter is one of them, and the host file `host` it names
-    // (the links of its folders resolved) lies in one.
+    // (the links of its folders resolved) lies in that same drive.
     static bool onOwnDrive(const std::vector<Drive>& own, std::string_view windowsPath,
                            const std::filesystem::path& host);
 
