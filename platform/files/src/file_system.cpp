@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,19 +63,29 @@ Result<fs::path> hostOf(const PathMapper& paths, std::string_view path)
     return Result<fs::path>::success(std::move(*host));
 }
 
-// The status of the regular file at `host` itself (a link is not followed), or why it is none.
-Result<struct stat> regularFile(const fs::path& host)
+// The regular file at `host` itself (a link in its place is not followed), reached only
+// through folders that were checked as a write checks them: a folder link that another user
+// planted on the way is refused, and the file is then named relative to its checked folder.
+struct PlacedFile {
+    WriteTarget place;
+    struct stat status;
+};
+
+Result<PlacedFile> regularFile(const fs::path& host)
 {
+    Result<WriteTarget> place = resolveWriteTarget(host, LastName::keep);
+    if (!place.ok)
+        return Result<PlacedFile>::failure(std::move(place.error));
     struct stat st {};
-    if (::lstat(host.c_str(), &st) != 0)
-        return Result<struct stat>::failure(std::strerror(errno));
+    if (::fstatat(place.value.folder.fd(), place.value.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Result<PlacedFile>::failure(std::strerror(errno));
     if (S_ISLNK(st.st_mode))
-        return Result<struct stat>::failure("it is a link, not a file");
+        return Result<PlacedFile>::failure("it is a link, not a file");
     if (S_ISDIR(st.st_mode))
-        return Result<struct stat>::failure("it is a folder, not a file");
+        return Result<PlacedFile>::failure("it is a folder, not a file");
     if (!S_ISREG(st.st_mode))
-        return Result<struct stat>::failure(notAFileReason(st.st_mode));
-    return Result<struct stat>::success(st);
+        return Result<PlacedFile>::failure(notAFileReason(st.st_mode));
+    return Result<PlacedFile>::success({std::move(place.value), st});
 }
 
 // Makes `folder` and the missing folders above it; each new one gets the owner of the folder it
@@ -120,8 +131,8 @@ Result<std::string> readHostFile(const fs::path& host)
 Result<void> FileSystem::deleteFile(std::string_view path) const
 {
     VEXIL_TRY_ASSIGN(const fs::path host, hostOf(paths_, path));
-    VEXIL_TRY(regularFile(host));
-    if (::unlink(host.c_str()) != 0)
+    VEXIL_TRY_ASSIGN(const PlacedFile file, regularFile(host));
+    if (::unlinkat(file.place.folder.fd(), file.place.name.c_str(), 0) != 0)
         return systemFailure(errno);
     return Result<void>::success();
 }
@@ -132,22 +143,31 @@ Result<void> FileSystem::moveFileInto(std::string_view path, const fs::path& kee
     const std::optional<fs::path> relative = paths_.belowDrive(path);
     if (!relative)
         return Result<void>::failure("\"" + std::string(path) + "\" lies on no drive");
-    VEXIL_TRY_ASSIGN(const struct stat st, regularFile(host));
+    VEXIL_TRY_ASSIGN(const PlacedFile file, regularFile(host));
+    const struct stat& st = file.status;
+    const int folder = file.place.folder.fd();
+    const char* name = file.place.name.c_str();
     const fs::path target = keep / *relative;
     VEXIL_TRY(makeFolders(target.parent_path()));
-    if (::renameat2(AT_FDCWD, host.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(folder, name, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
         return Result<void>::success();
     if (errno != EXDEV)
         return systemFailure(errno);
-    // Another file system: a copy with the file's owner and mode, then the original goes.
-    VEXIL_TRY_ASSIGN(const std::string bytes, readHostFile(host));
+    // Another file system: a copy with the file's owner and mode, then the original goes. Read
+    // from the checked folder too, through the descriptor's own name.
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return systemFailure(errno);
+    const Result<std::string> read = readHostFile("/proc/self/fd/" + std::to_string(fd));
+    ::close(fd);
+    VEXIL_TRY_ASSIGN(const std::string bytes, read);
     const Result<NewFile, FileFailure> copied =
         writeNewFile(target, bytes, st.st_mode & 0777, FileOwner{st.st_uid, st.st_gid});
     if (!copied.ok)
         return Result<void>::failure(copied.error.reason);
     if (copied.value == NewFile::nameTaken)
         return systemFailure(EEXIST);
-    if (::unlink(host.c_str()) != 0)
+    if (::unlinkat(folder, name, 0) != 0)
         return systemFailure(errno);
     return Result<void>::success();
 }

@@ -1,5 +1,6 @@
 #include <vexil/files/file_system.h>
 
+#include <vexil/testing/as_user.h>
 #include <vexil/testing/temp_dir.h>
 
 #include "prefix_layout.h"
@@ -8,9 +9,13 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 using namespace vexil::files;
 using vexil::Result;
 using vexil::testing::TempDir;
+using vexil::testing::canSwitchUser;
+using vexil::testing::nobodyId;
 using vexil::testing::readFile;
 using vexil::testing::writeFile;
 namespace fs = std::filesystem;
@@ -103,6 +108,29 @@ TEST_F(FileSystemTest, MovesAFileBelowAKeepFolderWithItsFoldersAndNeverOverAnoth
     EXPECT_FALSE(blocked.ok);
     EXPECT_NE(blocked.error.find("is no folder"), std::string::npos) << blocked.error;
     EXPECT_TRUE(fs::exists(c / "Bpl/y.bpl"));
+}
+
+// A folder link on the way that another user planted (root working on a prefix in which a
+// folder is that user's) leads out of the prefix: the file it reaches is neither moved nor
+// deleted. A link of the running user's own is followed as before.
+TEST_F(FileSystemTest, TakesNothingAwayThroughAFolderLinkOfAnotherUser)
+{
+    if (!canSwitchUser())
+        GTEST_SKIP() << "needs root to give a link to another user";
+    writeFile(tmp / "outside/x.bpl", "not the prefix's");
+    fs::create_directory_symlink(tmp / "outside", c / "Bpl");
+    ASSERT_EQ(::lchown((c / "Bpl").c_str(), nobodyId, nobodyId), 0);
+    const fs::path keep = tmp / "removed";
+    FileSystem fsys = files();
+
+    EXPECT_EQ(fsys.moveFileInto("C:\\Bpl\\x.bpl", keep).error, "a folder on the way is a link owned by another user");
+    EXPECT_EQ(fsys.deleteFile("C:\\Bpl\\x.bpl").error, "a folder on the way is a link owned by another user");
+    EXPECT_EQ(readFile(tmp / "outside/x.bpl"), "not the prefix's");
+    EXPECT_FALSE(fs::exists(keep / "drive_c/Bpl/x.bpl"));
+
+    ASSERT_EQ(::lchown((c / "Bpl").c_str(), 0, 0), 0);
+    EXPECT_TRUE(fsys.moveFileInto("C:\\Bpl\\x.bpl", keep).ok) << "a link of the running user";
+    EXPECT_EQ(readFile(keep / "drive_c/Bpl/x.bpl"), "not the prefix's");
 }
 
 TEST_F(FileSystemTest, CopiesIntoTheSystemFolderReplacingTheTarget)
