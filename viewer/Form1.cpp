@@ -75,8 +75,8 @@ TForm1::TForm1(Services services, QWidget* parent)
     timer_->SetOnTimer([this](QObject* sender) { VexilTimerTimer(sender); });
 
     // The form's filter first and selected; the second entry offers every picture type the
-    // platform reads.
-    openDialog1_.filter = "Bitmaps (*.bmp)|*.bmp|All pictures|" + bitmap::picturePatterns();
+    // platform reads, the third a sheet's frame data, which loads the sheet it names.
+    openDialog1_.filter = "Bitmaps (*.bmp)|*.bmp|All pictures|" + bitmap::picturePatterns() + "|Sheet data|*.json";
     openDialog1_.owner = this;
 
     loader_ = new SheetLoader(this);

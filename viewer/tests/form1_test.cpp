@@ -111,9 +111,10 @@ TEST_F(ViewerFixture, TheComponentsCarryTheirStoredSettings)
     EXPECT_EQ(timer.MinFPS(), 0);
     EXPECT_EQ(timer.MaxFPS(), 0);
     EXPECT_EQ(timer.FPSWarningFrames(), 0);
-    EXPECT_EQ(form->OpenDialog1().filter, "Bitmaps (*.bmp)|*.bmp|All pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif");
+    EXPECT_EQ(form->OpenDialog1().filter,
+              "Bitmaps (*.bmp)|*.bmp|All pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif|Sheet data|*.json");
     EXPECT_EQ(vexil::app::qtNameFilters(form->OpenDialog1().filter),
-              (QStringList{"Bitmaps (*.bmp)", "All pictures (*.bmp *.png *.jpg *.jpeg *.gif)"}));
+              (QStringList{"Bitmaps (*.bmp)", "All pictures (*.bmp *.png *.jpg *.jpeg *.gif)", "Sheet data (*.json)"}));
 }
 
 TEST_F(ViewerFixture, StartUpAsksForASheetAndStartsTheTimerAtTheFrameRate)
