@@ -237,11 +237,12 @@ void registerAll()
             benchmark::RegisterBenchmark((warm + "/memcpy").c_str(), memcpyWarm, size)->Unit(benchmark::kMicrosecond);
             // A new window and device for every frame: a short measuring time keeps the run short.
             const std::string cold = "frame_" + area + "_" + changeName + "_cold";
-            benchmark::RegisterBenchmark((cold + "/ours").c_str(), oursCold, size, change)
+            // A cold frame spreads widely from run to run: more repetitions.
+            vexil::bench::repeatMore(benchmark::RegisterBenchmark((cold + "/ours").c_str(), oursCold, size, change))
                 ->Unit(benchmark::kMicrosecond)
                 ->MinTime(0.05)
                 ->MinWarmUpTime(0.01);
-            benchmark::RegisterBenchmark((cold + "/memcpy").c_str(), memcpyCold, size)
+            vexil::bench::repeatMore(benchmark::RegisterBenchmark((cold + "/memcpy").c_str(), memcpyCold, size))
                 ->Unit(benchmark::kMicrosecond)
                 ->MinTime(0.05)
                 ->MinWarmUpTime(0.01);

@@ -7,9 +7,10 @@
 // its "Mpix/s" counter when it has one, else its time per iteration (real time where the
 // benchmark asks for it, else CPU time); the ratio says how many times faster ours is (above 1:
 // faster). With repetitions, the figures are medians, and beside each ratio stands its least and
-// greatest over the repetitions (each repetition of ours against the same repetition of the
-// other side: with random interleaving both ran in the same round). A goal is "met" when even the
-// least ratio reaches it, "MISS" when even the greatest does not, and "within noise" between.
+// greatest over the repetitions (the n-th repetition of ours against the n-th of the other side;
+// random interleaving shuffles them all, so a pair shares no moment, only the run's load). A
+// goal is "met" when even the least ratio reaches it, "MISS" when even the greatest does not, and
+// "within noise" between.
 // The rows also go to the file named by VEXIL_BENCH_SUMMARY, where tools/bench.sh gathers every
 // program's rows into one table.
 
