@@ -153,7 +153,7 @@ void readAndOnePass(benchmark::State& state)
     std::vector<std::uint32_t> pixels(std::size_t(kSheet) * kSheet);
     for (auto _ : state) {
         std::string bytes;
-        if (!vexil::files::readWholeFile(sheetFile(), bytes).ok()) {
+        if (!vexil::files::readWholeFile(sheetFile(), bytes).ok) {
             state.SkipWithError("cannot read the sheet");
             break;
         }

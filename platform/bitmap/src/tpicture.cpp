@@ -102,16 +102,16 @@ void TPicture::LoadFromFile(const std::string& fileName, DecodeControl* control)
         fail(fileName, decodeCancelledReason);
     if (!refusal.empty())
         fail(fileName, refusal);
-    if (read.error != 0 && read.status.st_mode != 0 && !S_ISREG(read.status.st_mode))
-        fail(fileName, notAFile(read.status.st_mode));
-    if (read.error != 0)
-        fail(fileName, std::strerror(read.error));
+    if (!read.ok && read.error.status.st_mode != 0 && !S_ISREG(read.error.status.st_mode))
+        fail(fileName, notAFile(read.error.status.st_mode));
+    if (!read.ok)
+        fail(fileName, std::strerror(read.error.errorNumber));
     if (!buffer) {
         // An empty file: no bytes, no picture.
         LoadFromBytes({}, fileName);
         return;
     }
-    adopt(std::shared_ptr<const std::uint8_t>(buffer, buffer->data()), std::min(read.size, needed), fileName);
+    adopt(std::shared_ptr<const std::uint8_t>(buffer, buffer->data()), std::min(read.value.size, needed), fileName);
 }
 
 void TPicture::LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& name)

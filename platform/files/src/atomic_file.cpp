@@ -277,9 +277,23 @@ Result<void, FileFailure> writeFileAtomically(const fs::path& requested,
 
 namespace {
 
+// A read on its way: the error number (0 while none), the status once known, the bytes read.
+struct Reading {
+    int error = 0;
+    struct stat status {};
+    std::size_t size = 0;
+
+    FileRead result() const
+    {
+        if (error != 0)
+            return Failure<ReadFailure>{{error, status}};
+        return FileRead::success({status, size});
+    }
+};
+
 // Opened without blocking, so that a pipe in the file's place is refused at once instead of
 // waiting for a writer. The descriptor, or -1 with the reason in `read`.
-int openRegularFile(const fs::path& file, FileRead& read)
+int openRegularFile(const fs::path& file, Reading& read)
 {
     const int fd = openRetrying(AT_FDCWD, file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -299,22 +313,20 @@ int openRegularFile(const fs::path& file, FileRead& read)
 
 }  // namespace
 
-std::string FileRead::reason() const
+std::string ReadFailure::reason() const
 {
-    if (error == 0)
-        return {};
-    if (error == EINVAL && status.st_mode != 0 && !S_ISREG(status.st_mode))
+    if (errorNumber == EINVAL && status.st_mode != 0 && !S_ISREG(status.st_mode))
         return notAFileReason(status.st_mode);
-    return errnoText(error);
+    return errnoText(errorNumber);
 }
 
 FileRead readFileInSteps(const fs::path& file,
                          const std::function<std::span<std::uint8_t>(std::size_t done, std::size_t fileSize)>& next)
 {
-    FileRead read;
+    Reading read;
     const int fd = openRegularFile(file, read);
     if (fd < 0)
-        return read;
+        return read.result();
     const auto size = static_cast<size_t>(read.status.st_size);
     bool shrank = false;
     while (read.error == 0 && !shrank) {
@@ -340,7 +352,7 @@ FileRead readFileInSteps(const fs::path& file,
         read.size += got;
     }
     ::close(fd);
-    return read;
+    return read.result();
 }
 
 FileRead readWholeFile(const fs::path& file, const std::function<std::uint8_t*(std::size_t size)>& bufferFor)
@@ -353,8 +365,8 @@ FileRead readWholeFile(const fs::path& file, const std::function<std::uint8_t*(s
         refused = bytes == nullptr;
         return refused ? std::span<std::uint8_t>{} : std::span<std::uint8_t>(bytes, size);
     });
-    if (refused && read.error == 0)
-        read.error = ECANCELED;
+    if (refused && read.ok)
+        return Failure<ReadFailure>{{ECANCELED, read.value.status}};
     return read;
 }
 
@@ -366,7 +378,7 @@ FileRead readWholeFile(const fs::path& file, std::string& text)
         text.resize(size);
         return reinterpret_cast<std::uint8_t*>(text.data());
     });
-    text.resize(read.ok() ? read.size : 0);
+    text.resize(read.ok ? read.value.size : 0);
     return read;
 }
 

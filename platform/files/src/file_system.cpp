@@ -121,8 +121,8 @@ Result<std::string> readHostFile(const fs::path& host)
 {
     std::string bytes;
     const FileRead read = readWholeFile(host, bytes);
-    if (!read.ok())
-        return Result<std::string>::failure(read.reason());
+    if (!read.ok)
+        return Result<std::string>::failure(read.error.reason());
     return Result<std::string>::success(std::move(bytes));
 }
 

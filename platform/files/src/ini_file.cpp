@@ -117,7 +117,7 @@ std::string IniFile::readString(const std::string& section, const std::string& k
                                 const std::string& defaultValue) const
 {
     std::string content;
-    if (!readWholeFile(file_, content).ok())
+    if (!readWholeFile(file_, content).ok)
         return defaultValue;
     std::vector<Line> lines = splitLines(content);
     Location where = locate(lines, section, key);
@@ -131,8 +131,8 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
     // A file that is there but cannot be read is not written over: its other keys would be lost.
     std::string content;
     const FileRead read = readWholeFile(file_, content);
-    if (!read.ok() && read.error != ENOENT)
-        throw IniWriteError(file_, "it cannot be read (" + read.reason() + ")");
+    if (!read.ok && read.error.errorNumber != ENOENT)
+        throw IniWriteError(file_, "it cannot be read (" + read.error.reason() + ")");
     std::vector<Line> lines = splitLines(content);
     // New lines take the file's own line end; a new file gets the Windows one.
     std::string_view newline = "\r\n";

@@ -406,25 +406,25 @@ TEST(ReadWholeFile, IntoTheCallersMemoryWithTheSystemsReason)
         return reinterpret_cast<std::uint8_t*>(memory.data());
     };
     const FileRead read = readWholeFile(file, into);
-    EXPECT_EQ(read.error, 0);
+    ASSERT_TRUE(read.ok) << read.error.reason();
     EXPECT_EQ(asked, 12u);
-    EXPECT_EQ(read.size, 12u);
+    EXPECT_EQ(read.value.size, 12u);
     EXPECT_EQ(memory, "twelve bytes");
-    EXPECT_TRUE(S_ISREG(read.status.st_mode));
+    EXPECT_TRUE(S_ISREG(read.value.status.st_mode));
 
     const FileRead refused = readWholeFile(file, [](std::size_t) -> std::uint8_t* { return nullptr; });
-    EXPECT_EQ(refused.error, ECANCELED) << "the caller gave no memory";
+    EXPECT_EQ(refused.error.errorNumber, ECANCELED) << "the caller gave no memory";
 
     asked = 0;
-    EXPECT_EQ(readWholeFile(tmp / "missing", into).error, ENOENT);
+    EXPECT_EQ(readWholeFile(tmp / "missing", into).error.errorNumber, ENOENT);
     const FileRead folder = readWholeFile(tmp.path(), into);
-    EXPECT_EQ(folder.error, EINVAL);
-    EXPECT_TRUE(S_ISDIR(folder.status.st_mode)) << "the kind is told";
+    EXPECT_EQ(folder.error.errorNumber, EINVAL);
+    EXPECT_TRUE(S_ISDIR(folder.error.status.st_mode)) << "the kind is told";
     // A pipe without a writer: refused at once, not waited on.
     const fs::path fifo = tmp / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const FileRead pipe = readWholeFile(fifo, into);
-    EXPECT_EQ(pipe.error, EINVAL);
-    EXPECT_TRUE(S_ISFIFO(pipe.status.st_mode));
+    EXPECT_EQ(pipe.error.errorNumber, EINVAL);
+    EXPECT_TRUE(S_ISFIFO(pipe.error.status.st_mode));
     EXPECT_EQ(asked, 0u) << "no memory asked for what is not read";
 }

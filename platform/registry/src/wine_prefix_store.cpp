@@ -32,10 +32,10 @@ StoreResult<Hive> loadHive(const fs::path& file, bool required, const fs::path& 
     }
     std::string text;
     const files::FileRead read = files::readWholeFile(file, text);
-    if (!read.ok())
+    if (!read.ok)
         return StoreResult<Hive>::failure(
-            {.kind = StoreFailureKind::unreadableFile, .path = file, .problem = read.reason()});
-    asRead.identity = read.status;
+            {.kind = StoreFailureKind::unreadableFile, .path = file, .problem = read.error.reason()});
+    asRead.identity = read.value.status;
     Result<Hive, HiveParseFailure> parsed = Hive::parse(text, file.string());
     if (!parsed.ok)
         return StoreResult<Hive>::failure({.kind = StoreFailureKind::unparsableFile,
@@ -110,8 +110,9 @@ Result<std::optional<fs::path>, files::FileFailure> WinePrefixStore::backUp(cons
         old = std::move(asRead.text);
     } else {
         const files::FileRead read = files::readWholeFile(file, old);
-        if (!read.ok())
-            return Failure<files::FileFailure>{{file, "the old file cannot be read for its backup: " + read.reason()}};
+        if (!read.ok)
+            return Failure<files::FileFailure>{
+                {file, "the old file cannot be read for its backup: " + read.error.reason()}};
     }
     asRead = AsRead{};
 

@@ -61,17 +61,21 @@ private:
 [[nodiscard]] Result<void, FileFailure> writeFileAtomically(const std::filesystem::path& file,
                                                             const std::function<Result<void>(ContentSink&)>& produce);
 
-// A whole-file read into memory of the caller's.
-struct FileRead {
-    int error = 0;          // the system's error number when the file could not be read, else 0
-    struct stat status {};  // of the file that was opened, once known (its kind when refused)
+// What a read into memory of the caller's found.
+struct FileContent {
+    struct stat status {};  // of the file that was opened
     std::size_t size = 0;   // the bytes read: fewer than its status says when it shrank meanwhile
+};
+// Why it failed, as callers tell it apart: a missing file, one of another kind, a refused size.
+struct ReadFailure {
+    int errorNumber = 0;    // the system's
+    struct stat status {};  // of what was opened, once known (its kind when refused)
 
-    bool ok() const { return error == 0; }
-    // Why the read failed, for a person: the system's reason, or what the path is instead of a
-    // file ("it is a pipe, not a file"); empty after a success.
+    // For a person: the system's reason, or what the path is instead of a file ("it is a pipe,
+    // not a file").
     std::string reason() const;
 };
+using FileRead = Result<FileContent, ReadFailure>;
 
 // The same read into memory that `bufferFor` gives for the size the file has once it is open (a
 // file that grows meanwhile is read to that size). Besides the system's errors, refused: anything
