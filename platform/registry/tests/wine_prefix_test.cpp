@@ -322,6 +322,7 @@ TEST_F(WinePrefixTest, UnwritableBackupLeavesTheHiveAlone)
         EXPECT_EQ(error.failure().kind, StoreFailureKind::unwritableFile);
         EXPECT_EQ(error.failure().failedFile.parent_path(), prefix);
         EXPECT_EQ(error.failure().failedFile.extension(), ".bak");
+        EXPECT_EQ(error.failure().problem, "File too large") << "the system's reason for the backup";
     }
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
