@@ -7,6 +7,7 @@
 #include "export_target.h"
 #include "key_routing.h"
 #include "sheet_drop.h"
+#include "sheet_functions.h"
 #include "sheet_loader.h"
 #include "status_line.h"
 #include "ui_Form1.h"
@@ -193,12 +194,15 @@ void PanelFunctions::reload()
             return;
         }
         item->AdoptTexture(result.picture, std::move(result.texture));
-        // The frame index stays unless the new sheet has fewer tiles.
+        // The frame index stays unless the new sheet has fewer frames: the metadata's, else the
+        // grid's tiles.
         const std::int64_t columns = std::max(1, item->ImageWidth() / std::max(1, item->TileWidth()));
         const std::int64_t rows = std::max(1, item->ImageHeight() / std::max(1, item->TileHeight()));
+        const std::optional<SheetMetadata>& metadata = sheet_->metadata();
+        const std::int64_t frames = metadata ? std::int64_t(metadata->frames.size()) : columns * rows;
         Playback& playback = form_.playback();
-        playback.FrameIndex = std::int32_t(
-            std::clamp<std::int64_t>(playback.FrameIndex, 0, std::max<std::int64_t>(0, columns * rows - 1)));
+        playback.FrameIndex =
+            std::int32_t(std::clamp<std::int64_t>(playback.FrameIndex, 0, std::max<std::int64_t>(0, frames - 1)));
         note_ = QStringLiteral("Reloaded %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     });
 }

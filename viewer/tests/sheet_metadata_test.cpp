@@ -266,6 +266,28 @@ TEST_F(SheetMetadataTest, AFrameOutsideTheSheetOrABrokenFileLeavesTheSheetUsable
     EXPECT_EQ(ui().Edit1->text().toStdString(), sheet) << "the sheet on show stays";
 }
 
+TEST_F(SheetMetadataTest, AReloadedPictureKeepsAFrameBeyondTheGridsTiles)
+{
+    // Four frames of 4 x 4 in a 16 x 4 sheet whose tile width says 8: two tiles of the grid, but
+    // the metadata's four frames are what plays.
+    const std::string sheet = rowSheet("row.bmp");
+    writeJson("row.json", R"({"frames": [
+        {"frame": {"x": 0, "y": 0, "w": 4, "h": 4}},
+        {"frame": {"x": 4, "y": 0, "w": 4, "h": 4}},
+        {"frame": {"x": 8, "y": 0, "w": 4, "h": 4}},
+        {"frame": {"x": 12, "y": 0, "w": 4, "h": 4}}
+    ]})");
+    start(sheet);
+    ui().SpinEdit1->setValue(8);  // a grid of two tiles
+    ui().Button6->click();        // the last frame
+    ASSERT_EQ(form->playback().FrameIndex, 3);
+    const std::string again = rowSheet("row.bmp");  // the picture saved again
+    ASSERT_EQ(again, sheet);
+    EXPECT_TRUE(waitFor([&] { return form->Functions().note().startsWith(QStringLiteral("Reloaded ")); }));
+    EXPECT_EQ(form->playback().FrameIndex, 3) << "the frame on show stays";
+    EXPECT_EQ(drawnAfterTick(), white);
+}
+
 TEST_F(SheetMetadataTest, ReloadWatchesTheJsonToo)
 {
     const std::string sheet = rowSheet("row.bmp");
