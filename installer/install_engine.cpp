@@ -66,23 +66,25 @@ struct BusyCursor {
 // disk, when the run ends.
 struct RunScope {
     RunScope(registry::RegistryStore*& slot, registry::RegistryStore* store, std::unique_ptr<files::LookupCache>& cache,
-             ProbedFolders& probed, std::vector<std::string>& deletes, std::set<std::filesystem::path>& hostDeletes)
+             std::unique_ptr<ProbedFolders>& probed, std::vector<std::string>& deletes,
+             std::set<std::filesystem::path>& hostDeletes)
         : slot(slot), cache(cache), probed(probed), deletes(deletes), hostDeletes(hostDeletes)
     {
         slot = store;
         cache = std::make_unique<files::LookupCache>();
+        probed = std::make_unique<ProbedFolders>();
     }
     ~RunScope()
     {
         slot = nullptr;
         cache.reset();
-        probed = {};
+        probed.reset();
         deletes.clear();
         hostDeletes.clear();
     }
     registry::RegistryStore*& slot;
     std::unique_ptr<files::LookupCache>& cache;
-    ProbedFolders& probed;
+    std::unique_ptr<ProbedFolders>& probed;
     std::vector<std::string>& deletes;
     std::set<std::filesystem::path>& hostDeletes;
 };
@@ -402,8 +404,11 @@ void InstallEngine::commitRun(registry::RegistryTransaction& transaction)
 InstallEngine::ProbeHits InstallEngine::probeFolder(const std::string& folder)
 {
     static_assert(std::size(kProbeFiles) == std::tuple_size_v<ProbeHits>);
-    auto [known, added] = probed_.index.try_emplace(folder, -1);
-    if (added) {
+    ProbedFolders& probed = *probed_;
+    auto known = probed.index.find(std::string_view(folder));
+    if (known == probed.index.end()) {
+        known = probed.index.emplace(std::piecewise_construct, std::forward_as_tuple(folder), std::forward_as_tuple(-1))
+                    .first;
         // Nothing is found below a folder that does not exist: one question for the three files
         // (most folders of a long path list are gone). The folder is named as the probe paths
         // name it; a lone "\" stays, as it is the drive's root there, not the current folder.
@@ -414,15 +419,15 @@ InstallEngine::ProbeHits InstallEngine::probeFolder(const std::string& folder)
             for (std::size_t probe = 0; probe < std::size(kProbeFiles); ++probe)
                 hosts[probe] = files_.existingFile(folder + kProbeFiles[probe], lookups_.get());
             if (std::any_of(hosts.begin(), hosts.end(), [](const auto& host) { return host.has_value(); })) {
-                known->second = static_cast<int>(probed_.found.size());
-                probed_.found.push_back(std::move(hosts));
+                known->second = static_cast<int>(probed.found.size());
+                probed.found.push_back(std::move(hosts));
             }
         }
     }
     ProbeHits hits{};
     if (known->second < 0)
         return hits;
-    const ProbeHosts& hosts = probed_.found[static_cast<std::size_t>(known->second)];
+    const ProbeHosts& hosts = probed.found[static_cast<std::size_t>(known->second)];
     for (std::size_t probe = 0; probe < std::size(kProbeFiles); ++probe)
         hits[probe] = hosts[probe] && !pendingHostDeletes_.contains(*hosts[probe]);
     return hits;
@@ -493,6 +498,10 @@ void InstallEngine::ProcessDelphiVersion(const std::string& Key, const std::stri
     registry::Registry reg(*store_);
     reg.setRootKey(registry::RootKey::currentUser);
     const RunMode mode = runMode(Apply);
+    // What a list found holds for the version's next list only: the next version's package
+    // files may take probe files away.
+    lastList_.clear();
+    lastListFound_.clear();
     for (const ValueStep& step : valueSteps)
         cleanValues(reg, Key + "\\" + step.key, step, RootDir, mode);
     for (const PathStep& step : pathSteps) {
@@ -536,9 +545,18 @@ void InstallEngine::rewritePathList(registry::Registry& reg, const PathStep& ste
     // Removed entries are only marked: taking each out of a list of thousands at once would
     // move the rest every time.
     std::vector<bool> removed(entries.size(), false);
+    // The two lists of a version mostly name the same folders in the same places. An entry
+    // equal to the one in the same place of the list before has its findings at once, without
+    // a look into a table that, for lists of 100,000 entries, no longer fits the processor's
+    // caches (which made a run's time grow faster than its lists).
+    std::vector<ProbeHits> found(entries.size());
+    // Grown once: each growth of the table would visit every folder in it again.
+    probed_->index.reserve(probed_->index.size() + entries.size());
+    const bool sameLength = lastList_.size() == entries.size();
     for (size_t i = entries.size(); i-- > 0;) {
         const std::string folder = withBackslash(entries[i]);
-        const ProbeHits hits = probeFolder(folder);
+        const ProbeHits hits = sameLength && lastList_[i] == entries[i] ? lastListFound_[i] : probeFolder(folder);
+        found[i] = hits;
         for (std::size_t probe = 0; probe < std::size(kProbeFiles); ++probe) {
             if (!hits[probe])
                 continue;
@@ -547,9 +565,6 @@ void InstallEngine::rewritePathList(registry::Registry& reg, const PathStep& ste
             Log(formatLine(step.probeLines[probe][mode], folder));
         }
     }
-    entries.push_back(host_.vexilFolder());
-    entries.push_back(host_.directXFolder());
-    removed.resize(entries.size(), false);
     std::string joined;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (removed[i])
@@ -557,6 +572,12 @@ void InstallEngine::rewritePathList(registry::Registry& reg, const PathStep& ste
         joined += entries[i];
         joined += ';';
     }
+    for (const std::string& added : {host_.vexilFolder(), host_.directXFolder()}) {
+        joined += added;
+        joined += ';';
+    }
+    lastList_ = std::move(entries);
+    lastListFound_ = std::move(found);
     if (mode == RunMode::apply)
         reg.writeString(step.value, joined);
     Log(step.added[mode]);

@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -57,8 +59,21 @@ enum class RunMode { preview, apply };
 using ProbeHosts = std::array<std::optional<std::filesystem::path>, 3>;
 
 // The probe files found in each folder a run has met; the many folders without any keep none.
+// The names and the table's nodes are laid out one after the other in an arena of the run,
+// which is given back at once when the run ends: a path list of 100,000 entries would otherwise
+// scatter as many small blocks over the heap, and the second list's lookups and the frees would
+// then wait on memory more the longer the list is.
 struct ProbedFolders {
-    std::unordered_map<std::string, int> index;  // folder -> its place in `found`, or -1
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    ProbedFolders() : index(&arena) {}
+    ProbedFolders(const ProbedFolders&) = delete;
+    ProbedFolders& operator=(const ProbedFolders&) = delete;
+
+    std::pmr::monotonic_buffer_resource arena;
+    std::pmr::unordered_map<std::pmr::string, int, TextHash, std::equal_to<>> index;  // folder -> in `found`, or -1
     std::vector<ProbeHosts> found;
 };
 
@@ -117,8 +132,10 @@ private:
     // What a run learns of the disk, and the package files it will delete once its changes
     // are written (as Windows paths in the order met, and as host files).
     std::unique_ptr<files::LookupCache> lookups_;
-    ProbedFolders probed_;
+    std::unique_ptr<ProbedFolders> probed_;  // while a run lasts
     std::vector<std::string> pendingDeletes_;
+    std::vector<std::string> lastList_;  // the version's last path list and what each entry held
+    std::vector<ProbeHits> lastListFound_;
     std::vector<std::string> leftOutside_;                // package files of the run that lie on no own drive
     std::optional<std::vector<files::Drive>> ownDrives_;  // the prefix's, once a run asks
     std::set<std::filesystem::path> pendingHostDeletes_;

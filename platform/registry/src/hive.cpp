@@ -214,7 +214,7 @@ void Hive::setString(std::u16string_view path, std::u16string_view name, std::u1
         HiveLine& line = section->lines[at];
         line.value.type = regSz;
         line.value.data = stringData(data);
-        line.raw.clear();
+        line.raw = {};
     } else {
         HiveLine added{HiveLine::Kind::value, {}, HiveValue{std::u16string(name), regSz, stringData(data)}};
         // Values stay in Wine's order; a first value goes below the key's option lines.

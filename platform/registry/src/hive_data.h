@@ -3,6 +3,7 @@
 #include <vexil/registry/hive.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -14,7 +15,10 @@ struct HiveLine {
     // place so that a deletion among thousands of values moves none of the others.
     enum class Kind { other, time, value, erased };
     Kind kind = Kind::other;
-    std::string raw;  // exactly as read, line ends included; empty for a changed value
+    // Exactly as read, line ends included: a view of the hive's own copy of its file (source),
+    // not a string of its own, so that a hive of many thousand lines is one block to read and
+    // to give back. Empty for a changed value.
+    std::string_view raw;
     HiveValue value;  // for Kind::value
 };
 
@@ -44,6 +48,7 @@ private:
 };
 
 struct Hive::Data {
+    std::string source;    // the text parsed, which the lines' raw views show
     std::string preamble;  // the lines before the first key
     std::vector<HiveSection> sections;
     std::unordered_map<std::u16string, size_t> index;            // folded path -> section

@@ -176,7 +176,8 @@ struct Parser {
                 return fail("malformed hex data");
             if (!lines.next())
                 return fail("hex data continued past the end of the file");
-            line.raw.append(lines.raw());
+            // Continuation lines follow their first line in the text: the view grows over them.
+            line.raw = std::string_view(line.raw.data(), line.raw.size() + lines.raw().size());
             s = lines.content();
             pos = 0;
             while (pos < s.size() && isBlank(s[pos]))
@@ -188,7 +189,7 @@ struct Parser {
     {
         HiveLine line;
         line.kind = HiveLine::Kind::value;
-        line.raw.assign(lines.raw());
+        line.raw = lines.raw();
         if (s[pos] == '@') {
             ++pos;
         } else {
@@ -245,6 +246,26 @@ struct Parser {
         return Parsed<HiveLine>::success(std::move(line));
     }
 
+    // Whether no value of the key so far has this name. Most keys hold a few values, which are
+    // compared in place; the names of a larger key go into `seen` (folded) once it has more.
+    static bool isNewValueName(const HiveSection& section, std::unordered_set<std::u16string>& seen,
+                               std::u16string_view name)
+    {
+        constexpr size_t kComparedInPlace = 16;
+        if (section.lines.size() < kComparedInPlace) {
+            for (const HiveLine& line : section.lines)
+                if (line.kind == HiveLine::Kind::value && compareNames(line.value.name, name) == 0)
+                    return false;
+            return true;
+        }
+        if (seen.empty()) {
+            for (const HiveLine& line : section.lines)
+                if (line.kind == HiveLine::Kind::value)
+                    seen.insert(foldName(line.value.name));
+        }
+        return seen.insert(foldName(name)).second;
+    }
+
     Parsed<Hive::Data> parse()
     {
         Hive::Data data;
@@ -289,7 +310,7 @@ struct Parser {
                 if (!section)
                     return fail("value before the first key");
                 VEXIL_TRY_ASSIGN(HiveLine line, parseValue(s, pos));
-                if (!valueNames.insert(foldName(line.value.name)).second)
+                if (!isNewValueName(*section, valueNames, line.value.name))
                     return fail("value \"" + toUtf8(line.value.name) + "\" appears twice in its key");
                 section->lines.push_back(std::move(line));
                 break;
@@ -297,7 +318,7 @@ struct Parser {
             case '#': {
                 std::string_view option = s.substr(pos);
                 HiveLine line;
-                line.raw.assign(lines.raw());
+                line.raw = lines.raw();
                 if (!section) {
                     if (option.starts_with("#arch="))
                         data.win64 = option.substr(6) == "win64";
@@ -312,7 +333,7 @@ struct Parser {
             case ';':
             case '\0': {
                 if (section)
-                    section->lines.push_back(HiveLine{HiveLine::Kind::other, std::string(lines.raw()), {}});
+                    section->lines.push_back(HiveLine{HiveLine::Kind::other, lines.raw(), {}});
                 else
                     data.preamble.append(lines.raw());
                 break;
@@ -334,8 +355,12 @@ std::string HiveParseFailure::message() const
 
 Result<Hive, HiveParseFailure> Hive::parse(std::string_view text, std::string fileName)
 {
-    Parser parser{LineReader(text), std::move(fileName)};
+    // The lines keep views of the text: the hive holds it (moving a string keeps its bytes
+    // where they are).
+    std::string source(text);
+    Parser parser{LineReader(source), std::move(fileName)};
     VEXIL_TRY_ASSIGN(Hive::Data data, parser.parse());
+    data.source = std::move(source);
     Hive hive;
     *hive.d = std::move(data);
     return Result<Hive, HiveParseFailure>::success(std::move(hive));

@@ -284,6 +284,9 @@ TEST(HiveText, DeletedValuesLeaveNoTrace)
 TEST(HiveText, RejectsWhatItCannotParseNamingTheLine)
 {
     const std::string head = "WINE REGISTRY Version 2\n\n[K] 1\n";
+    std::string manyValues;
+    for (int i = 0; i < 40; ++i)
+        manyValues += "\"Value" + std::to_string(i) + "\"=\"x\"\n";
     struct Case {
         std::string text;
         int line;
@@ -301,6 +304,9 @@ TEST(HiveText, RejectsWhatItCannotParseNamingTheLine)
         {head + "\"v\"=hex(x):01\n", 4, "malformed value type"},
         {head + "\"v\"=hex:01,\\\n", 4, "hex data continued past the end of the file"},
         {head + "\"v\"=\"1\"\n\"V\"=\"2\"\n", 5, "value \"V\" appears twice in its key"},
+        // A key with many values, where the names are no longer compared one by one.
+        {head + manyValues + "\"VALUE3\"=\"again\"\n", 4 + 40, "value \"VALUE3\" appears twice in its key"},
+        {head + manyValues + "\"value39\"=\"again\"\n", 4 + 40, "value \"value39\" appears twice in its key"},
         {head + "[Other\n", 4, "missing closing ']'"},
         {head + "\n[k] 2\n", 5, "key \"k\" appears twice"},
         {head + "garbage\n", 4, "unrecognised line"},
