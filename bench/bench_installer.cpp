@@ -36,21 +36,41 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace vexil;
 
 namespace {
 
-constexpr int kEntries = 30001;
-constexpr int kKnownPackages = 4001;
-constexpr int kDisabledPackages = 400;
-constexpr int kFolders = 300;
-constexpr size_t kUserHiveBytes = 5'400'000;
+// The configuration of the 5.4 MB hive; other sizes scale every count with the hive.
+struct Shape {
+    int entries = 30001;
+    int knownPackages = 4001;
+    int disabledPackages = 400;
+    int folders = 300;
+    size_t userHiveBytes = 5'400'000;
+
+    static Shape ofMegabytes(double megabytes)
+    {
+        const double scale = megabytes * 1e6 / 5'400'000;
+        auto scaled = [&](int count) { return std::max(1, static_cast<int>(count * scale)); };
+        Shape shape;
+        shape.entries = scaled(30001);
+        shape.knownPackages = scaled(4001);
+        shape.disabledPackages = scaled(400);
+        shape.folders = scaled(300);
+        shape.userHiveBytes = static_cast<size_t>(megabytes * 1e6);
+        return shape;
+    }
+};
 const char* const kMarker = "ppSegmentState: PIDirectMusicSegmentState";
 
 std::string escape(const std::string& s)
@@ -81,7 +101,7 @@ std::string format(const char* pattern, int a, int b = 0)
 // The prefix in a temporary folder, removed at the end.
 class BigPrefix {
 public:
-    BigPrefix()
+    explicit BigPrefix(Shape shape = {}) : shape_(shape)
     {
         char pattern[] = "/tmp/vexil-bench-XXXXXX";
         root_ = ::mkdtemp(pattern);
@@ -92,17 +112,18 @@ public:
         writeText(c / "Kit/Source/VexilRegister.pas", "unit VexilRegister;\r\n");
         writeText(c / "Kit/directx8/DirectMusic.pas", std::string("unit DirectMusic;\r\n  ") + kMarker + ";\r\n");
         const char* probes[3] = {"DelphiXcfg.inc", "DirectDraw.pas", "VexilRegister.pas"};
-        for (int p = 0; p < kFolders; ++p)
+        for (int p = 0; p < shape_.folders; ++p)
             fs::create_directories(c / "Libs" / format("P%03d", p));
         // Every hundredth entry names a folder that exists and holds one of the probe files.
-        for (int i = 0; i < kEntries; i += 100)
-            writeText(c / "Libs" / format("P%03d", i % kFolders) / format("Src%05d", i) / probes[(i / 100) % 3], "x");
+        for (int i = 0; i < shape_.entries; i += 100)
+            writeText(c / "Libs" / format("P%03d", i % shape_.folders) / format("Src%05d", i) / probes[(i / 100) % 3],
+                      "x");
 
         std::string system = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win32\n";
         system += "\n[Software\\\\Borland\\\\Delphi\\\\7.0] 1797337979\n#time=1dd8c906b60a2d6\n";
         system += "\"RootDir\"=\"C:\\\\Program Files\\\\Borland\\\\Delphi7\"\n";
         writeText(prefix_ / "system.reg", system);
-        userText_ = makeUserHive();
+        userText_ = makeUserHive(shape_);
         restore();
     }
     ~BigPrefix()
@@ -123,33 +144,37 @@ public:
         for (const auto& entry : fs::directory_iterator(prefix_))
             if (entry.path().extension() == ".bak")
                 fs::remove(entry.path());
-        for (int i = 0; i < kDisabledPackages; ++i)
+        for (int i = 0; i < shape_.disabledPackages; ++i)
             writeText(prefix_ / "drive_c/Bpl/Disabled" / format("dis%04d.bpl", i), "x");
+        // What a run took away goes too.
+        for (const auto& entry : fs::directory_iterator(prefix_))
+            if (entry.path().extension() == ".removed")
+                fs::remove_all(entry.path());
     }
 
 private:
-    static std::string makeUserHive()
+    static std::string makeUserHive(const Shape& shape)
     {
         std::string text =
             "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
             "#arch=win32\n";
         const std::string d7 = "Software\\\\Borland\\\\Delphi\\\\7.0";
         text += "\n[" + d7 + "\\\\Disabled Packages] 1797337979\n#time=1dd8c906b60a2d6\n";
-        for (int i = 0; i < kDisabledPackages; ++i)
+        for (int i = 0; i < shape.disabledPackages; ++i)
             text += "\"" + escape(format("C:\\Bpl\\Disabled\\dis%04d.bpl", i)) + "\"=\"" +
                     (i % 4 == 0 ? format("DelphiX disabled %d", i) : format("Other disabled %d", i)) + "\"\n";
         text += "\n[" + d7 + "\\\\Known Packages] 1797337979\n#time=1dd8c906b60a2d6\n";
-        for (int i = 0; i < kKnownPackages; ++i) {
+        for (int i = 0; i < shape.knownPackages; ++i) {
             std::string data = i % 10 == 0   ? format("DelphiX Runtime %d", i)
                                : i % 25 == 1 ? format("Vexil Kit %d", i)
                                              : format("Third-party components %d", i);
             text += "\"" + escape(format("$(DELPHI)\\Bpl\\Package%04d.bpl", i)) + "\"=\"" + data + "\"\n";
         }
         std::string list;
-        for (int i = 0; i < kEntries; ++i) {
+        for (int i = 0; i < shape.entries; ++i) {
             // A third in other letter cases, as paths typed by people are.
             const char* pattern = i % 3 == 0 ? "c:\\LIBS\\p%03d\\src%05d" : "C:\\Libs\\P%03d\\Src%05d";
-            list += format(pattern, i % kFolders, i) + ";";
+            list += format(pattern, i % shape.folders, i) + ";";
         }
         text += "\n[" + d7 + "\\\\Library] 1797337979\n#time=1dd8c906b60a2d6\n";
         text += "\"Browsing Path\"=\"" + escape(list) + "\"\n";
@@ -157,7 +182,7 @@ private:
         text += "\n[" + d7 + "\\\\Palette] 1797337979\n#time=1dd8c906b60a2d6\n";
         text += "\"Standard\"=\"TButton;TEdit\"\n\"DelphiX\"=\"TDXDraw;TDXTimer\"\n";
         // The rest of a user's configuration, which a run leaves as it is.
-        for (int k = 0; text.size() < kUserHiveBytes; ++k) {
+        for (int k = 0; text.size() < shape.userHiveBytes; ++k) {
             text += "\n[Software\\\\Vendor\\\\Application\\\\Settings" + format("%05d", k) +
                     "] 1797337979\n#time=1dd8c906b60a2d6\n";
             for (int v = 0; v < 8; ++v)
@@ -166,6 +191,7 @@ private:
         return text;
     }
 
+    Shape shape_;
     fs::path root_;
     fs::path prefix_;
     std::string userText_;
@@ -181,10 +207,14 @@ public:
     size_t lines = 0;
 };
 
-BigPrefix& bigPrefix()
+// The prefix with a user hive of about `megabytes` MB, made once.
+BigPrefix& bigPrefix(double megabytes = 5.4)
 {
-    static BigPrefix prefix;
-    return prefix;
+    static std::map<double, std::unique_ptr<BigPrefix>> prefixes;
+    std::unique_ptr<BigPrefix>& prefix = prefixes[megabytes];
+    if (!prefix)
+        prefix = std::make_unique<BigPrefix>(Shape::ofMegabytes(megabytes));
+    return *prefix;
 }
 
 registry::WineServerPlaces nowhere()
@@ -235,9 +265,56 @@ void Floor(benchmark::State& state, FloorWrites writes)
     }
 }
 
-void Run(benchmark::State& state, bool apply)
+// The least any run costs that reads the hives, whatever its parser: read both files whole
+// and split them into lines; an apply run also writes each back and flushes it to disk
+// (write, fsync), into a file beside it.
+void IoFloor(benchmark::State& state, double megabytes, bool apply)
 {
-    BigPrefix& prefix = bigPrefix();
+    BigPrefix& prefix = bigPrefix(megabytes);
+    prefix.restore();
+    const fs::path hives[] = {prefix.path() / "system.reg", prefix.path() / "user.reg"};
+    std::vector<std::string_view> lines;
+    for (auto _ : state) {
+        for (const fs::path& hive : hives) {
+            std::string text;
+            if (!files::readWholeFile(hive, text).ok()) {
+                state.SkipWithError("a hive cannot be read");
+                return;
+            }
+            lines.clear();
+            for (size_t start = 0; start < text.size();) {
+                size_t end = text.find('\n', start);
+                end = end == std::string::npos ? text.size() : end + 1;
+                lines.emplace_back(text.data() + start, end - start);
+                start = end;
+            }
+            benchmark::DoNotOptimize(lines.data());
+            if (!apply)
+                continue;
+            const fs::path copy = hive.string() + ".floor";
+            const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            std::string joined;
+            joined.reserve(text.size());
+            for (std::string_view line : lines)
+                joined.append(line);
+            const bool written = fd >= 0 &&
+                                 ::write(fd, joined.data(), joined.size()) == static_cast<ssize_t>(joined.size()) &&
+                                 ::fsync(fd) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (!written) {
+                state.SkipWithError("a hive's copy cannot be written");
+                return;
+            }
+        }
+    }
+    for (const fs::path& hive : hives)
+        fs::remove(hive.string() + ".floor");
+}
+
+void Run(benchmark::State& state, bool apply, double megabytes = 5.4)
+{
+    BigPrefix& prefix = bigPrefix(megabytes);
     files::FileSystem files(files::PathMapper(prefix.path(), files::PrefixArch::win32),
                             prefix.path() / "VexilInstaller");
     Host host;
@@ -252,6 +329,7 @@ void Run(benchmark::State& state, bool apply)
         engine.RunInstall(apply);
     }
     state.counters["log_lines"] = static_cast<double>(host.lines);
+    state.counters["hive_mb"] = static_cast<double>(prefix.userBytes()) / 1e6;
 }
 
 // Preview! or Go! clicked on the window, whose log takes every line of the run.
@@ -289,7 +367,7 @@ int main(int argc, char** argv)
     application.get().setMessagePresenter(std::make_shared<testing::ScriptedMessagePresenter>());
     if (!vexil::bench::initialize(argc, argv))
         return 1;
-    // Each run against the floor, real time: what the user waits for, disk writes included.
+    // Each run against the floors, real time: what the user waits for, disk writes included.
     for (const char* name : {"installer_preview", "installer_go"}) {
         const std::string caseName = name;
         const bool apply = caseName == "installer_go";
@@ -302,6 +380,7 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         for (const std::string& each : {caseName, windowCase}) {
+            // The floor of earlier runs, kept for comparison: our own parser and writer.
             benchmark::RegisterBenchmark((each + "/floor").c_str(),
                                          [](benchmark::State& s) { Floor(s, FloorWrites::hives); })
                 ->Unit(benchmark::kMillisecond)
@@ -311,7 +390,25 @@ int main(int argc, char** argv)
                                              [](benchmark::State& s) { Floor(s, FloorWrites::hivesAndBackup); })
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
-            vexil::bench::setGoal(each, 1.0 / 3, "floor");
+            benchmark::RegisterBenchmark((each + "/io_floor").c_str(),
+                                         [apply](benchmark::State& s) { IoFloor(s, 5.4, apply); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+            vexil::bench::setGoal(each, 1.0 / 3, "io_floor");
+        }
+        // The same run at 1 and 20 MB: linear in the hive when the ratio to the floor (linear
+        // itself) stays.
+        for (const double megabytes : {1.0, 20.0}) {
+            const std::string sized = caseName + "_" + std::to_string(static_cast<int>(megabytes)) + "mb";
+            benchmark::RegisterBenchmark((sized + "/ours").c_str(),
+                                         [apply, megabytes](benchmark::State& s) { Run(s, apply, megabytes); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark((sized + "/io_floor").c_str(),
+                                         [apply, megabytes](benchmark::State& s) { IoFloor(s, megabytes, apply); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+            vexil::bench::setGoal(sized, 1.0 / 3, "io_floor");
         }
     }
     return vexil::bench::runAll();
