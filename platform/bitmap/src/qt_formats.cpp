@@ -85,6 +85,20 @@ bool pngSize(std::span<const std::uint8_t> head, std::int64_t& width, std::int64
     return true;
 }
 
+// Chunks follow the signature: length, type, data, CRC. The pixels start at the first IDAT.
+bool pngPixelsStart(std::span<const std::uint8_t> known, std::uint64_t& at)
+{
+    at = pngSignature.size();
+    while (at + 8 <= known.size()) {
+        const std::uint8_t* chunk = known.data() + at;
+        if (std::memcmp(chunk + 4, "IDAT", 4) == 0 || std::memcmp(chunk + 4, "IEND", 4) == 0) {
+            return true;
+        }
+        at += 12 + std::uint64_t{readU32BigEndian(chunk)};
+    }
+    return false;
+}
+
 // --- JPEG: markers up to the frame header (SOF), whose height and width follow its precision.
 
 struct JpegFrame {
@@ -235,8 +249,8 @@ bool isGif(std::span<const std::uint8_t> head)
            (std::memcmp(head.data(), "GIF87a", 6) == 0 || std::memcmp(head.data(), "GIF89a", 6) == 0);
 }
 
-const QtFormat qtPng{"png", pngDescribable, pngSize};
-const QtFormat qtJpeg{"jpeg", jpegDescribable, jpegSize};
-const QtFormat qtGif{"gif", gifDescribable, gifSize};
+const QtFormat qtPng{"png", pngDescribable, pngSize, pngPixelsStart};
+const QtFormat qtJpeg{"jpeg", jpegDescribable, jpegSize, nullptr};
+const QtFormat qtGif{"gif", gifDescribable, gifSize, nullptr};
 
 }  // namespace vexil::bitmap::detail

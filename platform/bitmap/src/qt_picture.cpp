@@ -189,24 +189,35 @@ Result<void> decodeWithQt(std::span<const std::uint8_t> bytes, const DecodeLimit
     return Result<void>::success();
 }
 
-std::uint64_t qtBytesNeeded(std::span<const std::uint8_t> head, std::uint64_t fileSize, const QtFormat& format)
+std::uint64_t qtBytesNeeded(std::span<const std::uint8_t> known, std::uint64_t fileSize, const QtFormat& format)
 {
     // Room for metadata (colour profiles, text, thumbnails) besides the pixels.
     constexpr std::uint64_t metadataBytes = std::uint64_t{1} << 20;
+    // Metadata in front of the pixels is read up to this much; a file that claims more is read
+    // no further, so a few bytes cannot make the loader hold gigabytes for a small picture.
+    constexpr std::uint64_t maxLeadingMetadata = std::uint64_t{32} << 20;
     // Above what a stored (uncompressed) 16-bit RGBA PNG, a JPEG of noise at full quality or a
     // GIF of 12-bit codes take a pixel.
     constexpr std::uint64_t bytesPerPixel = 16;
     std::int64_t width = 0;
     std::int64_t height = 0;
-    if (!format.headerSize(head, width, height)) {
+    if (!format.headerSize(known, width, height)) {
         return fileSize;
     }
     // Both at most 2^32: the product fits.
     const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     if (pixels > (std::uint64_t{1} << 40)) {
-        return std::min<std::uint64_t>(fileSize, head.size());  // the header alone refuses it
+        return std::min<std::uint64_t>(fileSize, known.size());  // the header alone refuses it
     }
-    return std::min(fileSize, metadataBytes + bytesPerPixel * pixels);
+    const std::uint64_t picture = metadataBytes + bytesPerPixel * pixels;
+    std::uint64_t start = 0;
+    if (format.pixelsStart != nullptr && !format.pixelsStart(known, start)) {
+        // Not read as far as the pixels yet: on to the next header at least, and twice as far as
+        // now, so that many small chunks take few steps.
+        const std::uint64_t further = std::max({picture, start + 8, 2 * std::uint64_t{known.size()}});
+        return std::min({fileSize, further, maxLeadingMetadata + picture});
+    }
+    return std::min(fileSize, std::min(start, maxLeadingMetadata) + picture);
 }
 
 std::string unsupportedFormatReason(std::span<const std::uint8_t> bytes)

@@ -25,6 +25,10 @@ struct QtFormat {
     // own claim differs (Qt names a GIF's first frame, but delivers its whole screen), this one
     // is what the decode allocates.
     bool (*headerSize)(std::span<const std::uint8_t> head, std::int64_t& width, std::int64_t& height);
+    // For a format whose metadata may come before the pixels at any length (nullptr: it fits
+    // the fixed allowance): true with `at` where the pixels' data starts when `known` shows it,
+    // else false with `at` where the next unread header lies.
+    bool (*pixelsStart)(std::span<const std::uint8_t> known, std::uint64_t& at);
 };
 
 extern const QtFormat qtPng;
@@ -41,8 +45,9 @@ Result<PictureSize> checkWithQt(std::span<const std::uint8_t> bytes, const Decod
 Result<void> decodeWithQt(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, std::uint32_t colorKey,
                           const RowsFor& rowsFor, DecodeControl* control, const QtFormat& format);
 // No compressed picture of these formats needs more than a few bytes a pixel besides its
-// metadata; a file longer than that holds something else behind the picture.
-std::uint64_t qtBytesNeeded(std::span<const std::uint8_t> head, std::uint64_t fileSize, const QtFormat& format);
+// metadata; a file longer than that holds something else behind the picture. `known` is what was
+// read so far: metadata that runs past it asks for more.
+std::uint64_t qtBytesNeeded(std::span<const std::uint8_t> known, std::uint64_t fileSize, const QtFormat& format);
 
 // The refusal of bytes that no row knows: "Unknown picture format", or "Unsupported picture
 // format <name>" for one that Qt would read but pictures do not come in.

@@ -58,11 +58,30 @@ void TPicture::LoadFromFile(const std::string& fileName, DecodeControl* control)
 
     // The head first; from it the format's row tells how many bytes the picture needs, and only
     // those are read, in chunks that look at the cancel flag, into memory nothing cleared first.
+    // Once they are read, the row is asked again with all of them: metadata that runs past the
+    // head may need more.
     std::vector<std::uint8_t> head;
     std::shared_ptr<LargeBuffer> buffer;
+    const PictureFormat* format = nullptr;
     std::size_t needed = 0;
     std::string refusal;
     bool cancelled = false;
+    // Room for `bytes` with the `kept` bytes read so far in front; false when there is none.
+    const auto makeRoom = [&](std::uint64_t bytes, const std::uint8_t* from, std::size_t kept) {
+        if (bytes > maxFileSize) {
+            refusal = "the file is larger than 4 GiB";
+            return false;
+        }
+        auto grown = std::make_shared<LargeBuffer>(
+            LargeBuffer::allocate(static_cast<std::size_t>(bytes), LargeBuffer::Contents::uninitialised));
+        if (!*grown) {
+            refusal = "not enough memory for the file";
+            return false;
+        }
+        std::memcpy(grown->data(), from, kept);
+        buffer = std::move(grown);
+        return true;
+    };
     const files::FileRead read =
         files::readFileInSteps(fileName, [&](std::size_t done, std::size_t size) -> std::span<std::uint8_t> {
             if (done == 0 && head.empty()) {
@@ -71,21 +90,23 @@ void TPicture::LoadFromFile(const std::string& fileName, DecodeControl* control)
             }
             if (!buffer) {
                 const std::span<const std::uint8_t> got(head.data(), done);
-                const PictureFormat* format = findPictureFormat(got);
+                format = findPictureFormat(got);
                 const std::uint64_t wanted = format ? format->bytesNeeded(got, size) : done;
-                if (wanted > maxFileSize) {
-                    refusal = "the file is larger than 4 GiB";
+                if (!makeRoom(wanted, head.data(), std::min<std::uint64_t>(done, wanted)))
                     return {};
-                }
                 needed = static_cast<std::size_t>(wanted);
-                buffer =
-                    std::make_shared<LargeBuffer>(LargeBuffer::allocate(needed, LargeBuffer::Contents::uninitialised));
-                if (!*buffer) {
-                    refusal = "not enough memory for the file";
-                    return {};
-                }
-                std::memcpy(buffer->data(), head.data(), std::min(done, needed));
                 head = {};
+            } else if (done >= needed && needed < size && format) {
+                const std::uint64_t wanted = format->bytesNeeded({buffer->data(), done}, size);
+                if (wanted > needed) {
+                    // Grown at least twice over, so that a picture asking for a little more at a
+                    // time is not copied again and again.
+                    const std::uint64_t room =
+                        std::max<std::uint64_t>(wanted, std::min<std::uint64_t>(size, 2 * needed));
+                    if (room > buffer->size() && !makeRoom(room, buffer->data(), done))
+                        return {};
+                    needed = static_cast<std::size_t>(wanted);
+                }
             }
             if (done >= needed)
                 return {};

@@ -2,6 +2,9 @@
 
 #include <vexil/testing/temp_dir.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string_view>
 #include <thread>
 
@@ -258,4 +262,42 @@ TEST(TPicture, ACancelledReadStopsWithinAChunkAndFreesWhatItRead)
     EXPECT_EQ(error, "Cannot load the picture \"" + path.string() + "\": " + vexil::bitmap::decodeCancelledReason);
     EXPECT_LE(peakKiB() - before, 256 * 1024) << "the read went on after the cancel";
     EXPECT_LE(residentKiB() - resident, 16 * 1024) << "what was read is freed";
+}
+
+TEST(TPicture, MetadataLongerThanTheHeadIsReadUpToThePixels)
+{
+    // A 4 x 4 PNG whose two text chunks, of noise that does not compress, lie before its pixels
+    // and run megabytes past the head.
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(0xFF336699u);
+    std::mt19937 random(7);
+    for (const char* key : {"Comment", "Description"}) {
+        QString text(3 << 20, QChar(' '));
+        for (QChar& c : text)
+            c = QChar(char16_t('!' + random() % 90));
+        image.setText(key, text);
+    }
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "png"));
+    ASSERT_GT(data.size(), 4 << 20) << "the text is to lie well past the head";
+    const TempDir dir;
+    const auto path = dir / "described.png";
+    writeFile(path, std::string_view(data.data(), static_cast<std::size_t>(data.size())));
+
+    TPicture picture;
+    picture.LoadFromFile(path.string());
+    EXPECT_EQ(picture.Width(), 4);
+    EXPECT_EQ(picture.Height(), 4);
+
+    // A chunk that claims almost 4 GiB of metadata, over a hole: read no further than a bound.
+    std::vector<std::uint8_t> claim(data.begin(), data.begin() + 33);  // the signature and IHDR
+    for (const int byte : {0xF0, 0x00, 0x00, 0x00, int{'t'}, int{'E'}, int{'X'}, int{'t'}})
+        claim.push_back(static_cast<std::uint8_t>(byte));
+    const auto hostile = dir / "claims.png";
+    writeSparse(hostile, claim, off_t{4} << 30);
+    const long before = peakKiB();
+    EXPECT_NE(loadError(hostile.string()), "no error");
+    EXPECT_LE(peakKiB() - before, 64 * 1024);
 }

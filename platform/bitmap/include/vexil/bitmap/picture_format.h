@@ -25,7 +25,9 @@ struct PictureFormat {
     // Whether the file's first bytes are this format's.
     bool (*sniff)(std::span<const std::uint8_t> head);
     // How many bytes from the start of a file of `fileSize` bytes the picture needs, judged from
-    // its first bytes; never more than fileSize. The rest of a longer file is not read.
+    // the bytes read so far; never more than fileSize. The rest of a longer file is not read. Once
+    // those bytes are read the row is asked again with all of them, so metadata that runs past
+    // the first bytes can ask for more.
     std::uint64_t (*bytesNeeded)(std::span<const std::uint8_t> head, std::uint64_t fileSize);
     // checkPicture for this format: the size, and every refusal that shows without the pixels,
     // the size against the limits and against what the file's bytes can describe among them.
