@@ -2,8 +2,7 @@
 
 // The report's records as one JSON document: per adapter, every identity and capability row with
 // its value, the driver version's parts and the identifier as a UUID, and each capability word
-// with the names of its flags that are set, in the report's order, and every flag's state. The
-// README shows the schema.
+// with the names of its flags that are set, in the report's order, and every flag's state.
 
 #include "report_fields.h"
 
