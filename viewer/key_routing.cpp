@@ -81,7 +81,6 @@ bool KeyRouting::eventFilter(QObject* watched, QEvent* event)
 QString menuKeyText(const QList<QKeySequence>& keys)
 {
     QStringList shown;
-    QList<Qt::KeyboardModifiers> forms;
     for (bool control : {true, false}) {
         for (const QKeySequence& key : keys) {
             if (key.isEmpty() || bool(key[0].keyboardModifiers() & Qt::ControlModifier) != control)
