@@ -428,3 +428,44 @@ TEST(ReadWholeFile, IntoTheCallersMemoryWithTheSystemsReason)
     EXPECT_TRUE(S_ISFIFO(pipe.error.status.st_mode));
     EXPECT_EQ(asked, 0u) << "no memory asked for what is not read";
 }
+
+TEST(AtomicContent, AFileMadeReadOnlyWhileTheNewOneIsWrittenIsKept)
+{
+    // Looked at again right before the rename: the user may have protected it meanwhile.
+    TempDir tmp;
+    const fs::path file = tmp / "glow.bmp";
+    writeFile(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    const Result<void, FileFailure> written = writeFileAtomically(file, [&](ContentSink& sink) {
+        EXPECT_EQ(::chmod(file.c_str(), 0444), 0);
+        return sink.write("new");
+    });
+    ASSERT_FALSE(written.ok);
+    EXPECT_EQ(written.error.part, FileFailure::Part::file);
+    EXPECT_EQ(written.error.reason, "the file is read-only");
+    EXPECT_EQ(readFile(file), "old");
+    EXPECT_EQ(entries(tmp.path()), 1) << "no temporary file left behind";
+}
+
+TEST(ReadFileInSteps, AFileThatShrinksWhileReadEndsWhereItEnds)
+{
+    TempDir tmp;
+    const fs::path file = tmp / "data.bin";
+    writeFile(file, "twelve bytes");
+    std::string memory(12, '\0');
+    int steps = 0;
+    const FileRead read = readFileInSteps(file, [&](std::size_t done, std::size_t size) -> std::span<std::uint8_t> {
+        // A step too many ends the read here rather than never.
+        if (++steps > 4 || done >= size)
+            return {};
+        if (done == 4) {
+            EXPECT_EQ(::truncate(file.c_str(), 6), 0);
+        }
+        const std::size_t step = done == 0 ? 4 : size - done;
+        return {reinterpret_cast<std::uint8_t*>(memory.data()) + done, step};
+    });
+    ASSERT_TRUE(read.ok) << read.error.reason();
+    EXPECT_EQ(read.value.size, 6u);
+    EXPECT_EQ(memory.substr(0, 6), "twelve");
+    EXPECT_EQ(steps, 2) << "the end of the file ends the read";
+}
