@@ -27,12 +27,14 @@ int openWithRetry(int folder, const char* name, int flags, mode_t mode = 0)
 constexpr int openFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
 
 // A regular file with a write bit (a read-only file is read-only for root too), or -1 with the
-// descriptor closed: devices, pipes and sockets are never written.
-int writableRegularFile(int fd)
+// descriptor closed: devices, pipes and sockets are never written, nor a file that another user
+// put into a shared folder such as /tmp (they would read what is written).
+int writableRegularFile(const files::WriteTarget& target, int fd)
 {
     struct stat st {};
     if (fd >= 0 &&
-        (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+        (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+         !files::sharedFolderReason(target, st).empty())) {
         ::close(fd);
         return -1;
     }
@@ -54,7 +56,7 @@ int openToReplace(const files::WriteTarget& target)
                 continue;  // made by someone else in between: look at that one
             return fd;
         }
-        fd = writableRegularFile(fd);
+        fd = writableRegularFile(target, fd);
         if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
             ::close(fd);
             return -1;
@@ -73,10 +75,11 @@ WriteResult writeFile(const char* path, std::string_view bytes, WriteMode mode)
     const Result<files::WriteTarget> target = files::resolveWriteTarget(path);
     if (!target.ok)
         return WriteResult::notOpened;
-    const int fd = mode == WriteMode::Replace
-                       ? openToReplace(target.value)
-                       : writableRegularFile(
-                             openWithRetry(target.value.folder.fd(), target.value.name.c_str(), openFlags | O_APPEND));
+    const int fd =
+        mode == WriteMode::Replace
+            ? openToReplace(target.value)
+            : writableRegularFile(target.value, openWithRetry(target.value.folder.fd(), target.value.name.c_str(),
+                                                              openFlags | O_APPEND));
     if (fd < 0)
         return WriteResult::notOpened;
 
@@ -101,7 +104,14 @@ bool deleteFile(const char* path)
     // Only through folders that were checked, so a planted link on the way takes nothing away.
     // unlink, not remove: remove would also take away an empty folder of that name.
     const Result<files::WriteTarget> target = files::resolveWriteTarget(path, files::LastName::keep);
-    return target.ok && ::unlinkat(target.value.folder.fd(), target.value.name.c_str(), 0) == 0;
+    if (!target.ok)
+        return false;
+    // In a shared folder such as /tmp only a file's owner may take it away, root included.
+    struct stat st {};
+    if (::fstatat(target.value.folder.fd(), target.value.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !files::sharedFolderReason(target.value, st).empty())
+        return false;
+    return ::unlinkat(target.value.folder.fd(), target.value.name.c_str(), 0) == 0;
 }
 
 }  // namespace vexil::adaptersheet

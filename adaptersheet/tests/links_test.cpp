@@ -109,6 +109,30 @@ TEST_F(ReportLinksTest, AFolderLinkOfAnotherUserOnTheWayIsRefusedForEveryFile)
     }
 }
 
+// Root running in a shared folder such as /tmp, where another user put the report's and the
+// error file's names first, world-writable: writing into them would hand root's report over,
+// and the failure path's deletion would take that user's file away.
+TEST_F(ReportLinksTest, FilesOfAnotherUserInAStickyFolderAreNotWritten)
+{
+    if (!vexil::testing::canSwitchUser())
+        GTEST_SKIP() << "needs root to give a file to another user";
+    ASSERT_EQ(::chmod(folder().c_str(), 01777), 0);
+    for (const char* name : {reportFileName, errorFileName, "caps.json"}) {
+        writeFile(name, "planted\n");
+        ASSERT_EQ(::chown(name, vexil::testing::nobodyId, vexil::testing::nobodyId), 0);
+        ASSERT_EQ(::chmod(name, 0666), 0);
+    }
+    EXPECT_EQ(run(), -4);
+    EXPECT_EQ(run(std::nullopt), -1);
+    ReportRequest request{"caps.json", fakeJson};
+    request.chosenOutput = true;
+    FakeDirect3D fake(FakeAdapters{});
+    std::ostringstream console;
+    EXPECT_EQ(runAdapterSheet(console, fake.api(), request), exitReportNotWritten);
+    for (const char* name : {reportFileName, errorFileName, "caps.json"})
+        EXPECT_EQ(readFile(name), "planted\n") << name;
+}
+
 TEST_F(ReportLinksTest, OnlyRegularFilesAreWritten)
 {
     ASSERT_EQ(::mkfifo(reportFileName, 0666), 0);

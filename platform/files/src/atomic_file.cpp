@@ -72,6 +72,9 @@ Result<OldFile> replaceableFile(const WriteTarget& target)
         return Failure<std::string>{"it was replaced while it was written"};
     if ((opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return Failure<std::string>{"the file is read-only"};
+    // The new file would keep that user as its owner.
+    if (std::string reason = sharedFolderReason(target, opened); !reason.empty())
+        return Failure<std::string>{std::move(reason)};
     return Result<OldFile>::success(opened);
 }
 

@@ -47,4 +47,15 @@ std::string notAFileReason(mode_t mode)
     return "it is not a file";
 }
 
+std::string sharedFolderReason(const WriteTarget& target, const struct stat& file)
+{
+    struct stat folder {};
+    if (::fstat(target.folder.fd(), &folder) != 0)
+        return {};
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    if (!shared || file.st_uid == fileSystemUser() || file.st_uid == folder.st_uid)
+        return {};
+    return "it belongs to another user in a shared folder";
+}
+
 }  // namespace vexil::files

@@ -273,6 +273,37 @@ TEST(AtomicFile, FollowsOwnLinksAndRefusesLinksOfOthers)
     EXPECT_TRUE(fs::is_symlink(link));
 }
 
+// In a folder like /tmp a file of another user was put there by that user: replacing it would
+// give our content to them (it keeps its owner and mode). Our own files and those of the
+// folder's owner are replaced as anywhere.
+TEST(AtomicFile, LeavesAFileOfAnotherUserInAStickyFolderForAllToWrite)
+{
+    if (!canSwitchUser())
+        GTEST_SKIP() << "needs root to give a file to another user";
+    TempDir tmp;
+    const fs::path shared = tmp / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    writeFile(shared / "planted.json", "planted");
+    ASSERT_EQ(::chown((shared / "planted.json").c_str(), nobodyId, nobodyId), 0);
+    ASSERT_EQ(::chmod((shared / "planted.json").c_str(), 0666), 0);
+    writeFile(shared / "own.json", "old");
+
+    EXPECT_EQ(outcome(shared / "planted.json", "secret"), "it belongs to another user in a shared folder");
+    EXPECT_EQ(readFile(shared / "planted.json"), "planted");
+    EXPECT_EQ(entries(shared), 2) << "no temporary file left";
+    EXPECT_EQ(outcome(shared / "own.json", "new"), "written");
+    EXPECT_EQ(readFile(shared / "own.json"), "new");
+
+    // Not shared: a folder only its owner writes to, or one without the sticky bit.
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    EXPECT_EQ(outcome(shared / "planted.json", "asked for"), "written");
+    ASSERT_EQ(::chown((shared / "planted.json").c_str(), nobodyId, nobodyId), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chown(shared.c_str(), nobodyId, nobodyId), 0);
+    EXPECT_EQ(outcome(shared / "planted.json", "the folder's owner's"), "written");
+}
+
 TEST(AtomicFile, ReplacesOnlyRegularFiles)
 {
     TempDir tmp;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace vexil::files {
@@ -49,5 +50,11 @@ enum class LastName {
 
 // Why a file of this type (an lstat mode) is never written or replaced; empty for a regular file.
 [[nodiscard]] std::string notAFileReason(mode_t mode);
+
+// Why the existing file `file` (its status) in `target`'s folder is not written: in a folder that
+// everyone may write to and only owners may delete from (a sticky folder such as /tmp), a file
+// of another user than the running one and the folder's owner was put there by that user, who
+// would go on reading and changing what is written into it. Empty when it may be written.
+[[nodiscard]] std::string sharedFolderReason(const WriteTarget& target, const struct stat& file);
 
 }  // namespace vexil::files
