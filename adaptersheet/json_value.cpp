@@ -1,5 +1,7 @@
 #include "json_value.h"
 
+#include <vexil/text/utf8.h>
+
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -13,43 +15,12 @@ void indent(std::string& out, int depth)
     out.append(static_cast<std::size_t>(depth) * 4, ' ');
 }
 
-// The length of the valid UTF-8 sequence at the start of `text`, or 0 when its first byte does not
-// begin one (a stray continuation byte, an overlong form, a surrogate, a value above U+10FFFF).
-std::size_t validSequence(std::string_view text)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead < 0x80)
-        return 1;
-    else if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else
-        return 0;
-    if (text.size() < length || byte(1) < low || byte(1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF)
-            return 0;
-    }
-    return length;
-}
-
 void writeString(std::string& out, std::string_view text)
 {
     out += '"';
     while (!text.empty()) {
         const char c = text.front();
-        const std::size_t length = validSequence(text);
+        const std::size_t length = vexil::text::utf8SequenceLength(text);
         if (length == 0) {
             out += "\xEF\xBF\xBD";
             text.remove_prefix(1);

@@ -1,5 +1,7 @@
 #include <vexil/app/path_text.h>
 
+#include <vexil/text/utf8.h>
+
 #include <QFile>
 
 namespace vexil::app {
@@ -7,40 +9,6 @@ namespace vexil::app {
 namespace {
 
 constexpr char16_t firstEscape = 0xDC80;  // stands for byte 0x80; 0xDCFF for 0xFF
-
-// The length of the well-formed UTF-8 sequence at the start of `bytes`, 0 when there is none
-// (a stray continuation byte, a sequence cut short, an overlong form, a surrogate, beyond U+10FFFF).
-std::size_t sequenceLength(std::string_view bytes)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else
-        return 0;
-    if (bytes.size() < length || byte(1) < low || byte(1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF)
-            return 0;
-    return length;
-}
 
 }  // namespace
 
@@ -52,7 +20,7 @@ QString decodePath(std::string_view bytes)
         text += QFile::decodeName(QByteArray(bytes.data() + run, qsizetype(end - run)));
     };
     for (std::size_t i = 0; i < bytes.size();) {
-        if (const std::size_t length = sequenceLength(bytes.substr(i))) {
+        if (const std::size_t length = text::utf8SequenceLength(bytes.substr(i))) {
             i += length;
             continue;
         }
