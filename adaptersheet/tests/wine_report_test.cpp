@@ -462,6 +462,14 @@ TEST_F(WineReportTest, TheOptionsAreTheLinuxProgramsOptions)
     EXPECT_FALSE(document["adapters"].toArray().isEmpty());
     EXPECT_EQ(folderContent(), (std::vector<std::string>{unicodeName, "ro", "ro/x.html"}));
 
+    // A part file that a killed run left beside it stays, and does not stop the next run.
+    vexil::testing::writeFile(folder_.path() / "ro/x.html.part", "left by a killed run");
+    const Finished again = runWindows({sheetProgram, "--output", "ro\\x.html"});
+    EXPECT_EQ(again.status, 0) << again.errors;
+    EXPECT_EQ(vexil::testing::readFile(folder_.path() / "ro/x.html"), report);
+    EXPECT_EQ(vexil::testing::readFile(folder_.path() / "ro/x.html.part"), "left by a killed run");
+    fs::remove(folder_.path() / "ro/x.html.part");
+
     // The error file goes beside the file named with a backslash.
     const Finished failed = runWindows({sheetProgram, "--output", "ro\\x.html"}, {{"WINEDLLOVERRIDES", "d3d8="}});
     EXPECT_EQ(failed.status, 255);

@@ -3,8 +3,6 @@
 
 #include "line_file.h"
 
-#include <string>
-
 #include <windows.h>
 
 #include <string>
@@ -48,9 +46,16 @@ WriteResult replaceWhole(const char* path, std::string_view bytes)
     const std::wstring target = wide(path);
     if (target.empty())
         return WriteResult::notOpened;
-    const std::wstring part = target + L".part";
-    const HANDLE file =
-        ::CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A name of that form already there (left by a run that was killed, or someone's own file) is
+    // not ours to take or to remove: the next one is tried.
+    std::wstring part;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        part = target + L".part" + (attempt == 0 ? std::wstring() : std::to_wstring(attempt));
+        file = ::CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
     if (file == INVALID_HANDLE_VALUE)
         return WriteResult::notOpened;
     bool written = true;
