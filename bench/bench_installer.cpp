@@ -277,7 +277,7 @@ void IoFloor(benchmark::State& state, double megabytes, bool apply)
     for (auto _ : state) {
         for (const fs::path& hive : hives) {
             std::string text;
-            if (!files::readWholeFile(hive, text).ok()) {
+            if (!files::readWholeFile(hive, text).ok) {
                 state.SkipWithError("a hive cannot be read");
                 return;
             }
