@@ -119,6 +119,20 @@ TEST_F(CloseLookTest, TheOnionSkinShowsTheNeighboursAtThirtyPercentUnderTheFrame
     ui().Button3->click();
     tick();
     EXPECT_EQ(mismatches(1, [&](int tx, int ty) { return texel(0, tx, ty); }), 0);
+
+    // Nor has the last frame a next one, though the sheet holds another tile after it.
+    ui().SpinEdit3->setValue(3);
+    items().onionNextAction()->trigger();
+    ui().Button5->click();
+    ui().Button5->click();
+    tick();
+    EXPECT_EQ(mismatches(1,
+                         [&](int tx, int ty) {
+                             return keyed(2, tx, ty) ? (keyed(1, tx, ty) ? 0u : over(texel(1, tx, ty), 0, 128))
+                                                     : texel(2, tx, ty);
+                         }),
+              0)
+        << "the last of three frames";
 }
 
 TEST_F(CloseLookTest, TheGridLiesOnTheEdgesOfTheSourcePixelsFromFourTimesOn)
