@@ -14,8 +14,8 @@
 // (a paused animation). So a present converts as little as it can:
 // - while a window still shows the picture that a buffer was last presented as, only the part of
 //   the buffer written since (PixelBuffer::written) can differ from it;
-// - of that part, only the runs of pixels that differ from the frame on show are converted, in
-//   place, and the window is told the rectangle they lie in;
+// - of that part, only the blocks of pixels that differ from the frame on show are converted, in
+//   place, in the same pass that compares them, and the window is told the rectangle they lie in;
 // - the pixels that still hold the last whole clear's value (PixelBuffer::background) are
 //   compared with and filled from that value, without reading the buffer;
 // - the frame on show is changed in place only while no one but the window holds it; otherwise a
@@ -95,9 +95,7 @@ RECT changeInPlace(const PixelBuffer& backBuffer, Frame& shown, const RECT& look
                 run = raster::runDifferingFrom(out + x0, x1 - x0, cleared.shown);
                 raster::fill32(out + x0 + run.begin, std::size_t(run.end - run.begin), cleared.shown);
             } else {
-                run = raster::changedRun(row + std::size_t(x0) * bytes, format, out + x0, x1 - x0);
-                raster::rowToOpaqueArgb(row + std::size_t(x0 + run.begin) * bytes, format, out + x0 + run.begin,
-                                        run.end - run.begin);
+                run = raster::convertChanged(row + std::size_t(x0) * bytes, format, out + x0, x1 - x0);
             }
             if (run.begin != run.end) {
                 first = std::min(first, x0 + run.begin);

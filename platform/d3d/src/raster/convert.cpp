@@ -97,6 +97,52 @@ bool blockDiffers(const std::uint8_t* row, D3DFORMAT format, const std::uint32_t
     return false;
 }
 
+// convertChanged for 32-bit pixels, 16 at a time: two 32-byte halves compared together.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) PixelRun convertChangedAvx2(const std::uint8_t* row, std::uint32_t* shown, int count)
+{
+    const __m256i bits = _mm256_set1_epi32(int(bitmap::opaqueAlpha));
+    int first = count, last = 0;
+    int at = 0;
+    for (; at + kRunBlock <= count; at += kRunBlock) {
+        const __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * at)), bits);
+        const __m256i b =
+            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * at + 32)), bits);
+        auto* out = reinterpret_cast<__m256i*>(shown + at);
+        const __m256i differ = _mm256_or_si256(_mm256_xor_si256(a, _mm256_loadu_si256(out)),
+                                               _mm256_xor_si256(b, _mm256_loadu_si256(out + 1)));
+        if (_mm256_testz_si256(differ, differ))
+            continue;
+        _mm256_storeu_si256(out, a);
+        _mm256_storeu_si256(out + 1, b);
+        first = std::min(first, at);
+        last = at + kRunBlock;
+    }
+    _mm256_zeroupper();
+    if (at < count && blockDiffers(row + 4 * at, D3DFMT_X8R8G8B8, shown + at, count - at)) {
+        orRow(row + 4 * at, shown + at, count - at, bitmap::opaqueAlpha);
+        first = std::min(first, at);
+        last = count;
+    }
+    return first < last ? PixelRun{first, last} : PixelRun{};
+}
+#endif
+
+// convertChanged for 32-bit pixels, a block at a time in 16-byte steps.
+PixelRun convertChangedBlocks(const std::uint8_t* row, std::uint32_t* shown, int count)
+{
+    int first = count, last = 0;
+    for (int at = 0; at < count; at += kRunBlock) {
+        const int n = std::min(kRunBlock, count - at);
+        if (!blockDiffers(row + 4 * at, D3DFMT_X8R8G8B8, shown + at, n))
+            continue;
+        orRow(row + 4 * at, shown + at, n, bitmap::opaqueAlpha);
+        first = std::min(first, at);
+        last = at + n;
+    }
+    return first < last ? PixelRun{first, last} : PixelRun{};
+}
+
 void widenRow(const std::uint8_t* row, std::uint32_t* out, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -121,6 +167,20 @@ PixelRun changedRun(const std::uint8_t* row, D3DFORMAT format, const std::uint32
     const int bytes = format == D3DFMT_R5G6B5 ? 2 : 4;
     return blockRun(count,
                     [&](int at, int n) { return blockDiffers(row + std::size_t(at) * bytes, format, shown + at, n); });
+}
+
+PixelRun convertChanged(const std::uint8_t* row, D3DFORMAT format, std::uint32_t* shown, int count, VectorWidth width)
+{
+    if (format == D3DFMT_R5G6B5) {
+        const PixelRun run = changedRun(row, format, shown, count);
+        widenRow(row + 2 * std::size_t(run.begin), shown + run.begin, run.end - run.begin);
+        return run;
+    }
+#if defined(__x86_64__)
+    if (width != VectorWidth::sse2 && canRun(VectorWidth::avx2))
+        return convertChangedAvx2(row, shown, count);
+#endif
+    return convertChangedBlocks(row, shown, count);
 }
 
 void rowToArgb(const std::uint8_t* row, D3DFORMAT format, std::uint32_t* out, int count)

@@ -3,6 +3,7 @@
 // Conversions between the pixel formats the device stores and 0xAARRGGBB.
 
 #include "pixel_run.h"
+#include "vector_width.h"
 
 #include <vexil/bitmap/pixel.h>
 #include <vexil/d3d/types.h>
@@ -35,6 +36,13 @@ void rowToOpaqueArgb(const std::uint8_t* row, D3DFORMAT format, std::uint32_t* o
 // The pixels of a row outside which rowToOpaqueArgb would give exactly `shown` (whole blocks,
 // so the run may take in a few unchanged ones at its ends); empty when it would give all of it.
 PixelRun changedRun(const std::uint8_t* row, D3DFORMAT format, const std::uint32_t* shown, int count);
+
+// What changedRun and then rowToOpaqueArgb over its run do, in one pass: each block of the row
+// is converted, compared with `shown` and stored there only where it differs, so the frame on
+// show is read and written once instead of being probed at the row's ends and then converted.
+// Returns the same run as changedRun.
+PixelRun convertChanged(const std::uint8_t* row, D3DFORMAT format, std::uint32_t* shown, int count,
+                        VectorWidth width = VectorWidth::best);
 
 // One row of a render-target format as 0xAARRGGBB; formats without alpha give 0xFF.
 void rowToArgb(const std::uint8_t* row, D3DFORMAT format, std::uint32_t* out, int count);
