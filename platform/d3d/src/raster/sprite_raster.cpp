@@ -201,10 +201,21 @@ void copyDraw(PixelBuffer& target, const PixelBuffer& texture, const Rect& sourc
     if (area.empty())
         return;
     const int bytes = bytesPerPixel(target.format());
+    auto texelsOf = [&](std::int64_t y) {
+        return reinterpret_cast<const std::uint32_t*>(texture.row(int(source.top + (y - originY)))) +
+               (source.left + (area.left - originX));
+    };
+    const std::size_t rowBytes = std::size_t(area.width()) * 4;
     for (std::int64_t y = area.top; y < area.bottom; ++y) {
-        const auto* texels = reinterpret_cast<const std::uint32_t*>(texture.row(int(source.top + (y - originY)))) +
-                             (source.left + (area.left - originX));
-        blend.blend(texels, target.row(int(y)) + area.left * bytes, int(area.width()), blend.params);
+        // A texture is read once a frame, so it is rarely in the nearest cache, and a row of a
+        // tile is too short for the processor to see the stream before it ends: the next row is
+        // asked for while this one is blended.
+        if (y + 1 < area.bottom) {
+            const auto* next = reinterpret_cast<const char*>(texelsOf(y + 1));
+            for (std::size_t at = 0; at < rowBytes; at += 64)
+                __builtin_prefetch(next + at);
+        }
+        blend.blend(texelsOf(y), target.row(int(y)) + area.left * bytes, int(area.width()), blend.params);
     }
     target.markWritten({LONG(area.left), LONG(area.top), LONG(area.right), LONG(area.bottom)});
 }
