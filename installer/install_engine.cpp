@@ -3,6 +3,7 @@
 #include <vexil/app/application.h>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -237,7 +238,10 @@ InstallEngine::InstallEngine(EngineHost& host, const files::FileSystem& files, R
 
 void InstallEngine::Log(const std::string& Line)
 {
-    host_.appendLog(Line);
+    if (heldLog_)
+        heldLog_->push_back(Line);
+    else
+        host_.appendLog(Line);
 }
 
 std::string InstallEngine::ExpandDelphiMacro(const std::string& Path, const std::string& RootDir)
@@ -346,6 +350,20 @@ void InstallEngine::runInstall(bool Apply)
     leftOutside_.clear();
     ownDrives_.reset();
     host_.clearLog();
+    packageFilesNotRemoved_ = 0;
+    packageLines_.clear();
+    // The log's held lines go to it at the end of the run, also when an error ends it.
+    struct HeldLog {
+        InstallEngine& engine;
+        ~HeldLog()
+        {
+            std::optional<std::vector<std::string>> lines = std::exchange(engine.heldLog_, std::nullopt);
+            engine.packageLines_.clear();
+            if (lines)
+                for (const std::string& line : *lines)
+                    engine.host_.appendLog(line);
+        }
+    } held{*this};
 
     bool anyFound = false;
     try {
@@ -392,11 +410,29 @@ void InstallEngine::commitRun(registry::RegistryTransaction& transaction)
     }
     // Removed package files are kept beside the run's backup, so that they can be put back.
     const std::optional<fs::path> keep = transaction.removedFilesFolder();
-    // A package file that cannot be taken away is passed over: its line says what the run did
-    // to the registry, which is done.
-    for (const std::string& file : pendingDeletes_)
-        (void)(keep ? files_.moveFileInto(file, *keep) : files_.deleteFile(file));
+    // A package file that cannot be taken away stays, and its line says why in place of the line
+    // that says it was removed. A file named twice is taken away once.
+    std::map<std::string, std::string> failed;
+    std::set<std::string> done;
+    for (const std::string& file : pendingDeletes_) {
+        if (!done.insert(file).second)
+            continue;
+        const Result<void> taken = keep ? files_.moveFileInto(file, *keep) : files_.deleteFile(file);
+        if (!taken.ok)
+            failed.emplace(file, taken.error);
+    }
     pendingDeletes_.clear();
+    if (heldLog_) {
+        for (const PackageLine& package : packageLines_) {
+            const auto why = failed.find(package.path);
+            if (why == failed.end())
+                continue;
+            ++packageFilesNotRemoved_;
+            (*heldLog_)[package.line] = package.kit + " disabled package \"" + package.quoted +
+                                        "\" found. Delphi config adjusted, but the BPL \"" + package.path +
+                                        "\" could not be removed: " + why->second + ".";
+        }
+    }
     lateWine_ = transaction.wineStartedWhileSaving();
     wineStartedWhileWriting_ = !lateWine_.empty();
 }
@@ -433,7 +469,7 @@ InstallEngine::ProbeHits InstallEngine::probeFolder(const std::string& folder)
     return hits;
 }
 
-void InstallEngine::deletePackageFileLater(const std::string& path)
+bool InstallEngine::deletePackageFileLater(const std::string& path)
 {
     const std::optional<fs::path> host = files_.paths().toHost(path, lookups_.get());
     std::error_code ec;
@@ -445,12 +481,13 @@ void InstallEngine::deletePackageFileLater(const std::string& path)
     if (isFile && !files::PathMapper::onOwnDrive(*ownDrives_, path, *host)) {
         if (std::find(leftOutside_.begin(), leftOutside_.end(), path) == leftOutside_.end())
             leftOutside_.push_back(path);
-        return;
+        return false;
     }
     pendingDeletes_.push_back(path);
     // Gone for the rest of the run, as if deleted now: a later probe must not find it.
     if (isFile)
         pendingHostDeletes_.insert(*host);
+    return isFile;
 }
 
 void InstallEngine::ProcessDelphiVersion(const std::string& Key, const std::string& RootDir, bool Apply)
@@ -531,9 +568,16 @@ void InstallEngine::cleanValues(registry::Registry& reg, const std::string& key,
                 reg.deleteValue(*name);
             }
             // A preview goes through the same files, so that it finds what an apply run finds.
-            if (step.deletesFiles)
-                deletePackageFileLater(ExpandDelphiMacro(*name, rootDir));
+            const std::string package = step.deletesFiles ? ExpandDelphiMacro(*name, rootDir) : std::string();
+            const bool taken = step.deletesFiles && deletePackageFileLater(package);
+            // From the first line that says a file was taken away, the log waits for the run's end,
+            // when it is known whether it was.
+            if (taken && mode == RunMode::apply && !heldLog_)
+                heldLog_.emplace();
             Log(formatLine((*wording)[mode], step.quotesName ? *name : data));
+            if (taken && mode == RunMode::apply)
+                packageLines_.push_back(
+                    {heldLog_->size() - 1, package, wording == &step.delphiX ? "DelphiX" : "Vexil", data});
         }
     }
     reg.closeKey();

@@ -104,6 +104,9 @@ public:
     const std::array<std::string, kVersionCount>& DelphiRootDirs() const { return delphiRootDirs_; }
     // Whether Wine started in the prefix while the last run wrote a hive, so that it may undo it.
     bool wineStartedWhileWriting() const { return wineStartedWhileWriting_; }
+    // How many package files the last apply run meant to take away and could not; the log
+    // names each with its reason in place of the line that would say it was removed.
+    int packageFilesNotRemoved() const { return packageFilesNotRemoved_; }
 
     static constexpr const char* kNothingFound = "No Delphi 5, 6 or 7 was found in this prefix; nothing to do.";
 
@@ -121,7 +124,8 @@ private:
     // lists of a version name the same folders.
     using ProbeHits = std::array<bool, 3>;
     ProbeHits probeFolder(const std::string& folder);
-    void deletePackageFileLater(const std::string& path);
+    // True when `path` names a file of the prefix's own drives that the run will take away.
+    bool deletePackageFileLater(const std::string& path);
     // Writes the run's changes, then deletes the package files that they no longer name.
     void commitRun(registry::RegistryTransaction& transaction);
 
@@ -134,6 +138,17 @@ private:
     std::unique_ptr<files::LookupCache> lookups_;
     std::unique_ptr<ProbedFolders> probed_;  // while a run lasts
     std::vector<std::string> pendingDeletes_;
+    // An apply run's log from its first package file on, held until the files are gone: the line
+    // of a file that could not be taken away says so in place of the line that says it was.
+    struct PackageLine {
+        std::size_t line;    // in heldLog_
+        std::string path;    // the package file, as the value names it
+        std::string kit;     // "DelphiX" or "Vexil"
+        std::string quoted;  // the value's data, as the line quotes it
+    };
+    std::optional<std::vector<std::string>> heldLog_;
+    std::vector<PackageLine> packageLines_;
+    int packageFilesNotRemoved_ = 0;
     std::vector<std::string> lastList_;  // the version's last path list and what each entry held
     std::vector<ProbeHits> lastListFound_;
     std::vector<std::string> leftOutside_;                // package files of the run that lie on no own drive

@@ -118,6 +118,9 @@ void declareScriptOptions(app::CommandLine& commandLine)
                             "Wine runs in the prefix: nothing was changed (or it started as the change was written)");
     commandLine.addExitCode(scriptNotConfirmed, "the apply run was not confirmed: nothing was changed");
     commandLine.addExitCode(scriptBusy, "another run is working on this prefix: nothing was changed");
+    commandLine.addExitCode(scriptIncomplete,
+                            "the run was done but for some files: a package file that could not be removed, or a "
+                            "library that could not be copied (the log says which and why)");
 }
 
 ScriptConsole terminalConsole()
@@ -217,17 +220,20 @@ std::optional<int> runFromCommandLine(const app::CommandLine& commandLine,
     // message above says so, and a script must not take it for success.
     if (engine.wineStartedWhileWriting())
         return scriptWineRunning;
+    bool incomplete = engine.packageFilesNotRemoved() > 0;
     if (apply && commandLine.isSet(optionCopyLibraries)) {
         try {
             const files::OwnerIdentity asOwner = actAsPrefixOwner(services.prefix);
-            for (const LibraryCopy& copy : copyLibraries(services.files))
+            for (const LibraryCopy& copy : copyLibraries(services.files)) {
                 writeLine(console.log, libraryLogLine(copy));
+                incomplete = incomplete || copy.outcome == LibraryCopy::Outcome::failed;
+            }
         } catch (const std::exception& error) {
             writeLine(console.messages, error.what());
             return scriptFailed;
         }
     }
-    return scriptDone;
+    return incomplete ? scriptIncomplete : scriptDone;
 }
 
 }  // namespace vexil::installer

@@ -20,7 +20,8 @@ enum ScriptExitCode : int {
     scriptFailed = 1,  // the folder check, or a registry that cannot be read or written
     scriptWineRunning = 3,
     scriptNotConfirmed = 4,
-    scriptBusy = 5,  // another run is working on this prefix
+    scriptBusy = 5,        // another run is working on this prefix
+    scriptIncomplete = 6,  // done, but a package file or a library could not be moved or copied
 };
 
 void declareScriptOptions(app::CommandLine& commandLine);

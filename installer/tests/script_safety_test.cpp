@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -308,6 +309,61 @@ TEST_F(ScriptSafetyTest, EachLibraryGetsOneLineThatSaysWhatBecameOfIt)
         EXPECT_EQ(lastLine(out), "All done.");
     }
     EXPECT_EQ(readFile(prefix.path() / "drive_c/windows/system32/MPPSDK.dll"), "mppsdk");
+}
+
+// A package file or a library that the prefix's owner may not move or write is no success: its
+// line says why in place of the line that says it was done, the script ends with exit code 6,
+// and the file left behind gets no empty folders beside the backup.
+TEST_F(ScriptSafetyTest, WhatCouldNotBeMovedOrCopiedIsToldAndNoSuccess)
+{
+    if (!canSwitchUser())
+        GTEST_SKIP() << "needs root to run on another user's prefix";
+    ASSERT_EQ(::chmod(prefix.root().c_str(), 0755), 0);
+    HiveText user("REGISTRY\\User\\S-1-5-21-0-0-0-1000", "win32");
+    user.key("Software\\Borland\\Delphi\\7.0\\Disabled Packages")
+        .str("C:\\locked\\kept.bpl", "DelphiX kept")
+        .str("C:\\free\\moved.bpl", "Vexil moved");
+    populate(prefix, user);
+    prefix.addFile("locked/kept.bpl", "stays");
+    prefix.addFile("free/moved.bpl", "goes");
+    fs::create_directories(prefix.path() / "drive_c/windows/system32");
+    const fs::path program = programWithLibraries(prefix);
+    for (auto it = fs::recursive_directory_iterator(prefix.path()); it != decltype(it)(); ++it)
+        ASSERT_EQ(::lchown(it->path().c_str(), nobodyId, nobodyId), 0);
+    ASSERT_EQ(::chown(prefix.path().c_str(), nobodyId, nobodyId), 0);
+    // Its owner may not take a file out of this folder, nor put one into the system folder.
+    ASSERT_EQ(::chmod((prefix.path() / "drive_c/locked").c_str(), 0555), 0);
+    ASSERT_EQ(::chmod((prefix.path() / "drive_c/windows/system32").c_str(), 0555), 0);
+
+    const ProgramRun run = installer(prefix, {"--apply", "--yes", "--copy-libraries"}, program);
+    EXPECT_EQ(run.code, scriptIncomplete) << run.err;
+    EXPECT_NE(run.out.find("DelphiX disabled package \"DelphiX kept\" found. Delphi config adjusted, but the BPL "
+                           "\"C:\\locked\\kept.bpl\" could not be removed: Permission denied.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("\"DelphiX kept\" found. BPL removed"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Vexil disabled package \"Vexil moved\" found. BPL removed and Delphi config adjusted.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("D3DX81ab.dll\" could not be copied to \"C:\\windows\\system32\\D3DX81ab.dll\": "),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(readFile(prefix.path() / "drive_c/locked/kept.bpl"), "stays");
+    EXPECT_FALSE(prefix.hasFile("free/moved.bpl"));
+    // Beside the backup: the moved file and its folders, and nothing else.
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(prefix.path()))
+        if (entry.path().extension() == ".removed")
+            for (auto it = fs::recursive_directory_iterator(entry.path()); it != decltype(it)(); ++it)
+                kept.push_back(fs::relative(it->path(), entry.path()).string());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"drive_c", "drive_c/free", "drive_c/free/moved.bpl"}));
+
+    // Again, with no package left to take away: the library alone says the run is not done.
+    const ProgramRun again = installer(prefix, {"--apply", "--yes", "--copy-libraries"}, program);
+    EXPECT_EQ(again.code, scriptIncomplete) << again.err;
+    EXPECT_EQ(again.out.find("disabled package"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("D3DX81ab.dll\": Permission denied.\n"), std::string::npos) << again.out;
 }
 
 // Root on a prefix of user nobody, who has planted what a value and a link can reach: the run

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,8 +90,9 @@ Result<PlacedFile> regularFile(const fs::path& host)
 }
 
 // Makes `folder` and the missing folders above it; each new one gets the owner of the folder it
-// was made in. Refused where one of them is a link or no folder.
-Result<void> makeFolders(const fs::path& folder)
+// was made in, and is added to `made` (the topmost first). Refused where one of them is a link
+// or no folder.
+Result<void> makeFolders(const fs::path& folder, std::vector<fs::path>& made)
 {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) == 0) {
@@ -100,7 +102,7 @@ Result<void> makeFolders(const fs::path& folder)
     }
     if (folder.parent_path() == folder)
         return systemFailure(ENOENT);
-    VEXIL_TRY(makeFolders(folder.parent_path()));
+    VEXIL_TRY(makeFolders(folder.parent_path(), made));
     struct stat parent {};
     if (::lstat(folder.parent_path().c_str(), &parent) != 0)
         return systemFailure(errno);
@@ -110,6 +112,7 @@ Result<void> makeFolders(const fs::path& folder)
             return Result<void>::success();
         return systemFailure(error);
     }
+    made.push_back(folder);
     if (fileSystemUser() == 0) {
         // A folder that stays root's is still made; the fortified lchown must not be ignored by a cast.
         [[maybe_unused]] const int owned = ::lchown(folder.c_str(), parent.st_uid, parent.st_gid);
@@ -148,27 +151,40 @@ Result<void> FileSystem::moveFileInto(std::string_view path, const fs::path& kee
     const int folder = file.place.folder.fd();
     const char* name = file.place.name.c_str();
     const fs::path target = keep / *relative;
-    VEXIL_TRY(makeFolders(target.parent_path()));
+    // A file that stays where it is leaves no folders made for it behind.
+    std::vector<fs::path> made;
+    auto left = [&made](Result<void> failure) {
+        for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
+            ::rmdir(folder->c_str());
+        return failure;
+    };
+    if (const Result<void> folders = makeFolders(target.parent_path(), made); !folders.ok)
+        return left(folders);
     if (::renameat2(folder, name, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
         return Result<void>::success();
     if (errno != EXDEV)
-        return systemFailure(errno);
+        return left(systemFailure(errno));
     // Another file system: a copy with the file's owner and mode, then the original goes. Read
     // from the checked folder too, through the descriptor's own name.
     const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return systemFailure(errno);
+        return left(systemFailure(errno));
     const Result<std::string> read = readHostFile("/proc/self/fd/" + std::to_string(fd));
     ::close(fd);
-    VEXIL_TRY_ASSIGN(const std::string bytes, read);
+    if (!read.ok)
+        return left(Result<void>::failure(read.error));
     const Result<NewFile, FileFailure> copied =
-        writeNewFile(target, bytes, st.st_mode & 0777, FileOwner{st.st_uid, st.st_gid});
+        writeNewFile(target, read.value, st.st_mode & 0777, FileOwner{st.st_uid, st.st_gid});
     if (!copied.ok)
-        return Result<void>::failure(copied.error.reason);
+        return left(Result<void>::failure(copied.error.reason));
     if (copied.value == NewFile::nameTaken)
-        return systemFailure(EEXIST);
-    if (::unlinkat(folder, name, 0) != 0)
-        return systemFailure(errno);
+        return left(systemFailure(EEXIST));
+    if (::unlinkat(folder, name, 0) != 0) {
+        // The original stays, so its copy goes: one file, in one place.
+        const int error = errno;
+        ::unlink(target.c_str());
+        return left(systemFailure(error));
+    }
     return Result<void>::success();
 }
 

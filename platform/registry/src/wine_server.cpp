@@ -1,9 +1,10 @@
 #include <vexil/registry/wine_prefix.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
+#include <sstream>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -26,10 +27,54 @@ fs::path locateWinePrefix()
     return fs::path(home ? home : "/") / ".wine";
 }
 
+namespace {
+
+// A descriptor of `file` when it is a regular file, else -1. O_NONBLOCK: a pipe or a device
+// planted under the name would otherwise hold the open (or the first read) for ever; it is
+// refused by its type before anything is read.
+int openRegularFile(const fs::path& file, int flags)
+{
+    int fd;
+    do
+        fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Up to `limit` bytes from the start of a regular file; empty when it is none.
+std::string readHead(const fs::path& file, int flags, std::size_t limit)
+{
+    const int fd = openRegularFile(file, flags);
+    if (fd < 0)
+        return {};
+    std::string text(limit, '\0');
+    std::size_t got = 0;
+    while (got < limit) {
+        const ssize_t n = ::read(fd, text.data() + got, limit - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
+    return text;
+}
+
+}  // namespace
+
 files::PrefixArch readPrefixArch(const fs::path& prefix)
 {
-    // The option sits in the header, before the first key.
-    std::ifstream in(prefix / "system.reg");
+    // The option sits in the header, before the first key. A linked hive is followed, as Wine does.
+    std::istringstream in(readHead(prefix / "system.reg", 0, 64 * 1024));
     std::string line;
     for (int i = 0; i < 16 && std::getline(in, line) && !line.starts_with("["); ++i) {
         if (!line.empty() && line.back() == '\r')
@@ -61,7 +106,7 @@ namespace {
 // so the file cannot point the check anywhere else.
 std::string debianServerRoot(const fs::path& prefix)
 {
-    std::ifstream in(prefix / "wineserver");
+    std::istringstream in(readHead(prefix / "wineserver", O_NOFOLLOW, 4096));
     std::string name;
     std::getline(in, name);
     while (!name.empty() && (name.back() == '\r' || name.back() == ' ' || name.back() == '\t'))
@@ -147,7 +192,9 @@ std::vector<fs::path> wineServerFolders(const fs::path& prefix, const WineServer
 bool wineServerRunning(const fs::path& prefix, const WineServerPlaces& places)
 {
     for (const fs::path& folder : wineServerFolders(prefix, places)) {
-        int fd = ::open((folder / "lock").c_str(), O_RDONLY | O_CLOEXEC);
+        // Wine's lock is a regular file that it makes itself; anything else under the name (a
+        // link, a pipe that would hold the open for ever) is no server's lock.
+        int fd = openRegularFile(folder / "lock", O_NOFOLLOW);
         if (fd < 0)
             continue;
         struct flock lock {};

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vexil::registry;
@@ -141,6 +142,37 @@ TEST_F(WinePrefixTest, ARunningServerIsTheOneHoldingTheLock)
     HeldLock lock(folder / "lock");
     ASSERT_TRUE(lock.held());
     EXPECT_TRUE(wineServerRunning(prefix, places));
+}
+
+// A pipe planted where Wine keeps a file must not stop the check: it would wait for a writer for
+// ever. Each case runs in a child that an alarm ends, so a hang fails the test.
+TEST_F(WinePrefixTest, APipeInPlaceOfWinesFilesIsNoServerAndNoHang)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const fs::path folder = tmp / "tmp" / (".wine-" + uid) / serverName();
+    fs::create_directories(folder);
+    ASSERT_EQ(::mkfifo((folder / "lock").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((prefix / "wineserver").c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            ::alarm(5);
+            std::_Exit(wineServerRunning(prefix, places) ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            ::alarm(5);
+            std::_Exit(wineServerFolders(prefix, places).size() == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    fs::remove(prefix / "system.reg");
+    ASSERT_EQ(::mkfifo((prefix / "system.reg").c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            ::alarm(5);
+            std::_Exit(readPrefixArch(prefix) == vexil::files::PrefixArch::win32 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WinePrefixTest, OpeningReportsAMissingPrefixAndUnreadableFiles)
