@@ -4,7 +4,8 @@
 # - nothing outside the prefix, and exactly the files of EXPECTED_LIST (paths under the prefix);
 # - the programs are executable, each PNG icon has the size its folder names;
 # - every desktop entry starts an installed program and names an installed icon, and every
-#   AppStream file launches an installed desktop entry.
+#   AppStream file launches an installed desktop entry;
+# - every relative link of the installed documentation pages finds its file.
 set -euo pipefail
 build=$1
 expected=$2
@@ -53,6 +54,15 @@ for entry in "$top"/share/applications/*.desktop; do
     [[ -e "$top/share/icons/hicolor/$path" ]] || fail "$entry names icon '$icon', but hicolor/$path is missing"
   done
 done
+
+# Every relative link of the installed pages leads to an installed file.
+while IFS= read -r page; do
+  while IFS= read -r link; do
+    target=${link%%#*}
+    [[ -z "$target" || "$target" == *:* ]] && continue
+    [[ -e "$(dirname "$page")/$target" ]] || fail "${page#"$top"/} links to $target, which is not installed"
+  done < <(grep -o '\]([^)]*)' "$page" | sed 's/^](\(.*\))$/\1/')
+done < <(find "$top/share/doc" -name '*.md')
 
 # A desktop application is launched by its menu entry; a console one provides an installed program
 # and shows the icon installed under its name. Every installed icon is some component's.
