@@ -70,7 +70,11 @@ PanelFunctions::PanelFunctions(TForm1& form)
             note_ = text;
             refreshStatus();
         },
-        [this] { refreshStatus(); });
+        [this] {
+            // New frames may sit where the old ones were in memory: the memo is not to compare them.
+            frameMemo_.forget();
+            refreshStatus();
+        });
     guessGridItem_ =
         menu_.add(QStringLiteral("Guess the Grid"), {QKeySequence(Qt::Key_G)}, [this] { sheet_->guessGrid(); });
     sheet_->addGridItem(menu_);
