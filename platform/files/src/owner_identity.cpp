@@ -1,11 +1,14 @@
 #include <vexil/files/owner_identity.h>
 
+#include <vexil/files/write_target.h>
+
 #include "path_walk.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/fsuid.h>
@@ -14,6 +17,8 @@
 #include <unistd.h>
 
 namespace vexil::files {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -101,8 +106,20 @@ Result<OwnerIdentity> OwnerIdentity::of(const std::filesystem::path& folder)
     OwnerIdentity identity;
     if (::geteuid() != 0 || fileSystemUser() != 0)
         return Result<OwnerIdentity>::success(std::move(identity));
+    // The folder is found as the writers find their files, so that a link planted on the way
+    // cannot lend its target's owner (or root's own identity) to the run: a link of another user
+    // than root is refused, not followed.
+    fs::path path = folder;
+    while (path.has_parent_path() && !path.has_filename() && path != path.root_path())
+        path = path.parent_path();
+    Result<WriteTarget> place = resolveWriteTarget(path, LastName::follow);
+    if (!place.ok) {
+        if (place.error.find("owned by another user") != std::string::npos)
+            return Result<OwnerIdentity>::failure(place.error);
+        return Result<OwnerIdentity>::success(std::move(identity));
+    }
     struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || st.st_uid == 0)
+    if (::fstatat(place.value.folder.fd(), place.value.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid == 0)
         return Result<OwnerIdentity>::success(std::move(identity));
 
     const auto [group, groups] = groupsOf(st.st_uid, st.st_gid);

@@ -1,5 +1,7 @@
 #include <vexil/registry/wine_prefix.h>
 
+#include <vexil/files/owner_identity.h>
+
 #include <vexil/testing/as_user.h>
 #include <vexil/testing/held_lock.h>
 #include <vexil/testing/temp_dir.h>
@@ -173,6 +175,50 @@ TEST_F(WinePrefixTest, APipeInPlaceOfWinesFilesIsNoServerAndNoHang)
             std::_Exit(readPrefixArch(prefix) == vexil::files::PrefixArch::win32 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The lock file goes from the folder it was made in, whatever has taken the prefix's name since.
+TEST_F(WinePrefixTest, TheLockFileIsRemovedFromTheFolderItWasMadeIn)
+{
+    {
+        StoreResult<PrefixLock> lock = PrefixLock::take(prefix, prefix / "user.reg", std::chrono::milliseconds(0));
+        ASSERT_TRUE(lock.ok) << describeStoreFailure(lock.error);
+        fs::rename(prefix, tmp / "moved");
+        writeFile(prefix / PrefixLock::fileName, "another's file");
+    }
+    EXPECT_FALSE(fs::exists(tmp / "moved" / PrefixLock::fileName));
+    EXPECT_EQ(readFile(prefix / PrefixLock::fileName), "another's file");
+}
+
+// A prefix named through a link of another user: the link lends the run neither its target's
+// owner (root's, here) nor a place for the lock. Root's own link is followed as before.
+TEST_F(WinePrefixTest, ALinkOfAnotherUserToThePrefixIsRefusedForTheOwnerAndTheLock)
+{
+    using vexil::testing::nobodyId;
+    if (!vexil::testing::canSwitchUser())
+        GTEST_SKIP() << "needs root to plant a link as user nobody";
+    const fs::path planted = tmp / "planted";
+    fs::create_directory_symlink(prefix, planted);
+    ASSERT_EQ(::lchown(planted.c_str(), nobodyId, nobodyId), 0);
+    const vexil::Result<vexil::files::OwnerIdentity> identity = vexil::files::OwnerIdentity::of(planted);
+    ASSERT_FALSE(identity.ok);
+    EXPECT_EQ(identity.error, "it is a link owned by another user");
+    const StoreResult<PrefixLock> refused =
+        PrefixLock::take(planted, planted / "user.reg", std::chrono::milliseconds(0));
+    ASSERT_FALSE(refused.ok);
+    EXPECT_NE(describeStoreFailure(refused.error).find("link owned by another user"), std::string::npos)
+        << describeStoreFailure(refused.error);
+    EXPECT_FALSE(fs::exists(prefix / PrefixLock::fileName));
+
+    const fs::path own = tmp / "own";
+    fs::create_directory_symlink(prefix, own);
+    EXPECT_TRUE(vexil::files::OwnerIdentity::of(own).ok);
+    {
+        const StoreResult<PrefixLock> lock = PrefixLock::take(own, own / "user.reg", std::chrono::milliseconds(0));
+        EXPECT_TRUE(lock.ok);
+        EXPECT_TRUE(fs::exists(prefix / PrefixLock::fileName));
+    }
+    EXPECT_FALSE(fs::exists(prefix / PrefixLock::fileName));
 }
 
 TEST_F(WinePrefixTest, OpeningReportsAMissingPrefixAndUnreadableFiles)

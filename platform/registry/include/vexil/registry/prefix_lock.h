@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 
 namespace vexil::registry {
 
@@ -16,7 +17,11 @@ class PrefixLock {
 public:
     PrefixLock() = default;
     ~PrefixLock();
-    PrefixLock(PrefixLock&& other) noexcept : fd_(other.fd_), file_(std::move(other.file_)) { other.fd_ = -1; }
+    PrefixLock(PrefixLock&& other) noexcept : fd_(other.fd_), folder_(other.folder_), name_(std::move(other.name_))
+    {
+        other.fd_ = -1;
+        other.folder_ = -1;
+    }
     PrefixLock& operator=(PrefixLock&& other) noexcept;
     PrefixLock(const PrefixLock&) = delete;
     PrefixLock& operator=(const PrefixLock&) = delete;
@@ -33,7 +38,8 @@ private:
     void release() noexcept;
 
     int fd_ = -1;
-    std::filesystem::path file_;
+    int folder_ = -1;   // the prefix folder as it was checked, for the file's removal
+    std::string name_;  // the file's name there, once the lock is taken
 };
 
 }  // namespace vexil::registry
