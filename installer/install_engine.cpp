@@ -413,6 +413,8 @@ void InstallEngine::commitRun(registry::RegistryTransaction& transaction)
     // A package file that cannot be taken away stays, and its line says why in place of the line
     // that says it was removed. A file named twice is taken away once.
     std::map<std::string, std::string> failed;
+    for (const std::string& file : leftOutside_)
+        failed.emplace(file, "it lies outside the prefix's own drives");
     std::set<std::string> done;
     for (const std::string& file : pendingDeletes_) {
         if (!done.insert(file).second)
@@ -481,7 +483,8 @@ bool InstallEngine::deletePackageFileLater(const std::string& path)
     if (isFile && !files::PathMapper::onOwnDrive(*ownDrives_, path, *host)) {
         if (std::find(leftOutside_.begin(), leftOutside_.end(), path) == leftOutside_.end())
             leftOutside_.push_back(path);
-        return false;
+        // Its line waits, as a taken file's does, to say at the end that it stayed.
+        return true;
     }
     pendingDeletes_.push_back(path);
     // Gone for the rest of the run, as if deleted now: a later probe must not find it.

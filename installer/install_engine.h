@@ -124,7 +124,8 @@ private:
     // lists of a version name the same folders.
     using ProbeHits = std::array<bool, 3>;
     ProbeHits probeFolder(const std::string& folder);
-    // True when `path` names a file of the prefix's own drives that the run will take away.
+    // True when `path` names a file whose line waits for the end of the run: one of the prefix's
+    // own drives that the run will take away, or one outside them that it leaves where it is.
     bool deletePackageFileLater(const std::string& path);
     // Writes the run's changes, then deletes the package files that they no longer name.
     void commitRun(registry::RegistryTransaction& transaction);

@@ -416,7 +416,11 @@ TEST_F(ScriptSafetyTest, RootOnAnotherUsersPrefixWorksAsThatUser)
               0);
 
     const ProgramRun run = installer(prefix, {"--apply", "--yes", "--copy-libraries"}, program);
-    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.code, 6) << "a package file stayed: " << run.err;
+    EXPECT_NE(run.out.find("DelphiX disabled package \"DelphiX elsewhere\" found. Delphi config adjusted, but the BPL "
+                           "\"D:\\elsewhere.bpl\" could not be removed: it lies outside the prefix's own drives.\n"),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("The package file \"D:\\elsewhere.bpl\" lies outside the prefix's own drives and was "
                            "left where it is.\n"),
               std::string::npos)
