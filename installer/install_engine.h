@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine_host.h"
+#include "prefix_owner.h"
+#include "run_messages.h"
 
 #include <vexil/files/file_system.h>
 #include <vexil/files/owner_identity.h>
@@ -19,24 +21,6 @@
 #include <vector>
 
 namespace vexil::installer {
-
-// The installer's words for a registry it cannot use.
-std::string noPrefixMessage(const std::filesystem::path& prefix);
-std::string wineRunningMessage(const std::filesystem::path& prefix);
-std::string storeFailureMessage(const registry::StoreFailure& failure);
-std::string busyMessage(const std::filesystem::path& prefix);
-// A write that Wine, started in the moment before the rename, may undo.
-std::string lateWineMessage(const registry::WineStartedWhileSaving& late);
-// The log's last line when the run's write was refused: that nothing (or not everything) was
-// changed, and why.
-std::string notWrittenLine(const registry::StoreFailure& failure, bool anyWritten);
-
-// Root working on another user's prefix: this thread's file operations as the prefix's owner
-// while the object lives (files::OwnerIdentity); nothing changes elsewhere or for an empty
-// prefix. Throws std::runtime_error, changing nothing, when the identity cannot be taken.
-files::OwnerIdentity actAsPrefixOwner(const std::filesystem::path& prefix);
-// The same for a file that lies inside the prefix; a file elsewhere is the running user's.
-files::OwnerIdentity actAsPrefixOwnerFor(const std::filesystem::path& file, const std::filesystem::path& prefix);
 
 // Opens the registry for one run: read-only for a preview, read-write for an apply run.
 using RegistryOpener = std::function<registry::StoreResult<std::unique_ptr<registry::RegistryStore>>(registry::Access)>;
