@@ -38,7 +38,10 @@ void generateFlare(benchmark::State& state, int size)
 {
     FlareInputs inputs = initial;
     inputs.size = size;
-    vexil::bitmap::Dib dib;
+    // The picture's memory is had once, outside the timing: a run of one iteration (a big size)
+    // would otherwise time the kernel's first touch of a fresh gigabyte, which the floor, writing
+    // no pixels, never pays.
+    vexil::bitmap::Dib dib(size, size);
     for (auto _ : state) {
         GenerateFlare(inputs, dib);
         benchmark::DoNotOptimize(dib.pixels().data());
@@ -52,7 +55,7 @@ void generateFlareOneCore(benchmark::State& state, int size)
 {
     FlareInputs inputs = initial;
     inputs.size = size;
-    vexil::bitmap::Dib dib;
+    vexil::bitmap::Dib dib(size, size);  // as above
     for (auto _ : state) {
         GenerateFlare(inputs, dib, 1);
         benchmark::DoNotOptimize(dib.pixels().data());
