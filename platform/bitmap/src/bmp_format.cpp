@@ -422,8 +422,9 @@ std::uint64_t bmpBytesNeeded(std::span<const std::uint8_t> head, std::uint64_t f
     if (!dib.ok || std::uint64_t{file.value.dataOffset} + 8 > head.size()) {
         return fileSize;
     }
-    const Result<Encoding> encoding = chooseEncoding(dib.value, embeddedFormat(head, file.value.dataOffset));
-    if (!encoding.ok || embeddedFormat(head, file.value.dataOffset) != Embedded::none) {
+    const Embedded embedded = embeddedFormat(head, file.value.dataOffset);
+    const Result<Encoding> encoding = chooseEncoding(dib.value, embedded);
+    if (!encoding.ok || embedded != Embedded::none) {
         return fileSize;
     }
     const auto width = static_cast<std::uint64_t>(dib.value.width);
