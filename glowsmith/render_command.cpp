@@ -4,8 +4,6 @@
 
 #include <vexil/app/color.h>
 
-#include <QColor>
-
 #include <cstdio>
 #include <new>
 #include <string>
@@ -22,13 +20,6 @@ const QString optionInvert = QStringLiteral("invert");
 const QString optionBackground = QStringLiteral("background");
 const QString optionAlpha = QStringLiteral("alpha");
 const QString optionColor = QStringLiteral("colour");
-
-// "#rrggbb" or a colour name Qt knows.
-std::optional<QColor> parseColor(const QString& text)
-{
-    const std::optional<app::Color> color = app::Color::fromText(text);
-    return color ? std::optional<QColor>(color->toQColor()) : std::nullopt;
-}
 
 std::optional<int> parseNumber(const QString& text)
 {
@@ -79,20 +70,21 @@ Reading readRequest(const app::CommandLine& commandLine)
     request.inputs.invert = commandLine.isSet(optionInvert);
     if (commandLine.isSet(optionBackground)) {
         const QString text = commandLine.value(optionBackground);
-        const std::optional<QColor> color = parseColor(text);
+        const std::optional<app::Color> color = app::Color::fromText(text);
         if (!color)
             return {{}, QStringLiteral("Bad colour '%1' for --background: give #rrggbb or a colour name.").arg(text)};
-        request.inputs.background = app::Color::fromQColor(*color).value();
+        request.inputs.background = color->value();
     }
     const bool alpha = commandLine.isSet(optionAlpha);
     if (commandLine.isSet(optionColor)) {
         const QString text = commandLine.value(optionColor);
         if (!alpha)
             return {{}, QStringLiteral("--colour needs --alpha: it is the colour of the glow sprite.")};
-        const std::optional<QColor> color = parseColor(text);
+        const std::optional<app::Color> color = app::Color::fromText(text);
         if (!color)
             return {{}, QStringLiteral("Bad colour '%1' for --colour: give #rrggbb or a colour name.").arg(text)};
-        request.spriteColor = color->rgb() & 0x00FFFFFFu;
+        // 0x00RRGGBB, the sprite's colour bits under its alpha.
+        request.spriteColor = color->toD3D(0);
     }
     if (alpha && request.format != FlareFormat::png)
         return {{}, QStringLiteral("--alpha needs a .png file: a BMP file holds no transparency.")};
