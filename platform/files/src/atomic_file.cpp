@@ -1,6 +1,7 @@
 #include <vexil/files/atomic_file.h>
 #include <vexil/files/write_target.h>
 
+#include "path_walk.h"
 #include "write_all.h"
 
 #include <cerrno>
@@ -25,15 +26,6 @@ std::string errnoText(int error)
 Failure<std::string> systemFailure(int error)
 {
     return {errnoText(error)};
-}
-
-int openRetrying(int folder, const char* path, int flags, mode_t mode = 0)
-{
-    int fd;
-    do
-        fd = ::openat(folder, path, flags, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
 }
 
 // The file `name` in `folder` when it may be replaced, nothing when there is none yet. A rename

@@ -18,11 +18,7 @@ constexpr int maxLinks = 40;
 
 int openPath(int folder, const char* name, int flags)
 {
-    int fd;
-    do
-        fd = ::openat(folder, name, flags | O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    return openRetrying(folder, name, flags | O_PATH | O_NOFOLLOW | O_CLOEXEC);
 }
 
 Result<WriteTarget> failure(int error)
@@ -31,6 +27,15 @@ Result<WriteTarget> failure(int error)
 }
 
 }  // namespace
+
+int openRetrying(int folder, const char* name, int flags, mode_t mode)
+{
+    int fd;
+    do
+        fd = ::openat(folder, name, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
 
 uid_t fileSystemUser()
 {
