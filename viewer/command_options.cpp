@@ -58,26 +58,12 @@ std::optional<std::pair<int, int>> pair(const QString& text, const QString& sepa
     return std::pair{*a, *b};
 }
 
-std::optional<app::Color> color(const QString& text)
-{
-    return app::Color::fromText(text);
-}
-
 }  // namespace
 
 std::string startFileOf(const ViewerOptions& options)
 {
     return options.sheet.empty() && options.json ? *options.json : options.sheet;
 }
-
-namespace {
-
-std::string path(const QString& text)
-{
-    return app::encodePath(text);
-}
-
-}  // namespace
 
 void declareViewerOptions(app::CommandLine& commandLine)
 {
@@ -115,7 +101,7 @@ OptionsReading readViewerOptions(const app::CommandLine& commandLine)
         return reading;
     };
     if (!commandLine.positionalArguments().isEmpty())
-        o.sheet = path(commandLine.positionalArguments().first());
+        o.sheet = app::encodePath(commandLine.positionalArguments().first());
     if (commandLine.isSet(optionTile)) {
         const auto tile = pair(commandLine.value(optionTile), QStringLiteral("x|X"), 1);
         if (!tile)
@@ -136,10 +122,12 @@ OptionsReading readViewerOptions(const app::CommandLine& commandLine)
     }
     if (commandLine.isSet(optionKey)) {
         o.keyGiven = true;
-        if (commandLine.value(optionKey) != QStringLiteral("none") && !(o.key = color(commandLine.value(optionKey))))
+        if (commandLine.value(optionKey) != QStringLiteral("none") &&
+            !(o.key = app::Color::fromText(commandLine.value(optionKey))))
             return bad(optionKey, QStringLiteral("is not #rrggbb, a colour name or none"));
     }
-    if (commandLine.isSet(optionBackground) && !(o.background = color(commandLine.value(optionBackground))))
+    if (commandLine.isSet(optionBackground) &&
+        !(o.background = app::Color::fromText(commandLine.value(optionBackground))))
         return bad(optionBackground, QStringLiteral("is not #rrggbb or a colour name"));
     if (commandLine.isSet(optionZoom)) {
         const std::optional<int> zoom = number(commandLine.value(optionZoom), 1);
@@ -164,7 +152,7 @@ OptionsReading readViewerOptions(const app::CommandLine& commandLine)
         o.tag = commandLine.value(optionTag).toStdString();
     }
     if (commandLine.isSet(optionJson))
-        o.json = path(commandLine.value(optionJson));
+        o.json = commandLine.pathValue(optionJson);
     if (commandLine.isSet(optionGrid)) {
         const auto grid = pair(commandLine.value(optionGrid), QStringLiteral(","), 0);
         if (!grid)
@@ -179,7 +167,7 @@ OptionsReading readViewerOptions(const app::CommandLine& commandLine)
             return bad(optionExport, QStringLiteral("does not end in .gif or .webp"));
         if (o.sheet.empty() && !o.json)
             return bad(optionExport, QStringLiteral("needs a sheet: name the FILE or give --json"));
-        o.exportFile = path(file);
+        o.exportFile = app::encodePath(file);
     }
     return reading;
 }
