@@ -1,5 +1,9 @@
 #include "run_messages.h"
 
+#include <vexil/registry/wine_prefix.h>
+
+#include <chrono>
+
 namespace vexil::installer {
 
 std::string noPrefixMessage(const std::filesystem::path& prefix)
@@ -37,8 +41,10 @@ std::string storeFailureMessage(const registry::StoreFailure& failure)
 
 std::string busyMessage(const std::filesystem::path& prefix)
 {
-    return "Another run is working on this prefix (\"" + prefix.string() +
-           "\") and did not finish within 10 seconds. Try again when it is done. Nothing was changed.";
+    // The wait the store gives the lock, so that the words follow it.
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(registry::WinePrefixStore::defaultLockWait);
+    return "Another run is working on this prefix (\"" + prefix.string() + "\") and did not finish within " +
+           std::to_string(waited.count()) + " seconds. Try again when it is done. Nothing was changed.";
 }
 
 std::string lateWineMessage(const registry::WineStartedWhileSaving& late)
