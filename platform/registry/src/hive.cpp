@@ -73,34 +73,72 @@ namespace {
 constexpr size_t kIndexFrom = 16;  // below this many lines a scan is as quick
 }
 
+const std::u16string& HiveSection::path() const
+{
+    if (!pathDecoded_) {
+        path_ = decodeEscapedText(escapedPath(), ']');
+        pathDecoded_ = true;
+    }
+    return path_;
+}
+
+void HiveSection::decodeLines() const
+{
+    if (linesDecoded_)
+        return;
+    lines_ = decodeBody(body);
+    linesDecoded_ = true;
+}
+
+std::vector<HiveLine>& HiveSection::lines()
+{
+    decodeLines();
+    return lines_;
+}
+
+const std::vector<HiveLine>& HiveSection::lines() const
+{
+    decodeLines();
+    return lines_;
+}
+
+void HiveSection::setAdded(std::u16string path)
+{
+    path_ = std::move(path);
+    pathDecoded_ = true;
+    linesDecoded_ = true;
+}
+
 void HiveSection::buildIndex() const
 {
     index_.clear();
     duplicates_ = false;
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].kind == HiveLine::Kind::value && !index_.try_emplace(foldName(lines[i].value.name), i).second)
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].kind == HiveLine::Kind::value && !index_.try_emplace(foldName(lines_[i].value.name), i).second)
             duplicates_ = true;
     indexed_ = true;
 }
 
 size_t HiveSection::findValue(std::u16string_view name) const
 {
-    if (lines.size() < kIndexFrom) {
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].kind == HiveLine::Kind::value && compareNames(lines[i].value.name, name) == 0)
+    decodeLines();
+    if (lines_.size() < kIndexFrom) {
+        for (size_t i = 0; i < lines_.size(); ++i)
+            if (lines_[i].kind == HiveLine::Kind::value && compareNames(lines_[i].value.name, name) == 0)
                 return i;
-        return lines.size();
+        return lines_.size();
     }
     if (!indexed_)
         buildIndex();
     auto it = index_.find(foldName(name));
-    return it == index_.end() ? lines.size() : it->second;
+    return it == index_.end() ? lines_.size() : it->second;
 }
 
 void HiveSection::insertValue(size_t at, HiveLine line)
 {
+    decodeLines();
     std::u16string folded = foldName(line.value.name);
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
     if (!indexed_)
         return;
     for (auto& [name, i] : index_)
@@ -112,7 +150,8 @@ void HiveSection::insertValue(size_t at, HiveLine line)
 
 void HiveSection::eraseValue(size_t at)
 {
-    HiveLine& line = lines[at];
+    decodeLines();
+    HiveLine& line = lines_[at];
     if (indexed_ && !duplicates_)
         index_.erase(foldName(line.value.name));
     else
@@ -120,15 +159,30 @@ void HiveSection::eraseValue(size_t at)
     line = HiveLine{HiveLine::Kind::erased, {}, {}};
 }
 
-void Hive::Data::addToIndex(size_t i)
+long Hive::Data::findSection(std::u16string_view path) const
 {
-    const std::u16string& path = sections[i].path;
-    index.emplace(foldName(path), i);
+    return index.find(foldedHash(path), [&](std::uint32_t i) { return compareNames(sections[i].path(), path) == 0; });
+}
+
+void Hive::Data::addImplied(const HiveSection& section) const
+{
+    const std::u16string& path = section.path();
     for (size_t end = path.rfind(u'\\'); end != std::u16string::npos && end > 0; end = path.rfind(u'\\', end - 1)) {
         std::u16string parent = path.substr(0, end);
         if (!implied.emplace(foldName(parent), parent).second)
             break;  // its parents are known already
     }
+}
+
+const std::unordered_map<std::u16string, std::u16string>& Hive::Data::impliedKeys() const
+{
+    // Only a key that has no section of its own is looked for here, which few runs ask for.
+    if (!impliedKnown) {
+        for (const HiveSection& section : sections)
+            addImplied(section);
+        impliedKnown = true;
+    }
+    return implied;
 }
 
 Hive::Hive() : d(std::make_unique<Data>()) {}
@@ -140,33 +194,35 @@ namespace {
 
 HiveSection* findSection(Hive::Data& d, std::u16string_view path)
 {
-    auto it = d.index.find(foldName(trimSeparators(path)));
-    return it == d.index.end() ? nullptr : &d.sections[it->second];
+    const long at = d.findSection(trimSeparators(path));
+    return at < 0 ? nullptr : &d.sections[static_cast<size_t>(at)];
 }
 
 // A section for a key that so far existed only as the parent of others.
 HiveSection& addSection(Hive::Data& d, std::u16string_view path)
 {
     std::u16string spelling(trimSeparators(path));
-    if (auto it = d.implied.find(foldName(spelling)); it != d.implied.end())
+    const auto& implied = d.impliedKeys();
+    if (auto it = implied.find(foldName(spelling)); it != implied.end())
         spelling = it->second;
-    auto place = std::find_if(d.sections.begin(), d.sections.end(),
-                              [&](const HiveSection& section) { return compareKeyPaths(section.path, spelling) > 0; });
+    auto place = std::find_if(d.sections.begin(), d.sections.end(), [&](const HiveSection& section) {
+        return compareKeyPaths(section.path(), spelling) > 0;
+    });
     HiveSection section;
-    section.path = spelling;
-    section.header = "[" + escapeKeyPath(spelling) + "]";
+    section.header = d.text.emplace_back("[" + escapeKeyPath(spelling) + "]");
     section.headerEnd = "\n";
-    section.lines.push_back(HiveLine{HiveLine::Kind::time, {}, {}});
+    section.hash = foldedHash(spelling);
+    section.setAdded(spelling);
+    section.lines().push_back(HiveLine{HiveLine::Kind::time, {}, {}});
     if (place == d.sections.end())
         section.leading = d.sections.empty() ? "" : "\n";
     else
-        section.lines.push_back(HiveLine{HiveLine::Kind::other, "\n", {}});
-    size_t at = static_cast<size_t>(place - d.sections.begin());
+        section.lines().push_back(HiveLine{HiveLine::Kind::other, "\n", {}});
+    const auto at = static_cast<std::uint32_t>(place - d.sections.begin());
     d.sections.insert(place, std::move(section));
-    for (auto& [folded, index] : d.index)
-        if (index >= at)
-            ++index;
-    d.addToIndex(at);
+    d.index.shiftFrom(at);
+    d.index.insert(d.sections[at].hash, at, [](std::uint32_t) { return false; });
+    d.addImplied(d.sections[at]);
     return d.sections[at];
 }
 
@@ -179,15 +235,15 @@ bool Hive::is64Bit() const
 
 bool Hive::keyExists(std::u16string_view path) const
 {
-    std::u16string folded = foldName(trimSeparators(path));
-    return folded.empty() || d->index.count(folded) || d->implied.count(folded);
+    const std::u16string_view trimmed = trimSeparators(path);
+    return trimmed.empty() || d->findSection(trimmed) >= 0 || d->impliedKeys().count(foldName(trimmed));
 }
 
 std::vector<const HiveValue*> Hive::values(std::u16string_view path) const
 {
     std::vector<const HiveValue*> result;
     if (const HiveSection* section = findSection(*d, path))
-        for (const HiveLine& line : section->lines)
+        for (const HiveLine& line : section->lines())
             if (line.kind == HiveLine::Kind::value)
                 result.push_back(&line.value);
     return result;
@@ -199,7 +255,7 @@ const HiveValue* Hive::findValue(std::u16string_view path, std::u16string_view n
     if (!section)
         return nullptr;
     size_t at = section->findValue(name);
-    return at == section->lines.size() ? nullptr : &section->lines[at].value;
+    return at == section->lines().size() ? nullptr : &section->lines()[at].value;
 }
 
 void Hive::setString(std::u16string_view path, std::u16string_view name, std::u16string_view data, FileTime now)
@@ -210,30 +266,31 @@ void Hive::setString(std::u16string_view path, std::u16string_view name, std::u1
     if (!section)
         section = &addSection(*d, path);
 
-    if (size_t at = section->findValue(name); at != section->lines.size()) {
-        HiveLine& line = section->lines[at];
+    std::vector<HiveLine>& lines = section->lines();
+    if (size_t at = section->findValue(name); at != lines.size()) {
+        HiveLine& line = lines[at];
         line.value.type = regSz;
         line.value.data = stringData(data);
         line.raw = {};
     } else {
         HiveLine added{HiveLine::Kind::value, {}, HiveValue{std::u16string(name), regSz, stringData(data)}};
         // Values stay in Wine's order; a first value goes below the key's option lines.
-        auto place = std::find_if(section->lines.begin(), section->lines.end(), [&](const HiveLine& l) {
+        auto place = std::find_if(lines.begin(), lines.end(), [&](const HiveLine& l) {
             return l.kind == HiveLine::Kind::value && compareNames(l.value.name, name) > 0;
         });
-        if (place == section->lines.end()) {
-            auto lastValue = std::find_if(section->lines.rbegin(), section->lines.rend(),
+        if (place == lines.end()) {
+            auto lastValue = std::find_if(lines.rbegin(), lines.rend(),
                                           [](const HiveLine& l) { return l.kind == HiveLine::Kind::value; });
-            if (lastValue != section->lines.rend()) {
+            if (lastValue != lines.rend()) {
                 place = lastValue.base();
             } else {
                 // Past the lines of values deleted before, as if they were gone.
-                place = section->lines.begin();
-                while (place != section->lines.end() && (isOptionLine(*place) || place->kind == HiveLine::Kind::erased))
+                place = lines.begin();
+                while (place != lines.end() && (isOptionLine(*place) || place->kind == HiveLine::Kind::erased))
                     ++place;
             }
         }
-        section->insertValue(static_cast<size_t>(place - section->lines.begin()), std::move(added));
+        section->insertValue(static_cast<size_t>(place - lines.begin()), std::move(added));
     }
     section->changed = true;
     section->time = now;
@@ -246,7 +303,7 @@ bool Hive::deleteValue(std::u16string_view path, std::u16string_view name, FileT
     if (!section)
         return false;
     size_t at = section->findValue(name);
-    if (at == section->lines.size())
+    if (at == section->lines().size())
         return false;
     section->eraseValue(at);
     section->changed = true;

@@ -99,26 +99,50 @@ void appendValueLine(std::string& out, const HiveValue& value)
 
 std::string Hive::serialize() const
 {
-    std::string out = d->preamble;
+    std::string out;
+    out.reserve(d->source ? d->source->size() + d->source->size() / 8 : 0);
+    out += d->preamble;
+    // Unchanged keys as read lie one after the other in the text: each run of them is one copy.
+    std::string_view unchanged;
+    auto flush = [&] {
+        out += unchanged;
+        unchanged = {};
+    };
     for (const HiveSection& section : d->sections) {
         if (!section.changed) {
+            const bool asRead = section.headerRest.data() == section.header.data() + section.header.size() &&
+                                section.headerEnd.data() == section.headerRest.data() + section.headerRest.size() &&
+                                section.body.data() == section.headerEnd.data() + section.headerEnd.size();
+            if (asRead) {
+                const std::string_view whole(
+                    section.header.data(),
+                    static_cast<size_t>(section.body.data() + section.body.size() - section.header.data()));
+                if (unchanged.data() + unchanged.size() == whole.data())
+                    unchanged = std::string_view(unchanged.data(), unchanged.size() + whole.size());
+                else
+                    flush(), unchanged = whole;
+                continue;
+            }
+            flush();
             out += section.header;
             out += section.headerRest;
             out += section.headerEnd;
-            for (const HiveLine& line : section.lines)
+            for (const HiveLine& line : section.lines())
                 out += line.raw;
             continue;
         }
+        flush();
         ensureLineStart(out);
         out += section.leading;
         out += section.header;
         out += " " + secondsSince1970(section.time);
         out += section.headerEnd.empty() ? "\n" : section.headerEnd;
         // Wine writes the time right below the header; a key read without one gets it there.
-        const bool timeMissing = std::none_of(section.lines.begin(), section.lines.end(),
+        const std::vector<HiveLine>& lines = section.lines();
+        const bool timeMissing = std::none_of(lines.begin(), lines.end(),
                                               [](const HiveLine& line) { return line.kind == HiveLine::Kind::time; });
         bool timeWritten = false;
-        for (const HiveLine& line : section.lines) {
+        for (const HiveLine& line : lines) {
             if (line.kind == HiveLine::Kind::erased)
                 continue;
             if (line.kind == HiveLine::Kind::time) {
@@ -138,6 +162,7 @@ std::string Hive::serialize() const
         if (timeMissing && !timeWritten)
             out += timeLine(section.time);
     }
+    flush();
     return out;
 }
 

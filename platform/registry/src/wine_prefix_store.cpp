@@ -36,13 +36,15 @@ StoreResult<Hive> loadHive(const fs::path& file, bool required, const fs::path& 
         return StoreResult<Hive>::failure(
             {.kind = StoreFailureKind::unreadableFile, .path = file, .problem = read.error.reason()});
     asRead.identity = read.value.status;
-    Result<Hive, HiveParseFailure> parsed = Hive::parse(text, file.string());
+    // One copy of the text: the hive's views show it, and the backup is made of it.
+    auto shared = std::make_shared<const std::string>(std::move(text));
+    Result<Hive, HiveParseFailure> parsed = Hive::parse(shared, file.string());
     if (!parsed.ok)
         return StoreResult<Hive>::failure({.kind = StoreFailureKind::unparsableFile,
                                            .path = parsed.error.file,
                                            .line = parsed.error.line,
                                            .problem = parsed.error.problem});
-    asRead.text = std::move(text);
+    asRead.text = std::move(shared);
     asRead.kept = true;
     return StoreResult<Hive>::success(std::move(parsed.value));
 }
@@ -105,16 +107,18 @@ Result<std::optional<fs::path>, files::FileFailure> WinePrefixStore::backUp(cons
     if (::stat(file.c_str(), &st) != 0)
         return Backup::success(std::nullopt);  // a hive that did not exist yet has nothing to keep
     // The file as it is now: the text read at opening when nothing has touched it since.
-    std::string old;
+    std::shared_ptr<const std::string> kept;
+    std::string reread;
     if (asRead.kept && S_ISREG(st.st_mode) && sameFile(st, asRead.identity)) {
-        old = std::move(asRead.text);
+        kept = std::move(asRead.text);
     } else {
-        const files::FileRead read = files::readWholeFile(file, old);
+        const files::FileRead read = files::readWholeFile(file, reread);
         if (!read.ok)
             return Failure<files::FileFailure>{
                 {file, "the old file cannot be read for its backup: " + read.error.reason()}};
     }
     asRead = AsRead{};
+    const std::string_view old = kept ? std::string_view(*kept) : std::string_view(reread);
 
     const std::string base = file.string() + "." + backupStamp();
     // Every earlier backup stays: a name that is taken gets the next counter. Whoever may read

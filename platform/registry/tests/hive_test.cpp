@@ -321,4 +321,37 @@ TEST(HiveText, RejectsWhatItCannotParseNamingTheLine)
     }
 }
 
+// Names and paths are compared as they read, whatever escapes or letter cases spell them.
+TEST(HiveText, FindsANameTwiceInAnySpelling)
+{
+    const std::string head = "WINE REGISTRY Version 2\n\n[K] 1\n";
+    struct Case {
+        std::string text;
+        int line;  // 0: accepted
+        std::string problem;
+    } cases[] = {
+        {head + "\"\\x56\"=\"1\"\n\"v\"=\"2\"\n", 5, "value \"v\" appears twice in its key"},
+        {head + "@=\"1\"\n\"\"=\"2\"\n", 5, "value \"\" appears twice in its key"},
+        {head + "\"\xc3\xa9t\xc3\xa9\"=\"1\"\n\"\xc3\x89T\xc3\x89\"=\"2\"\n", 5,
+         "value \"\xc3\x89T\xc3\x89\" appears twice in its key"},
+        {head + "\"a\\\"b\"=\"1\"\n\"A\\\"B\"=\"2\"\n", 5, "value \"A\"B\" appears twice in its key"},
+        {head + "\n[S\\\\k\\\\x] 2\n\n[s\\\\K\\\\\\x58] 3\n", 7, "key \"s\\K\\X\" appears twice"},
+        {head + "\n[a\\]b] 2\n\n[A\\]B] 3\n", 7, "key \"A]B\" appears twice"},
+        {head + "\"a\\\"b\"=\"1\"\n\"a\\\\\"=\"2\"\n\"a\"=\"3\"\n\n[a\\]b] 2\n\n[a\\\\] 3\n", 0, ""},
+    };
+    for (const Case& t : cases) {
+        const vexil::Result<Hive, HiveParseFailure> hive = Hive::parse(t.text, "user.reg");
+        if (t.line == 0) {
+            ASSERT_TRUE(hive.ok) << hive.error.message();
+            EXPECT_EQ(hive.value.values(u"K").size(), 3u);
+            EXPECT_TRUE(hive.value.keyExists(u"A]B"));
+            EXPECT_EQ(hive.value.serialize(), t.text);
+            continue;
+        }
+        ASSERT_FALSE(hive.ok) << "accepted: " << t.text;
+        EXPECT_EQ(hive.error.line, t.line) << t.text;
+        EXPECT_EQ(hive.error.problem, t.problem) << t.text;
+    }
+}
+
 }  // namespace

@@ -59,6 +59,8 @@ public:
 
     // fileName only names the file in the failure.
     static Result<Hive, HiveParseFailure> parse(std::string_view text, std::string fileName);
+    // The same without a copy: the hive keeps the text it shows.
+    static Result<Hive, HiveParseFailure> parse(std::shared_ptr<const std::string> text, std::string fileName);
     std::string serialize() const;
 
     bool is64Bit() const;

@@ -98,7 +98,7 @@ public:
     // backup until the first write.
     struct AsRead {
         bool kept = false;
-        std::string text;
+        std::shared_ptr<const std::string> text;  // shared with the hive parsed from it
         struct ::stat identity {};
     };
 
