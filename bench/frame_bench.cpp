@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -225,6 +226,32 @@ void convertAndCopyWarm(benchmark::State& state, Size size)
     setFrameSize(state, size);
 }
 
+// The least a frame costs on its way through the buffers it passes: the tile copied into the back
+// buffer (the two tiles of the texture in turn), the back buffer converted into the frame a
+// window shows, and that copied into the widget's backing store. No clear, no blend, no compare:
+// only the passes, over memory as much as ours touches.
+void pipelineFloorWarm(benchmark::State& state, Size size)
+{
+    const std::size_t pixels = std::size_t(size.width) * std::size_t(size.height);
+    const std::vector<std::uint32_t> texels = sheetTexels();
+    std::vector<std::uint32_t> backBuffer(pixels, kClearColors[0]), frame(pixels), backingStore(pixels);
+    const int tileWidth = std::min(size.width, kTile), tileHeight = std::min(size.height, kTile);
+    const int left = (size.width - tileWidth) / 2, top = (size.height - tileHeight) / 2;
+    int turn = 0;
+    for (auto _ : state) {
+        turn ^= 1;
+        for (int y = 0; y < tileHeight; ++y)
+            std::memcpy(backBuffer.data() + std::size_t(top + y) * std::size_t(size.width) + std::size_t(left),
+                        texels.data() + std::size_t(y) * 2 * kTile + std::size_t(turn * kTile),
+                        std::size_t(tileWidth) * 4);
+        setAlpha(backBuffer.data(), frame.data(), pixels);
+        std::memcpy(backingStore.data(), frame.data(), pixels * 4);
+        benchmark::DoNotOptimize(backingStore.data());
+        benchmark::ClobberMemory();
+    }
+    setFrameSize(state, size);
+}
+
 void registerAll()
 {
     for (const Size size : kSizes) {
@@ -246,12 +273,15 @@ void registerAll()
                 ->Unit(benchmark::kMicrosecond)
                 ->MinTime(0.05)
                 ->MinWarmUpTime(0.01);
-            // A frame as small as its tile is held to a time: what is left there is fixed cost.
-            if (size.width == kTile)
+            // A frame as small as its tile is held to a time; beside it, what its passes alone cost.
+            if (size.width == kTile) {
                 vexil::bench::setTimeGoal(warm, 5e-6);
-            else
+                benchmark::RegisterBenchmark((warm + "/pipeline_floor").c_str(), pipelineFloorWarm, size)
+                    ->Unit(benchmark::kMicrosecond);
+            } else {
                 for (const std::string& caseName : {warm, cold})
                     vexil::bench::setGoal(caseName, change == Change::oneTile ? 0.25 : 0.125, "memcpy");
+            }
             if (change == Change::everyPixel) {
                 benchmark::RegisterBenchmark((warm + "/convert_and_memcpy").c_str(), convertAndCopyWarm, size)
                     ->Unit(benchmark::kMicrosecond);
