@@ -1,6 +1,7 @@
 #include "command_options.h"
 
 #include "Form1.h"
+#include "field_limits.h"
 #include "headless_export.h"
 #include "panel_functions.h"
 #include "sheet_functions.h"
@@ -32,9 +33,6 @@ const QString optionTag = QStringLiteral("tag");
 const QString optionJson = QStringLiteral("json");
 const QString optionGrid = QStringLiteral("grid");
 const QString optionExport = QStringLiteral("export");
-
-// The window's fields take 1 (0 for the position) to 99999.
-constexpr int fieldMaximum = 99999;
 
 std::optional<int> number(const QString& text, int minimum)
 {
@@ -71,8 +69,8 @@ void declareViewerOptions(app::CommandLine& commandLine)
                                       "[FILE]");
     commandLine.setMaxPositionalArguments(1);
     commandLine.addOption({optionTile, "Tile width and height, as 64x64.", "WxH"});
-    commandLine.addOption({optionFrames, "Number of frames, 1 to 99999.", "N"});
-    commandLine.addOption({optionFps, "Frames per second, 1 to 99999.", "R"});
+    commandLine.addOption({optionFrames, QStringLiteral("Number of frames, 1 to %1.").arg(fieldMaximum), "N"});
+    commandLine.addOption({optionFps, QStringLiteral("Frames per second, 1 to %1.").arg(fieldMaximum), "R"});
     commandLine.addOption({optionPosition, "Where the frame's top-left corner is drawn, as 5,5.", "X,Y"});
     commandLine.addOption(
         {optionKey, "The transparent colour, #rrggbb or a name, or none (default magenta).", "COLOUR"});
@@ -105,18 +103,18 @@ OptionsReading readViewerOptions(const app::CommandLine& commandLine)
     if (commandLine.isSet(optionTile)) {
         const auto tile = pair(commandLine.value(optionTile), QStringLiteral("x|X"), 1);
         if (!tile)
-            return bad(optionTile, QStringLiteral("is not WIDTHxHEIGHT with both from 1 to 99999"));
+            return bad(optionTile, QStringLiteral("is not WIDTHxHEIGHT with both from 1 to %1").arg(fieldMaximum));
         o.tileWidth = tile->first;
         o.tileHeight = tile->second;
     }
     if (commandLine.isSet(optionFrames) && !(o.frames = number(commandLine.value(optionFrames), 1)))
-        return bad(optionFrames, QStringLiteral("is not a number of frames from 1 to 99999"));
+        return bad(optionFrames, QStringLiteral("is not a number of frames from 1 to %1").arg(fieldMaximum));
     if (commandLine.isSet(optionFps) && !(o.fps = number(commandLine.value(optionFps), 1)))
-        return bad(optionFps, QStringLiteral("is not a rate from 1 to 99999 frames a second"));
+        return bad(optionFps, QStringLiteral("is not a rate from 1 to %1 frames a second").arg(fieldMaximum));
     if (commandLine.isSet(optionPosition)) {
         const auto at = pair(commandLine.value(optionPosition), QStringLiteral(","), 0);
         if (!at)
-            return bad(optionPosition, QStringLiteral("is not X,Y with both from 0 to 99999"));
+            return bad(optionPosition, QStringLiteral("is not X,Y with both from 0 to %1").arg(fieldMaximum));
         o.x = at->first;
         o.y = at->second;
     }
@@ -156,7 +154,7 @@ OptionsReading readViewerOptions(const app::CommandLine& commandLine)
     if (commandLine.isSet(optionGrid)) {
         const auto grid = pair(commandLine.value(optionGrid), QStringLiteral(","), 0);
         if (!grid)
-            return bad(optionGrid, QStringLiteral("is not MARGIN,SPACING with both from 0 to 99999"));
+            return bad(optionGrid, QStringLiteral("is not MARGIN,SPACING with both from 0 to %1").arg(fieldMaximum));
         o.margin = grid->first;
         o.spacing = grid->second;
     }

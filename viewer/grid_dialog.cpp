@@ -1,5 +1,7 @@
 #include "grid_dialog.h"
 
+#include "field_limits.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QPushButton>
@@ -12,8 +14,7 @@ namespace {
 QSpinBox* field(QWidget* parent, int minimum)
 {
     auto* box = new QSpinBox(parent);
-    // The window's tile fields take 1 to 99999.
-    box->setRange(minimum, 99999);
+    box->setRange(minimum, fieldMaximum);
     box->setAccelerated(true);
     return box;
 }

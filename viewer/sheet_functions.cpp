@@ -2,6 +2,7 @@
 
 #include "Form1.h"
 #include "context_menu.h"
+#include "field_limits.h"
 #include "grid_dialog.h"
 #include "ui_Form1.h"
 
@@ -200,7 +201,7 @@ void SheetFunctions::openFramesDialog()
     const int current = layout_.sequence().empty() ? 1 : layout_.sequence().front() + 1;
     const int end = layout_.sequence().empty() ? form_.ui().SpinEdit3->value() : layout_.sequence().back() + 1;
     for (QSpinBox* box : {first, last})
-        box->setRange(1, 99999);
+        box->setRange(1, fieldMaximum);
     first->setValue(current);
     last->setValue(end);
     layout->addRow(QStringLiteral("First frame:"), first);
