@@ -12,15 +12,6 @@ namespace vexil::adaptersheet {
 
 namespace {
 
-int openWithRetry(int folder, const char* name, int flags, mode_t mode = 0)
-{
-    int fd;
-    do
-        fd = ::openat(folder, name, flags, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // Links are followed only when they belong to the user or root, in every folder on the way too,
 // and the last name is opened in its checked folder without following a link, so a link planted
 // in between is refused too. Never blocks on a pipe.
@@ -49,9 +40,9 @@ int openToReplace(const files::WriteTarget& target)
     const int folder = target.folder.fd();
     const char* name = target.name.c_str();
     for (;;) {
-        int fd = openWithRetry(folder, name, openFlags);
+        int fd = files::openRetrying(folder, name, openFlags);
         if (fd < 0 && errno == ENOENT) {
-            fd = openWithRetry(folder, name, openFlags | O_CREAT | O_EXCL, 0666);
+            fd = files::openRetrying(folder, name, openFlags | O_CREAT | O_EXCL, 0666);
             if (fd < 0 && errno == EEXIST)
                 continue;  // made by someone else in between: look at that one
             return fd;
@@ -78,8 +69,8 @@ WriteResult writeFile(const char* path, std::string_view bytes, WriteMode mode)
     const int fd =
         mode == WriteMode::Replace
             ? openToReplace(target.value)
-            : writableRegularFile(target.value, openWithRetry(target.value.folder.fd(), target.value.name.c_str(),
-                                                              openFlags | O_APPEND));
+            : writableRegularFile(target.value, files::openRetrying(target.value.folder.fd(), target.value.name.c_str(),
+                                                                    openFlags | O_APPEND));
     if (fd < 0)
         return WriteResult::notOpened;
 

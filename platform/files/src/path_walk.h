@@ -37,7 +37,4 @@ private:
 // file access alone (setfsuid), as a program does that works on another user's files.
 uid_t fileSystemUser();
 
-// openat, asked again when a signal cut it short.
-int openRetrying(int folder, const char* name, int flags, mode_t mode = 0);
-
 }  // namespace vexil::files

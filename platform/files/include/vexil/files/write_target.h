@@ -48,6 +48,10 @@ enum class LastName {
 [[nodiscard]] Result<WriteTarget> resolveWriteTarget(const std::filesystem::path& file,
                                                      LastName last = LastName::follow);
 
+// openat relative to a checked folder, asked again when a signal cut it short: -1 with errno
+// set as openat sets it.
+int openRetrying(int folder, const char* name, int flags, mode_t mode = 0);
+
 // Why a file of this type (an lstat mode) is never written or replaced; empty for a regular file.
 [[nodiscard]] std::string notAFileReason(mode_t mode);
 
