@@ -42,6 +42,17 @@ while IFS='|' read -r case ours side figure ratio goal verdict; do
 done <"$summary"
 echo "Load average at the end: $(load)"
 
+# The same table in Markdown, for the performance page, where VEXIL_BENCH_MARKDOWN names a file.
+if [[ -n "${VEXIL_BENCH_MARKDOWN:-}" ]]; then
+  {
+    echo "| case | ours | against | figure | ratio (least-greatest) | goal | verdict |"
+    echo "|---|---|---|---|---|---|---|"
+    while IFS='|' read -r case ours side figure ratio goal verdict; do
+      echo "| \`$case\` | $ours | $side | $figure | $ratio | $goal | $verdict |"
+    done <"$summary"
+  } >"$VEXIL_BENCH_MARKDOWN"
+fi
+
 if ((${#failed[@]})); then
   echo "Failed: ${failed[*]}" >&2
   exit 1
