@@ -145,6 +145,18 @@ bool decodeEscaped(std::string_view s, size_t& pos, char end, std::u16string& ou
 {
     size_t i = pos;
     while (i < s.size() && s[i] != end) {
+        // A run of plain ASCII, most of any text, goes over in one step.
+        size_t plain = i;
+        while (plain < s.size() && static_cast<unsigned char>(s[plain]) < 0x80 && s[plain] != '\\' && s[plain] != end)
+            ++plain;
+        if (plain > i) {
+            const size_t at = out.size();
+            out.resize(at + (plain - i));
+            for (size_t k = i; k < plain; ++k)
+                out[at + (k - i)] = static_cast<char16_t>(s[k]);
+            i = plain;
+            continue;
+        }
         char c = s[i];
         if (c != '\\') {
             i += appendUtf8OrLatin1(out, s.substr(i));

@@ -107,6 +107,18 @@ std::string toUtf8(std::u16string_view text)
         }
     };
     for (size_t i = 0; i < text.size(); ++i) {
+        // A run of ASCII, most of any text, goes over in one step.
+        size_t plain = i;
+        while (plain < text.size() && text[plain] < 0x80)
+            ++plain;
+        if (plain > i) {
+            const size_t at = out.size();
+            out.resize(at + (plain - i));
+            for (size_t k = i; k < plain; ++k)
+                out[at + (k - i)] = static_cast<char>(text[k]);
+            i = plain - 1;
+            continue;
+        }
         char16_t unit = text[i];
         if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
             put(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -146,20 +147,35 @@ std::vector<int> wineServerProcesses(const fs::path& prefix, const WineServerPla
     // working folders of their own processes only.
     const bool everyone = places.processUid == 0;
     const std::string deleted = *name + " (deleted)";
-    std::error_code ec;
-    for (fs::directory_iterator it(places.proc, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string pid = it->path().filename().string();
+    // Every process is asked each time a hive is written: through the folder's descriptor, one
+    // or two questions each (owner, link), no path built.
+    DIR* folder = ::opendir(places.proc.c_str());
+    if (!folder)
+        return found;
+    const int procFd = ::dirfd(folder);
+    std::string target(256, '\0');
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string pid = entry->d_name;
         if (!isProcessId(pid))
             continue;
         struct stat owner {};
-        if (!everyone && (::stat(it->path().c_str(), &owner) != 0 || owner.st_uid != places.processUid))
+        if (!everyone && (::fstatat(procFd, pid.c_str(), &owner, 0) != 0 || owner.st_uid != places.processUid))
             continue;
-        std::error_code linkError;
-        const fs::path cwd = fs::read_symlink(it->path() / "cwd", linkError);
+        const std::string link = pid + "/cwd";
+        ssize_t length;
+        while ((length = ::readlinkat(procFd, link.c_str(), target.data(), target.size())) ==
+               static_cast<ssize_t>(target.size()))
+            target.resize(2 * target.size());  // it may not have fitted
+        if (length < 0)
+            continue;
         // A server whose folder was removed under it (its TMPDIR deleted) still runs.
-        if (!linkError && (cwd.filename() == *name || cwd.filename() == deleted))
+        const std::string_view cwd(target.data(), static_cast<size_t>(length));
+        const size_t slash = cwd.rfind('/');
+        const std::string_view last = slash == std::string_view::npos ? cwd : cwd.substr(slash + 1);
+        if (last == *name || last == deleted)
             found.push_back(std::stoi(pid));
     }
+    ::closedir(folder);
     return found;
 }
 
