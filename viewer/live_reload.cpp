@@ -27,8 +27,14 @@ void LiveReload::watch(const QString& path)
         return;
     if (!watcher_.files().isEmpty())
         watcher_.removePaths(watcher_.files());
-    if (!watcher_.directories().isEmpty())
-        watcher_.removePaths(watcher_.directories());
+    // A folder's watch stays for the next sheet in it: watching a folder again costs the system a
+    // walk over every entry it holds, milliseconds in a full one, while the new sheet waits to be
+    // shown.
+    QStringList folders = watcher_.directories();
+    if (!path.isEmpty())
+        folders.removeAll(QFileInfo(path).absolutePath());
+    if (!folders.isEmpty())
+        watcher_.removePaths(folders);
     settle_.stop();
     path_ = path;
     rearm();

@@ -113,4 +113,36 @@ TEST_F(LiveReloadTest, TurnedOffTheFileOnShowStays)
     EXPECT_TRUE(waitFor([&] { return shown(10, 12) == 0x0000FFu; })) << "on again";
 }
 
+// Another sheet opened, in the same folder or another: the watch follows it and lets go of the
+// old file.
+TEST_F(LiveReloadTest, AnotherSheetOpenedIsFollowedAndTheOldOneNoLonger)
+{
+    const struct {
+        const char* from;
+        const char* to;
+    } cases[] = {{"first.bmp", "second.bmp"}, {"third.bmp", "other/fourth.bmp"}};
+    for (const auto& [from, to] : cases) {
+        SCOPED_TRACE(std::string(from) + " to " + to);
+        // A window of its own, whose note no reload has set yet.
+        recreateWithStartFile(sheetOf(from, 0xFF0000));
+        form->show();
+        form->WaitForLoad();
+        open.queue(sheetOf(to, 0x00FF00));
+        ui().Button1->click();
+        form->WaitForLoad();
+        // A texel of the sheet, which is drawn at the drawing position.
+        const auto sheetColour = [&] { return shown(ui().SpinEdit5->value() + 1, ui().SpinEdit6->value() + 1); };
+        ASSERT_TRUE(waitFor([&] { return sheetColour() == 0x00FF00u; }));
+        ASSERT_TRUE(form->Functions().note().isEmpty());
+
+        sheetOf(from, 0x0000FF);
+        EXPECT_FALSE(waitFor([&] { return !form->Functions().note().isEmpty(); })) << "the old file is not followed";
+        EXPECT_EQ(sheetColour(), 0x00FF00u);
+        sheetOf(to, 0xFFFFFF);
+        EXPECT_TRUE(waitFor([&] { return sheetColour() == 0xFFFFFFu; })) << "the new one is";
+        EXPECT_TRUE(form->Functions().note().startsWith("Reloaded "));
+    }
+    EXPECT_TRUE(messages->shown().empty());
+}
+
 }  // namespace
