@@ -1,5 +1,7 @@
 #include <vexil/bitmap/tpicture.h>
 
+#include "bands.h"
+
 #include <vexil/bitmap/large_buffer.h>
 #include <vexil/bitmap/picture.h>
 #include <vexil/bitmap/picture_format.h>
@@ -25,6 +27,9 @@ namespace {
 // A picture's headers lie in its first bytes; the rest of the file is read in chunks of this size.
 constexpr std::size_t headBytes = std::size_t{64} << 10;
 constexpr std::size_t chunkBytes = std::size_t{8} << 20;
+// From this size on, a step reads a chunk on each of a few threads side by side: a serial read
+// faults in and copies a big file on one core while the decode after it runs in bands.
+constexpr std::int64_t partedBytes = std::int64_t{32} << 20;
 
 // Textures are made from the file image, whose size the graphics layer takes as 32 bits.
 constexpr std::uint64_t maxFileSize = std::numeric_limits<std::uint32_t>::max();
@@ -82,11 +87,12 @@ void TPicture::LoadFromFile(const std::string& fileName, DecodeControl* control)
         buffer = std::move(grown);
         return true;
     };
+    int parts = 1;
     const files::FileRead read =
-        files::readFileInSteps(fileName, [&](std::size_t done, std::size_t size) -> std::span<std::uint8_t> {
+        files::readFileInParts(fileName, [&](std::size_t done, std::size_t size) -> files::ReadStep {
             if (done == 0 && head.empty()) {
                 head.resize(std::min(size, headBytes));
-                return head;
+                return {head};
             }
             if (!buffer) {
                 const std::span<const std::uint8_t> got(head.data(), done);
@@ -95,6 +101,7 @@ void TPicture::LoadFromFile(const std::string& fileName, DecodeControl* control)
                 if (!makeRoom(wanted, head.data(), std::min<std::uint64_t>(done, wanted)))
                     return {};
                 needed = static_cast<std::size_t>(wanted);
+                parts = detail::bandCount(std::int64_t(needed), partedBytes);
                 head = {};
             } else if (done >= needed && needed < size && format) {
                 const std::uint64_t wanted = format->bytesNeeded({buffer->data(), done}, size);
@@ -117,7 +124,10 @@ void TPicture::LoadFromFile(const std::string& fileName, DecodeControl* control)
                 }
                 control->report(std::int64_t(done), std::int64_t(needed));
             }
-            return {buffer->data() + done, std::min(chunkBytes, needed - done)};
+            // A step ends on a chunk's boundary, so that no two parts of later steps share a huge
+            // page of the buffer.
+            const std::size_t end = std::min(needed, (done / chunkBytes + std::size_t(parts)) * chunkBytes);
+            return {{buffer->data() + done, end - done}, parts};
         });
     if (cancelled)
         fail(fileName, decodeCancelledReason);

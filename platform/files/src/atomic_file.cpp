@@ -2,6 +2,7 @@
 #include <vexil/files/write_target.h>
 
 #include "path_walk.h"
+#include "read_parts.h"
 #include "write_all.h"
 
 #include <cerrno>
@@ -315,8 +316,8 @@ std::string ReadFailure::reason() const
     return errnoText(errorNumber);
 }
 
-FileRead readFileInSteps(const fs::path& file,
-                         const std::function<std::span<std::uint8_t>(std::size_t done, std::size_t fileSize)>& next)
+FileRead readFileInParts(const fs::path& file,
+                         const std::function<ReadStep(std::size_t done, std::size_t fileSize)>& next)
 {
     Reading read;
     const int fd = openRegularFile(file, read);
@@ -325,29 +326,22 @@ FileRead readFileInSteps(const fs::path& file,
     const auto size = static_cast<size_t>(read.status.st_size);
     bool shrank = false;
     while (read.error == 0 && !shrank) {
-        const std::span<std::uint8_t> into = next(read.size, size);
-        if (into.empty())
+        const ReadStep step = next(read.size, size);
+        if (step.into.empty())
             break;
-        // read() may hand the bytes over in parts.
-        std::size_t got = 0;
-        while (got < into.size()) {
-            const ssize_t n = ::read(fd, into.data() + got, into.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                read.error = errno;
-                break;
-            }
-            if (n == 0) {
-                shrank = true;  // the file shrank while read: what is there is the file
-                break;
-            }
-            got += static_cast<size_t>(n);
-        }
-        read.size += got;
+        const detail::PartsRead got = detail::readInParts(fd, step.into, off_t(read.size), step.parts);
+        read.error = got.error;
+        shrank = got.ended;
+        read.size += got.got;
     }
     ::close(fd);
     return read.result();
+}
+
+FileRead readFileInSteps(const fs::path& file,
+                         const std::function<std::span<std::uint8_t>(std::size_t done, std::size_t fileSize)>& next)
+{
+    return readFileInParts(file, [&](std::size_t done, std::size_t size) { return ReadStep{next(done, size)}; });
 }
 
 FileRead readWholeFile(const fs::path& file, const std::function<std::uint8_t*(std::size_t size)>& bufferFor)

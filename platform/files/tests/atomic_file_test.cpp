@@ -500,3 +500,56 @@ TEST(ReadFileInSteps, AFileThatShrinksWhileReadEndsWhereItEnds)
     EXPECT_EQ(memory.substr(0, 6), "twelve");
     EXPECT_EQ(steps, 2) << "the end of the file ends the read";
 }
+
+// Steps read in parts side by side: every byte in its place, whatever the parts (more than the
+// bytes among them) and whether the page cache holds the file, and a file cut short meanwhile
+// counts only what lies before the cut.
+TEST(ReadFileInParts, PartsReadEveryByteInPlaceAndAShrunkFileEndsAtItsEnd)
+{
+    TempDir tmp;
+    const fs::path file = tmp / "data.bin";
+    std::string content(100'003, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = char(i * 7 + i / 251);
+    const struct {
+        int parts;
+        std::size_t firstStep;  // the rest is the second step
+        std::size_t cutTo;      // the file's length before the second step; its size for none
+        bool cached = true;
+    } cases[] = {
+        {1, 10, content.size()}, {2, 10, content.size()},
+        {3, 1, content.size()},  {7, 4096, content.size()},
+        {0, 10, content.size()}, {4, 5, 7},
+        {4, 100, 60'000},        {3, 100, 99'999},
+        {5, 100, 100},           {4, 10, content.size(), false},
+        {3, 10, 50'000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("parts " + std::to_string(c.parts) + ", cut to " + std::to_string(c.cutTo) +
+                     (c.cached ? "" : ", not cached"));
+        writeFile(file, content);
+        if (!c.cached) {
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::fdatasync(fd), 0);
+            EXPECT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+            ::close(fd);
+        }
+        std::string memory(content.size(), '\0');
+        int steps = 0;
+        const FileRead read = readFileInParts(file, [&](std::size_t done, std::size_t size) -> ReadStep {
+            if (++steps > 3 || done >= size)
+                return {};
+            if (steps == 2) {
+                EXPECT_EQ(::truncate(file.c_str(), off_t(c.cutTo)), 0);
+            }
+            const std::size_t step = steps == 1 ? c.firstStep : size - done;
+            return {{reinterpret_cast<std::uint8_t*>(memory.data()) + done, step}, c.parts};
+        });
+        ASSERT_TRUE(read.ok) << read.error.reason();
+        const std::size_t expected = std::max(c.firstStep, c.cutTo);
+        EXPECT_EQ(read.value.size, expected);
+        EXPECT_EQ(memory.substr(0, expected), content.substr(0, expected));
+        EXPECT_EQ(steps, expected == content.size() ? 3 : 2) << "the end of the file ends the read";
+    }
+}

@@ -90,6 +90,17 @@ using FileRead = Result<FileContent, ReadFailure>;
 [[nodiscard]] FileRead
 readFileInSteps(const std::filesystem::path& file,
                 const std::function<std::span<std::uint8_t>(std::size_t done, std::size_t fileSize)>& next);
+// A step whose bytes are read in `parts` equal parts side by side, each on a thread of its own
+// (the first on the caller's): the page faults and copies of a big file then share the cores. The
+// step ends once every part has; where one came short (the file shrank meanwhile), the bytes
+// after it are not counted.
+struct ReadStep {
+    std::span<std::uint8_t> into;
+    int parts = 1;
+};
+// The same read in steps that may be read in parts.
+[[nodiscard]] FileRead readFileInParts(const std::filesystem::path& file,
+                                       const std::function<ReadStep(std::size_t done, std::size_t fileSize)>& next);
 // The same read into `text`, which holds the bytes read afterwards (nothing after a failure).
 [[nodiscard]] FileRead readWholeFile(const std::filesystem::path& file, std::string& text);
 
