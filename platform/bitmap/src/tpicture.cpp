@@ -127,7 +127,10 @@ void TPicture::LoadFromFile(const std::string& fileName, DecodeControl* control)
             // A step ends on a chunk's boundary, so that no two parts of later steps share a huge
             // page of the buffer.
             const std::size_t end = std::min(needed, (done / chunkBytes + std::size_t(parts)) * chunkBytes);
-            return {{buffer->data() + done, end - done}, parts};
+            // No thread for a few bytes: the last step may be the file's tail.
+            const auto stepParts =
+                std::min<std::size_t>(std::size_t(parts), (end - done + chunkBytes - 1) / chunkBytes);
+            return {{buffer->data() + done, end - done}, int(stepParts)};
         });
     if (cancelled)
         fail(fileName, decodeCancelledReason);

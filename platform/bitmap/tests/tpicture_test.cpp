@@ -215,6 +215,24 @@ long residentKiB()
 
 }  // namespace
 
+TEST(TPicture, ABigFileReadInPartsHoldsEveryByteInPlace)
+{
+    // 4096 x 3000 at 24 bits: 36 MiB, read a chunk per thread at a time, its steps not a whole
+    // number of chunks.
+    const TempDir dir;
+    std::vector<std::uint8_t> file = bmpHeader(4096, 3000);
+    file.resize(file.size() + std::size_t{4096} * 3 * 3000);
+    for (std::size_t i = 54; i < file.size(); ++i)
+        file[i] = std::uint8_t(i * 131 + i / 4093);
+    const auto path = dir / "big.bmp";
+    writeFile(path, bytes(file, file.size()));
+    TPicture picture;
+    picture.LoadFromFile(path.string());
+    EXPECT_EQ(picture.Width(), 4096);
+    EXPECT_EQ(picture.Height(), 3000);
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), picture.FileImage().begin(), picture.FileImage().end()));
+}
+
 TEST(TPicture, AFileFarLongerThanItsPictureLoadsAsThePictureFromItsFirstBytes)
 {
     // A 64 x 64 picture followed by a 4 GiB hole: only the bytes the headers ask for are read.
