@@ -38,6 +38,19 @@ void appendEscaped(std::string& out, std::u16string_view text, char quote1, char
     static const char controlEscapes[33] = ".......abtnvfr.............e....";
     char buffer[16];
     for (size_t i = 0; i < text.size(); ++i) {
+        // A run of printable ASCII that needs no escape goes over in one step.
+        size_t plain = i;
+        while (plain < text.size() && text[plain] >= 32 && text[plain] <= 127 && text[plain] != '\\' &&
+               text[plain] != quote1 && text[plain] != quote2)
+            ++plain;
+        if (plain > i) {
+            const size_t at = out.size();
+            out.resize(at + (plain - i));
+            for (size_t k = i; k < plain; ++k)
+                out[at + (k - i)] = static_cast<char>(text[k]);
+            i = plain - 1;
+            continue;
+        }
         char16_t c = text[i];
         if (c >= 32 && c <= 127) {
             char ascii = static_cast<char>(c);

@@ -161,10 +161,7 @@ std::string Registry::readString(const std::string& name) const
     if (value->type != regSz && value->type != regExpandSz)
         throw RegistryError("Invalid data type for '%s'", name);
     // Up to the first 0; a final odd byte is no character.
-    std::u16string text = stringUnits(value->data);
-    if (size_t end = text.find(u'\0'); end != std::u16string::npos)
-        text.resize(end);
-    return toUtf8(text);
+    return utf8OfStringData(value->data);
 }
 
 void Registry::writeString(const std::string& name, const std::string& value)

@@ -57,6 +57,28 @@ size_t appendUtf8OrLatin1Sequence(std::u16string& out, std::string_view text)
     return length;
 }
 
+std::string utf8OfStringData(std::span<const std::uint8_t> data)
+{
+    // Most strings are ASCII: their bytes go over at once, up to the first 0.
+    const size_t units = data.size() / 2;
+    std::string out(units, '\0');
+    for (size_t i = 0; i < units; ++i) {
+        const std::uint8_t low = data[2 * i], high = data[2 * i + 1];
+        if (high != 0 || low >= 0x80) {
+            std::u16string text = stringUnits(data);
+            if (size_t end = text.find(u'\0'); end != std::u16string::npos)
+                text.resize(end);
+            return toUtf8(text);
+        }
+        if (low == 0) {
+            out.resize(i);
+            return out;
+        }
+        out[i] = static_cast<char>(low);
+    }
+    return out;
+}
+
 std::u16string stringUnits(std::span<const std::uint8_t> data)
 {
     std::u16string units(data.size() / 2, u'\0');
@@ -80,8 +102,21 @@ std::u16string toUtf16(std::string_view text)
 {
     std::u16string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size();)
+    for (size_t i = 0; i < text.size();) {
+        // A run of ASCII, most of any text, goes over in one step.
+        size_t plain = i;
+        while (plain < text.size() && static_cast<unsigned char>(text[plain]) < 0x80)
+            ++plain;
+        if (plain > i) {
+            const size_t at = out.size();
+            out.resize(at + (plain - i));
+            for (size_t k = i; k < plain; ++k)
+                out[at + (k - i)] = static_cast<char16_t>(text[k]);
+            i = plain;
+            continue;
+        }
         i += appendUtf8OrLatin1(out, text.substr(i));
+    }
     return out;
 }
 

@@ -37,5 +37,7 @@ inline size_t appendUtf8OrLatin1(std::u16string& out, std::string_view text)
 
 // The UTF-16 units of little-endian string data, all of them; a final odd byte is no unit.
 std::u16string stringUnits(std::span<const std::uint8_t> data);
+// The text of little-endian string data up to its first 0, as UTF-8 (toUtf8).
+std::string utf8OfStringData(std::span<const std::uint8_t> data);
 
 }  // namespace vexil::registry

@@ -70,6 +70,28 @@ TEST(RegistryValues, ReadsStringsAsStoredAndRefusesOtherTypes)
     }
 }
 
+// Text up to its first 0, ASCII or not; a final odd byte is no character.
+TEST(RegistryValues, ReadsTextUpToItsFirstZeroInAnyAlphabet)
+{
+    const std::string user =
+        "WINE REGISTRY Version 2\n\n[K] 1\n"
+        "\"plain\"=\"abc\"\n"
+        "\"wide\"=\"caf\\x00e9 ok\"\n"
+        "\"zero\"=hex(1):61,00,00,00,62,00\n"
+        "\"zero after wide\"=hex(1):e9,00,00,00,62,00\n"
+        "\"odd\"=hex(1):61,00,62\n"
+        "\"high\"=hex(1):61,00,3a,d8,00,dc\n";
+    MemoryRegistryStore store(machine("win32", ""), user);
+    Registry reg(store);
+    ASSERT_TRUE(reg.openKey("K"));
+    const std::pair<const char*, std::string> cases[] = {
+        {"plain", "abc"}, {"wide", "caf\xc3\xa9 ok"},    {"zero", "a"}, {"zero after wide", "\xc3\xa9"},
+        {"odd", "a"},     {"high", "a\xf0\x9e\xa0\x80"},
+    };
+    for (const auto& [name, text] : cases)
+        EXPECT_EQ(reg.readString(name), text) << name;
+}
+
 TEST(RegistryValues, WritesPlainStringsAndSavesOncePerClose)
 {
     MemoryRegistryStore store(machine("win64", ""), kUser);
