@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace vexil::files {
@@ -127,14 +128,25 @@ struct LookupCache::Data {
     {
         auto [it, added] = listings.try_emplace(folder);
         if (added) {
-            std::error_code ec;
+            // Read straight from the folder: a library path lists hundreds of folders, and an
+            // iterator of paths would parse a path of its own for every name in them.
             Listing& list = it->second;
-            for (fs::directory_iterator entry(fs::path(folder), ec), end; !ec && entry != end; entry.increment(ec)) {
-                std::string name = entry->path().filename().string();
+            DIR* dir = ::opendir(folder.c_str());
+            while (dir) {
+                errno = 0;
+                const dirent* entry = ::readdir(dir);
+                if (!entry) {
+                    list.listed = errno == 0;
+                    break;
+                }
+                std::string name = entry->d_name;
+                if (name == "." || name == "..")
+                    continue;
                 list.byKey[foldedKey(name)].push_back(name);
                 list.names.insert(std::move(name));
             }
-            list.listed = !ec;
+            if (dir)
+                ::closedir(dir);
         }
         return it->second;
     }
