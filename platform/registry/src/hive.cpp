@@ -161,7 +161,15 @@ void HiveSection::eraseValue(size_t at)
 
 long Hive::Data::findSection(std::u16string_view path) const
 {
-    return index.find(foldedHash(path), [&](std::uint32_t i) { return compareNames(sections[i].path(), path) == 0; });
+    if (lastSection >= 0 && path == lastPath)
+        return lastSection;
+    const long found =
+        index.find(foldedHash(path), [&](std::uint32_t i) { return compareNames(sections[i].path(), path) == 0; });
+    if (found >= 0) {
+        lastPath.assign(path);
+        lastSection = found;
+    }
+    return found;
 }
 
 void Hive::Data::addImplied(const HiveSection& section) const
@@ -220,6 +228,7 @@ HiveSection& addSection(Hive::Data& d, std::u16string_view path)
         section.lines().push_back(HiveLine{HiveLine::Kind::other, "\n", {}});
     const auto at = static_cast<std::uint32_t>(place - d.sections.begin());
     d.sections.insert(place, std::move(section));
+    d.lastSection = -1;  // the sections after it moved
     d.index.shiftFrom(at);
     d.index.insert(d.sections[at].hash, at, [](std::uint32_t) { return false; });
     d.addImplied(d.sections[at]);

@@ -133,6 +133,9 @@ struct Hive::Data {
 
     // The section of this (trimmed) path, or -1.
     long findSection(std::u16string_view path) const;
+    // The last path asked for and its section: a run reads a key's values one by one.
+    mutable std::u16string lastPath;
+    mutable long lastSection = -1;
     void addImplied(const HiveSection& section) const;
     const std::unordered_map<std::u16string, std::u16string>& impliedKeys() const;
 };

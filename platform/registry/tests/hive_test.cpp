@@ -354,4 +354,22 @@ TEST(HiveText, FindsANameTwiceInAnySpelling)
     }
 }
 
+// A key added between others moves them: what was read of them before still reads the same.
+TEST(HiveKeys, AKeyAddedBeforeOthersLeavesThemAsTheyRead)
+{
+    Hive hive =
+        parsed("WINE REGISTRY Version 2\n\n[A] 1\n\"v\"=\"a\"\n\n[B\\\\x] 1\n\"v\"=\"bx\"\n\n[C] 1\n\"v\"=\"c\"\n",
+               "user.reg");
+    for (const char16_t* key : {u"A", u"C", u"B\\x"})
+        ASSERT_NE(hive.findValue(key, u"v"), nullptr) << "read before";
+    hive.setString(u"B", u"v", u"b", kNow);  // a section of its own, between A and B\x
+    const std::pair<const char16_t*, std::u16string> expected[] = {
+        {u"B\\x", u"bx"}, {u"C", u"c"}, {u"B", u"b"}, {u"A", u"a"}};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const HiveValue* value = hive.findValue(expected[i].first, u"v");
+        ASSERT_NE(value, nullptr) << i;
+        EXPECT_EQ(value->data, stringData(expected[i].second)) << i;
+    }
+}
+
 }  // namespace
