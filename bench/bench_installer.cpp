@@ -136,6 +136,7 @@ public:
     const fs::path& scratch() const { return root_; }
     size_t userBytes() const { return userText_.size(); }
     const std::string& userText() const { return userText_; }
+    const Shape& shape() const { return shape_; }
 
     // The files as they were generated: the user hive, the package files, no backups.
     void restore()
@@ -268,13 +269,27 @@ void Floor(benchmark::State& state, FloorWrites writes)
 // The least any run costs that reads the hives, whatever its parser: read both files whole
 // and split them into lines; an apply run also writes each back and flushes it to disk
 // (write, fsync), into a file beside it.
-void IoFloor(benchmark::State& state, double megabytes, bool apply)
+// With `probes`, also what any run costs that looks at the folders its paths name: one fstatat
+// of each distinct entry of the library path (the browsing path repeats it), spelled as on disk,
+// relative to the open drive folder; the letter cases people typed cost nothing there.
+void IoFloor(benchmark::State& state, double megabytes, bool apply, bool probes = false)
 {
     BigPrefix& prefix = bigPrefix(megabytes);
     prefix.restore();
     const fs::path hives[] = {prefix.path() / "system.reg", prefix.path() / "user.reg"};
     std::vector<std::string_view> lines;
+    std::vector<std::string> entries;
+    if (probes)
+        for (int i = 0; i < prefix.shape().entries; ++i)
+            entries.push_back(format("Libs/P%03d/Src%05d", i % prefix.shape().folders, i));
+    const int drive = ::open((prefix.path() / "drive_c").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (auto _ : state) {
+        int found = 0;
+        for (const std::string& entry : entries) {
+            struct stat st {};
+            found += ::fstatat(drive, entry.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        benchmark::DoNotOptimize(found);
         for (const fs::path& hive : hives) {
             std::string text;
             if (!files::readWholeFile(hive, text).ok) {
@@ -308,6 +323,8 @@ void IoFloor(benchmark::State& state, double megabytes, bool apply)
             }
         }
     }
+    if (drive >= 0)
+        ::close(drive);
     for (const fs::path& hive : hives)
         fs::remove(hive.string() + ".floor");
 }
@@ -394,6 +411,10 @@ int main(int argc, char** argv)
                                          [apply](benchmark::State& s) { IoFloor(s, 5.4, apply); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
+            benchmark::RegisterBenchmark((each + "/probe_floor").c_str(),
+                                         [apply](benchmark::State& s) { IoFloor(s, 5.4, apply, true); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
             vexil::bench::setGoal(each, 1.0 / 3, "io_floor");
         }
         // The same run at 1 and 20 MB: linear in the hive when the ratio to the floor (linear
@@ -406,6 +427,11 @@ int main(int argc, char** argv)
                 ->UseRealTime();
             benchmark::RegisterBenchmark((sized + "/io_floor").c_str(),
                                          [apply, megabytes](benchmark::State& s) { IoFloor(s, megabytes, apply); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(
+                (sized + "/probe_floor").c_str(),
+                [apply, megabytes](benchmark::State& s) { IoFloor(s, megabytes, apply, true); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
             vexil::bench::setGoal(sized, 1.0 / 3, "io_floor");
