@@ -42,10 +42,11 @@ constexpr int parallelFrom = 1024;
 // The side of the square blocks in which the whole picture is computed: the block and its mirror
 // across the diagonal stay in the cache while they are written to their eight places, and each
 // row of the picture they touch (a page of its own in a large one) takes many pixels at once; a
-// quadrant holds at least 16 blocks a side, so the threads' shares come out even.
+// quadrant holds 32 blocks a side up to a half-width of 8192, about 35 blocks a thread on 15
+// cores, so that the last blocks to finish leave the other threads little time idle.
 int blockSide(int half)
 {
-    return std::clamp(half / 16, 32, 256);
+    return std::clamp(half / 32, 32, 256);
 }
 
 // Runs work(0, worker), work(1, worker), ... work(count - 1, worker) on up to `threads` threads,
