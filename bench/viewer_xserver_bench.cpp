@@ -1,7 +1,7 @@
 // What VexilAnimationViewer costs in a real X server: a virtual X server (Xvfb) started here, the
 // viewer window on it with a 1920 x 1080 render area, 60 frames a second, at 1x and at 16x, a
 // frame that does not change (paused) and two tiles in turn (playing, printed beside). Reported for each: the CPU time of this process (the viewer) and of the
-// X server over 10 s, from /proc, in % of one core, and the frames drawn. The goals: 16x costs the
+// X server over 10 s, from their CPU clocks, in % of one core, and the frames drawn. The goals: 16x costs the
 // viewer no more than 1.5 times what 1x costs, and under 3 % of a core.
 //
 // Skipped, with a message, where Xvfb is missing. Google Benchmark's flags are accepted;
@@ -26,10 +26,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +36,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -115,25 +114,18 @@ bool onPath(const char* program)
     return false;
 }
 
-// User and system CPU time of a process, in seconds.
+// User and system CPU time of a process, in seconds, to the nanosecond: the paused frames cost
+// a few tenths of a percent of a core, a few of the 10 ms clock ticks that /proc/PID/stat counts
+// in 10 s, too few for a ratio. 0 when the process's clock cannot be read.
 double cpuSeconds(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The fields after the command name, which may hold blanks, start after its closing parenthesis.
-    const auto close = text.rfind(')');
-    if (close == std::string::npos)
+    clockid_t clock = CLOCK_PROCESS_CPUTIME_ID;
+    if (pid != ::getpid() && ::clock_getcpuclockid(pid, &clock) != 0)
         return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            utime = std::stoull(field);
-        if (i == 15)
-            stime = std::stoull(field);
-    }
-    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+    timespec now{};
+    if (::clock_gettime(clock, &now) != 0)
+        return 0;
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // A 32-bit BMP of two tiles side by side: patterns of colours with a keyed border and keyed holes,
@@ -275,7 +267,7 @@ int main(int argc, char** argv)
     // ours/other: how many times cheaper 16x is than 1x (1 / the cost ratio); the goal 1 / 1.5.
     const double ratio = sixteen.viewerPct > 0 ? one.viewerPct / sixteen.viewerPct : 0;
     const bool met = ratio >= 1.0 / 1.5 && sixteen.viewerPct < 3.0;
-    // One second holds too few clock ticks of CPU time for a verdict.
+    // One second is too short a time for a verdict.
     const std::string verdict = seconds < 10.0 ? "(brief run)" : met ? "met" : "MISS";
     char ratioText[32];
     std::snprintf(ratioText, sizeof ratioText, "%.2fx", ratio);
