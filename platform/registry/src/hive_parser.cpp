@@ -34,20 +34,8 @@ struct BodyDecoder {
     void parseHex(std::string_view s, size_t pos, HiveLine& line)
     {
         for (;;) {
-            while (pos < s.size() && isHexDigit(s[pos])) {
-                unsigned value = 0;
-                while (pos < s.size() && isHexDigit(s[pos]))
-                    value = std::min(value * 16 + static_cast<unsigned>(hexValue(s[pos++])), 0x100u);
-                if (value > 0xFF)
-                    broken();
-                line.value.data.push_back(static_cast<std::uint8_t>(value));
-                while (pos < s.size() && isBlank(s[pos]))
-                    ++pos;
-                if (pos < s.size() && s[pos] == ',')
-                    ++pos;
-                while (pos < s.size() && isBlank(s[pos]))
-                    ++pos;
-            }
+            if (!readHexBytes(s, pos, [&](std::uint8_t byte) { line.value.data.push_back(byte); }))
+                broken();
             if (pos >= s.size())
                 return;
             if (s[pos] != '\\' || !lines.next())
@@ -77,10 +65,9 @@ struct BodyDecoder {
         while (pos < s.size() && isBlank(s[pos]))
             ++pos;
 
-        std::string_view rest = s.substr(pos);
-        const auto prefix = std::find_if(kValuePrefixes.begin(), kValuePrefixes.end(),
-                                         [&](const ValuePrefix& p) { return rest.starts_with(p.text); });
-        if (prefix == kValuePrefixes.end())
+        const std::string_view rest = s.substr(pos);
+        const ValuePrefix* prefix = valuePrefixOf(rest);
+        if (!prefix)
             broken();
         size_t at = pos + prefix->text.size();
         line.value.type = prefix->type;
@@ -150,10 +137,7 @@ bool decodeEscaped(std::string_view s, size_t& pos, char end, std::u16string& ou
         while (plain < s.size() && static_cast<unsigned char>(s[plain]) < 0x80 && s[plain] != '\\' && s[plain] != end)
             ++plain;
         if (plain > i) {
-            const size_t at = out.size();
-            out.resize(at + (plain - i));
-            for (size_t k = i; k < plain; ++k)
-                out[at + (k - i)] = static_cast<char16_t>(s[k]);
+            appendAsciiRun(out, s.substr(i, plain - i));
             i = plain;
             continue;
         }

@@ -59,19 +59,8 @@ struct Scanner {
     Parsed<void> scanHex(std::string_view s, size_t pos)
     {
         for (;;) {
-            while (pos < s.size() && isHexDigit(s[pos])) {
-                unsigned value = 0;
-                while (pos < s.size() && isHexDigit(s[pos]))
-                    value = std::min(value * 16 + static_cast<unsigned>(hexValue(s[pos++])), 0x100u);
-                if (value > 0xFF)
-                    return fail("hex byte out of range");
-                while (pos < s.size() && isBlank(s[pos]))
-                    ++pos;
-                if (pos < s.size() && s[pos] == ',')
-                    ++pos;
-                while (pos < s.size() && isBlank(s[pos]))
-                    ++pos;
-            }
+            if (!readHexBytes(s, pos, [](std::uint8_t) {}))
+                return fail("hex byte out of range");
             if (pos >= s.size())
                 return Parsed<void>::success();
             if (s[pos] != '\\')
@@ -106,10 +95,9 @@ struct Scanner {
         while (pos < s.size() && isBlank(s[pos]))
             ++pos;
 
-        std::string_view rest = s.substr(pos);
-        const auto prefix = std::find_if(kValuePrefixes.begin(), kValuePrefixes.end(),
-                                         [&](const ValuePrefix& p) { return rest.starts_with(p.text); });
-        if (prefix == kValuePrefixes.end())
+        const std::string_view rest = s.substr(pos);
+        const ValuePrefix* prefix = valuePrefixOf(rest);
+        if (!prefix)
             return fail("unknown value type");
         const size_t at = pos + prefix->text.size();
         switch (prefix->syntax) {

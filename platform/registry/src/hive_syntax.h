@@ -5,7 +5,9 @@
 
 #include "hive_data.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -28,6 +30,28 @@ inline int hexValue(char c)
     if (c >= '0' && c <= '9')
         return c - '0';
     return (c | 0x20) - 'a' + 10;
+}
+
+// Reads the comma-separated hex bytes of one line from `pos` and hands each to `onByte`; false at a
+// byte above 0xFF. `pos` ends after the last byte and the blanks and comma that follow it.
+template <class OnByte>
+bool readHexBytes(std::string_view s, size_t& pos, OnByte onByte)
+{
+    while (pos < s.size() && isHexDigit(s[pos])) {
+        unsigned value = 0;
+        while (pos < s.size() && isHexDigit(s[pos]))
+            value = std::min(value * 16 + static_cast<unsigned>(hexValue(s[pos++])), 0x100u);
+        if (value > 0xFF)
+            return false;
+        onByte(static_cast<std::uint8_t>(value));
+        while (pos < s.size() && isBlank(s[pos]))
+            ++pos;
+        if (pos < s.size() && s[pos] == ',')
+            ++pos;
+        while (pos < s.size() && isBlank(s[pos]))
+            ++pos;
+    }
+    return true;
 }
 
 // How the data after "name=" is written. A string prefix ends with the opening quote.
@@ -53,6 +77,14 @@ constexpr std::array<ValuePrefix, 7> kValuePrefixes{{
     {"hex:", ValueSyntax::hex, regBinary},
     {"hex(", ValueSyntax::hexOfType, regNone},
 }};
+
+// The prefix that the data after "name=" (and the blanks after it) starts with, or nullptr.
+inline const ValuePrefix* valuePrefixOf(std::string_view data)
+{
+    const auto prefix = std::find_if(kValuePrefixes.begin(), kValuePrefixes.end(),
+                                     [&](const ValuePrefix& p) { return data.starts_with(p.text); });
+    return prefix == kValuePrefixes.end() ? nullptr : &*prefix;
+}
 
 // Physical lines of the text, with their line ends.
 class LineReader {

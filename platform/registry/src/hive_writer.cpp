@@ -44,10 +44,7 @@ void appendEscaped(std::string& out, std::u16string_view text, char quote1, char
                text[plain] != quote1 && text[plain] != quote2)
             ++plain;
         if (plain > i) {
-            const size_t at = out.size();
-            out.resize(at + (plain - i));
-            for (size_t k = i; k < plain; ++k)
-                out[at + (k - i)] = static_cast<char>(text[k]);
+            appendAsciiRun(out, text.substr(i, plain - i));
             i = plain - 1;
             continue;
         }

@@ -108,10 +108,7 @@ std::u16string toUtf16(std::string_view text)
         while (plain < text.size() && static_cast<unsigned char>(text[plain]) < 0x80)
             ++plain;
         if (plain > i) {
-            const size_t at = out.size();
-            out.resize(at + (plain - i));
-            for (size_t k = i; k < plain; ++k)
-                out[at + (k - i)] = static_cast<char16_t>(text[k]);
+            appendAsciiRun(out, text.substr(i, plain - i));
             i = plain;
             continue;
         }
@@ -147,10 +144,7 @@ std::string toUtf8(std::u16string_view text)
         while (plain < text.size() && text[plain] < 0x80)
             ++plain;
         if (plain > i) {
-            const size_t at = out.size();
-            out.resize(at + (plain - i));
-            for (size_t k = i; k < plain; ++k)
-                out[at + (k - i)] = static_cast<char>(text[k]);
+            appendAsciiRun(out, text.substr(i, plain - i));
             i = plain - 1;
             continue;
         }

@@ -19,6 +19,17 @@ std::u16string foldName(std::u16string_view name);
 // Negative, zero or positive: the order in which Windows keeps names (upper case, then length).
 int compareNames(std::u16string_view a, std::u16string_view b);
 
+// Appends a run of ASCII, a char or UTF-16 unit each, in the units of `out`: most of any hive,
+// path and name goes over this way in one step.
+template <class To, class From>
+void appendAsciiRun(std::basic_string<To>& out, std::basic_string_view<From> run)
+{
+    const size_t at = out.size();
+    out.resize(at + run.size());
+    for (size_t k = 0; k < run.size(); ++k)
+        out[at + k] = static_cast<To>(run[k]);
+}
+
 // Appends one character (a code point up to 0x10FFFF) as UTF-16.
 void appendCodePoint(std::u16string& out, char32_t codePoint);
 
