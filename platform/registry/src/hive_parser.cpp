@@ -57,13 +57,8 @@ struct BodyDecoder {
         ++pos;
         if (s[pos - 1] == '"')
             line.value.name = decodeString(s, pos, '"');
-        while (pos < s.size() && isBlank(s[pos]))
-            ++pos;
-        if (pos >= s.size() || s[pos] != '=')
+        if (!skipToData(s, pos))
             broken();
-        ++pos;
-        while (pos < s.size() && isBlank(s[pos]))
-            ++pos;
 
         const std::string_view rest = s.substr(pos);
         const ValuePrefix* prefix = valuePrefixOf(rest);

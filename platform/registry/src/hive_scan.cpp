@@ -87,13 +87,8 @@ struct Scanner {
             name = s.substr(pos + 1, close - pos - 1);
             pos = close + 1;
         }
-        while (pos < s.size() && isBlank(s[pos]))
-            ++pos;
-        if (pos >= s.size() || s[pos] != '=')
+        if (!skipToData(s, pos))
             return fail("'=' expected after the value name");
-        ++pos;
-        while (pos < s.size() && isBlank(s[pos]))
-            ++pos;
 
         const std::string_view rest = s.substr(pos);
         const ValuePrefix* prefix = valuePrefixOf(rest);

@@ -32,6 +32,20 @@ inline int hexValue(char c)
     return (c | 0x20) - 'a' + 10;
 }
 
+// Moves `pos` over the blanks, the "=" and the blanks after a value's name, to its data; false
+// where no "=" follows the name.
+inline bool skipToData(std::string_view s, size_t& pos)
+{
+    while (pos < s.size() && isBlank(s[pos]))
+        ++pos;
+    if (pos >= s.size() || s[pos] != '=')
+        return false;
+    ++pos;
+    while (pos < s.size() && isBlank(s[pos]))
+        ++pos;
+    return true;
+}
+
 // Reads the comma-separated hex bytes of one line from `pos` and hands each to `onByte`; false at a
 // byte above 0xFF. `pos` ends after the last byte and the blanks and comma that follow it.
 template <class OnByte>
