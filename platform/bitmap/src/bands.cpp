@@ -1,12 +1,10 @@
 #include "bands.h"
 
+#include <vexil/threads/run_parts.h>
 #include <vexil/threads/usable_cores.h>
 
 #include <algorithm>
 #include <atomic>
-#include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace vexil::bitmap::detail {
@@ -34,29 +32,7 @@ void runInBands(std::int64_t count, int bands, const std::function<void(std::int
 {
     bands = std::max(bands, 1);
     const auto start = [&](int band) { return count * band / bands; };
-    // Reserved first: once a thread runs, nothing here may throw before it is joined.
-    std::vector<std::thread> helpers;
-    std::vector<int> leftOver;
-    helpers.reserve(std::size_t(bands));
-    leftOver.reserve(std::size_t(bands));
-    for (int band = 1; band < bands; ++band) {
-        try {
-            helpers.emplace_back(work, start(band), start(band + 1));
-        } catch (const std::system_error&) {
-            leftOver.push_back(band);
-        } catch (const std::bad_alloc&) {
-            // A thread's state could not be had either: with one running already, an exception
-            // here would end the process, so this band runs on this thread too.
-            leftOver.push_back(band);
-        }
-    }
-    work(0, start(1));
-    for (int band : leftOver) {
-        work(start(band), start(band + 1));
-    }
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    threads::runParts(bands, [&](int band) { work(start(band), start(band + 1)); });
 }
 
 RowsEnd forEachRow(int width, int height, DecodeControl* control, const std::function<bool(int)>& row)

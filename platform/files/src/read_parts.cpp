@@ -1,10 +1,9 @@
 #include "read_parts.h"
 
+#include <vexil/threads/run_parts.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include <sys/mman.h>
@@ -66,25 +65,7 @@ PartsRead readInParts(int fd, std::span<std::uint8_t> into, off_t offset, int pa
         readPart(fd, into.subspan(start(part), start(part + 1) - start(part)), offset + off_t(start(part)),
                  found[std::size_t(part)]);
     };
-    // Reserved first: once a thread runs, nothing here may throw before it is joined.
-    std::vector<std::thread> helpers;
-    std::vector<int> leftOver;
-    helpers.reserve(std::size_t(parts));
-    leftOver.reserve(std::size_t(parts));
-    for (int part = 1; part < parts; ++part) {
-        try {
-            helpers.emplace_back(work, part);
-        } catch (const std::system_error&) {
-            leftOver.push_back(part);
-        } catch (const std::bad_alloc&) {
-            leftOver.push_back(part);
-        }
-    }
-    work(0);
-    for (int part : leftOver)
-        work(part);
-    for (std::thread& helper : helpers)
-        helper.join();
+    threads::runParts(parts, work);
 
     PartsRead all;
     for (int part = 0; part < parts; ++part) {
