@@ -44,8 +44,7 @@ struct BodyDecoder {
             line.raw = std::string_view(line.raw.data(), line.raw.size() + lines.raw().size());
             s = lines.content();
             pos = 0;
-            while (pos < s.size() && isBlank(s[pos]))
-                ++pos;
+            skipBlanks(s, pos);
         }
     }
 
@@ -105,8 +104,7 @@ struct BodyDecoder {
         while (lines.next()) {
             std::string_view s = lines.content();
             size_t pos = 0;
-            while (pos < s.size() && isBlank(s[pos]))
-                ++pos;
+            skipBlanks(s, pos);
             char first = pos < s.size() ? s[pos] : '\0';
             HiveLine line{HiveLine::Kind::other, lines.raw(), {}};
             if (first == '@' || first == '"')

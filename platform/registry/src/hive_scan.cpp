@@ -69,8 +69,7 @@ struct Scanner {
                 return fail("hex data continued past the end of the file");
             s = lines.content();
             pos = 0;
-            while (pos < s.size() && isBlank(s[pos]))
-                ++pos;
+            skipBlanks(s, pos);
         }
     }
 
@@ -141,8 +140,7 @@ struct Scanner {
         while (lines.next()) {
             std::string_view s = lines.content();
             size_t pos = 0;
-            while (pos < s.size() && isBlank(s[pos]))
-                ++pos;
+            skipBlanks(s, pos);
             char first = pos < s.size() ? s[pos] : '\0';
             switch (first) {
             case '[': {

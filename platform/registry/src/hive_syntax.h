@@ -20,6 +20,13 @@ inline bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// Moves `pos` over the blanks there.
+inline void skipBlanks(std::string_view s, size_t& pos)
+{
+    while (pos < s.size() && isBlank(s[pos]))
+        ++pos;
+}
+
 inline bool isHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -36,13 +43,11 @@ inline int hexValue(char c)
 // where no "=" follows the name.
 inline bool skipToData(std::string_view s, size_t& pos)
 {
-    while (pos < s.size() && isBlank(s[pos]))
-        ++pos;
+    skipBlanks(s, pos);
     if (pos >= s.size() || s[pos] != '=')
         return false;
     ++pos;
-    while (pos < s.size() && isBlank(s[pos]))
-        ++pos;
+    skipBlanks(s, pos);
     return true;
 }
 
@@ -58,12 +63,10 @@ bool readHexBytes(std::string_view s, size_t& pos, OnByte onByte)
         if (value > 0xFF)
             return false;
         onByte(static_cast<std::uint8_t>(value));
-        while (pos < s.size() && isBlank(s[pos]))
-            ++pos;
+        skipBlanks(s, pos);
         if (pos < s.size() && s[pos] == ',')
             ++pos;
-        while (pos < s.size() && isBlank(s[pos]))
-            ++pos;
+        skipBlanks(s, pos);
     }
     return true;
 }
