@@ -33,7 +33,7 @@ int exportWithoutWindow(const ViewerOptions& o, const app::CommandLine& commandL
     // The metadata: --json, a JSON file named as the sheet, or NAME.json beside the sheet.
     std::string sheetFile = o.sheet;
     std::string jsonFile = o.json.value_or(std::string());
-    if (jsonFile.empty() && std::filesystem::path(sheetFile).extension() == ".json") {
+    if (jsonFile.empty() && isMetadataFile(sheetFile)) {
         jsonFile = sheetFile;
         sheetFile.clear();
     }
@@ -81,12 +81,7 @@ int exportWithoutWindow(const ViewerOptions& o, const app::CommandLine& commandL
         frameCount = o.frames.value_or(int(metadata->frames.size()));
     }
     if (o.tag) {
-        const FrameTag* tag = nullptr;
-        if (metadata) {
-            for (const FrameTag& candidate : metadata->tags)
-                if (candidate.name == *o.tag && !tag)
-                    tag = &candidate;
-        }
+        const FrameTag* tag = metadata ? metadata->findTag(*o.tag) : nullptr;
         if (!tag)
             return commandLine.refuse(QStringLiteral("--tag: '%1' is not a tag of %2")
                                           .arg(QString::fromStdString(*o.tag),

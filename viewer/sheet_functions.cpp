@@ -71,10 +71,7 @@ kit::TImageListItem* SheetFunctions::item() const
 
 std::optional<std::string> SheetFunctions::resolveSheet(std::string& fileName)
 {
-    std::string extension = std::filesystem::path(fileName).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    if (extension != ".json")
+    if (!isMetadataFile(fileName))
         return std::nullopt;
     const MetadataReading reading = readSheetMetadataFile(fileName);
     if (!reading.metadata)
@@ -153,11 +150,7 @@ bool SheetFunctions::chooseTag(const std::string& name)
 {
     std::vector<int> sequence;
     if (!name.empty()) {
-        const FrameTag* found = nullptr;
-        if (metadata_)
-            for (const FrameTag& tag : metadata_->tags)
-                if (tag.name == name && !found)
-                    found = &tag;
+        const FrameTag* found = metadata_ ? metadata_->findTag(name) : nullptr;
         if (!found)
             return false;
         sequence = tagSequence(*found);

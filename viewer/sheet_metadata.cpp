@@ -1,14 +1,16 @@
 #include "sheet_metadata.h"
 
+#include <vexil/files/atomic_file.h>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace vexil::viewer {
 
@@ -223,6 +225,20 @@ bool SheetMetadata::hasDurations() const
     return false;
 }
 
+const FrameTag* SheetMetadata::findTag(std::string_view name) const
+{
+    const auto found = std::find_if(tags.begin(), tags.end(), [&](const FrameTag& tag) { return tag.name == name; });
+    return found == tags.end() ? nullptr : &*found;
+}
+
+bool isMetadataFile(const std::string& fileName)
+{
+    std::string extension = std::filesystem::path(fileName).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return extension == ".json";
+}
+
 MetadataReading readSheetMetadata(const std::string& fileName, const std::string& bytes)
 {
     MetadataReading reading;
@@ -257,13 +273,14 @@ MetadataReading readSheetMetadata(const std::string& fileName, const std::string
 
 MetadataReading readSheetMetadataFile(const std::string& fileName)
 {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
+    // Through the file layer: a pipe or a device in the file's place is refused at once instead of
+    // blocking the window.
+    std::string bytes;
+    if (const files::FileRead read = files::readWholeFile(fileName, bytes); !read.ok) {
         MetadataReading reading;
-        reading.error = fileName + ": the file cannot be opened";
+        reading.error = fileName + ": the file cannot be opened: " + read.error.reason();
         return reading;
     }
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     return readSheetMetadata(fileName, bytes);
 }
 

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vexil::viewer {
@@ -28,7 +29,13 @@ struct SheetMetadata {
     std::string image;          // meta.image resolved against the JSON's folder; empty: none given
     int width = 0, height = 0;  // meta.size; 0: not given
     [[nodiscard]] bool hasDurations() const;
+    // The first tag of that name, or nullptr.
+    [[nodiscard]] const FrameTag* findTag(std::string_view name) const;
 };
+
+// Whether a file named so is sheet metadata rather than a picture: its extension is .json, in
+// any letter case.
+[[nodiscard]] bool isMetadataFile(const std::string& fileName);
 
 // The metadata of `bytes` read from `fileName` (named in messages), or why not: the JSON reader's
 // error with its line, or the field that is wrong ("frames[2].frame.w: ...").

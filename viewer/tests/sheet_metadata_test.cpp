@@ -14,10 +14,16 @@
 #include <QTest>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace viewertest;
+using vexil::viewer::MetadataReading;
 using vexil::viewer::readSheetMetadata;
+using vexil::viewer::readSheetMetadataFile;
 
 namespace {
 
@@ -64,6 +70,25 @@ TEST(SheetMetadata, ABadDocumentIsRefusedWithItsLineOrField)
     EXPECT_EQ(keyed.metadata->frames[0].source.left, 4);
     EXPECT_EQ(keyed.metadata->image, "/art/s.png") << "relative to the JSON";
     EXPECT_EQ(keyed.metadata->width, 8);
+}
+
+TEST(SheetMetadata, APipeNamedAsTheDocumentIsRefusedAtOnce)
+{
+    // A pipe in the JSON's place would wait for a writer for ever; a missing file is told too.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vexil_metadata_pipe_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string pipe = (folder / "sheet.json").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const MetadataReading fromPipe = readSheetMetadataFile(pipe);
+    EXPECT_FALSE(fromPipe.metadata);
+    EXPECT_EQ(fromPipe.error, pipe + ": the file cannot be opened: it is a pipe, not a file");
+    const MetadataReading missing = readSheetMetadataFile((folder / "missing.json").string());
+    EXPECT_FALSE(missing.metadata);
+    EXPECT_NE(missing.error.find("missing.json: the file cannot be opened: No such file or directory"),
+              std::string::npos)
+        << missing.error;
+    std::filesystem::remove_all(folder);
 }
 
 TEST(SheetMetadata, TagsPlayInTheirDirection)
