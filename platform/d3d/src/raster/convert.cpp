@@ -37,17 +37,9 @@ __attribute__((target("avx2"))) void orRowAvx2(const std::uint8_t* row, std::uin
 }
 #endif
 
-// One pass over the row: copying first and setting the bits after would carry a frame through
-// memory twice.
-void orRow(const std::uint8_t* row, std::uint32_t* out, int count, std::uint32_t mask)
+// orRow in 16-byte steps: a block of a compare, or a processor without AVX2.
+void orRowSse2(const std::uint8_t* row, std::uint32_t* out, int count, std::uint32_t mask)
 {
-#if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
-        orRowAvx2(row, out, count, mask);
-        return;
-    }
-#endif
     int i = 0;
 #if defined(__SSE2__)
     const __m128i bits = _mm_set1_epi32(int(mask));
@@ -61,6 +53,19 @@ void orRow(const std::uint8_t* row, std::uint32_t* out, int count, std::uint32_t
         std::memcpy(&pixel, row + 4 * i, 4);
         out[i] = pixel | mask;
     }
+}
+
+// One pass over the row: copying first and setting the bits after would carry a frame through
+// memory twice. The same switch as the blend loops' (VEXIL_NO_AVX2 takes the SSE2 steps).
+void orRow(const std::uint8_t* row, std::uint32_t* out, int count, std::uint32_t mask)
+{
+#if defined(__x86_64__)
+    if (canRun(VectorWidth::avx2)) {
+        orRowAvx2(row, out, count, mask);
+        return;
+    }
+#endif
+    orRowSse2(row, out, count, mask);
 }
 
 // Whether any of `count` (at most kRunBlock) pixels of `row` differs from `shown` once converted.
@@ -120,7 +125,7 @@ __attribute__((target("avx2"))) PixelRun convertChangedAvx2(const std::uint8_t* 
     }
     _mm256_zeroupper();
     if (at < count && blockDiffers(row + 4 * at, D3DFMT_X8R8G8B8, shown + at, count - at)) {
-        orRow(row + 4 * at, shown + at, count - at, bitmap::opaqueAlpha);
+        orRowSse2(row + 4 * at, shown + at, count - at, bitmap::opaqueAlpha);
         first = std::min(first, at);
         last = count;
     }
@@ -136,7 +141,7 @@ PixelRun convertChangedBlocks(const std::uint8_t* row, std::uint32_t* shown, int
         const int n = std::min(kRunBlock, count - at);
         if (!blockDiffers(row + 4 * at, D3DFMT_X8R8G8B8, shown + at, n))
             continue;
-        orRow(row + 4 * at, shown + at, n, bitmap::opaqueAlpha);
+        orRowSse2(row + 4 * at, shown + at, n, bitmap::opaqueAlpha);
         first = std::min(first, at);
         last = at + n;
     }
